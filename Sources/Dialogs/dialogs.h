@@ -1,0 +1,42 @@
+// Standard alerts and the error wrappers. Every alert of the system goes
+// through DStandardAlert; tests install an answerer in place of the window.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "Toolbox/MacTypes.h"
+
+enum AlertType : int16_t { kAlertStop = 0, kAlertNote = 1, kAlertCaution = 2 };
+
+// AlertFlags: low 4 bits the default button, high byte the cancel button.
+constexpr uint16_t kAlertDefault1 = 1;
+constexpr uint16_t kAlertDefault2 = 2;
+constexpr uint16_t kAlertDefault1Cancel2 = 0x201;
+
+// Shows alert `number` with ^0..^3 replaced by p0..p3 (each may be null) and
+// stores the button chosen into itemOut when given.
+tb::OSErr DStandardAlert(int16_t type, int16_t number, const unsigned char* p0, const unsigned char* p1,
+                         const unsigned char* p2, const unsigned char* p3, uint16_t flags, int16_t* itemOut);
+
+// A stop alert after which the program ends at once.
+[[noreturn]] void DeathAlert(int16_t number);
+[[noreturn]] void SimpleDeathAlert(int16_t number);
+
+// Error wrappers: a stop alert with ^0 = the error number as text.
+void FileError(int16_t number, tb::OSErr error);
+void MemoryError(int16_t number, tb::OSErr error);
+void ShowNoMoreRAMBox(int16_t number);
+
+// What an alert was asked to show, for the answerer.
+struct AlertRequest {
+    int16_t type;
+    int16_t number;
+    const unsigned char* params[4];
+    uint16_t flags;
+};
+// The answerer stands in for the user: it returns the button chosen. While
+// none is installed, alerts are shown in a window (or, with no display, the
+// default button is taken and the alert printed to stderr).
+using AlertAnswerer = std::function<int16_t(const AlertRequest&)>;
+void SetAlertAnswerer(AlertAnswerer answerer);

@@ -1,0 +1,219 @@
+// The in-memory catalog: volume records of item records, item access by
+// value, names, extension data and the catalog's list of volumes.
+// Calls the Toolbox's memory blocks and forks, the alerts and the sorting comparators.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "Toolbox/Files.h"
+#include "Toolbox/MacTypes.h"
+#include "Toolbox/Memory.h"
+
+using tb::OSErr;
+using tb::OSType;
+using tb::Str255;
+using tb::Str27;
+using tb::Str31;
+
+struct CatalogWindowInfo;
+struct VolumeRecord;
+using VolumeHandle = VolumeRecord*;
+
+// Containers keep archiveType and sortKey in the four bytes of fileType, with
+// archiveType as the high half; the record is laid out for a little-endian host.
+static_assert(std::endian::native == std::endian::little, "item records assume a little-endian host");
+
+// Offsets of the item area: records lie 84 bytes apart so a volume can be
+// copied, spilled and read back byte for byte without touching its links.
+constexpr uint32_t kRootOffset = 136;
+constexpr uint32_t kFirstItemOffset = 220;
+constexpr uint32_t kRecordSize = 84;
+constexpr uint32_t kNoExtData = 0xFFFFFFFF;
+constexpr uint32_t kNoScratchPos = 0xFFFFFFFF;
+constexpr uint16_t kVolumeRootType = 0xFFFF;
+constexpr int16_t kNeverSorted = int16_t(0xFFFF);
+constexpr uint32_t kOnLabelListFlag = 0x80000000;
+constexpr int64_t minFreeRAM = 51200;
+
+// FileDirInfoFlags
+enum : uint16_t {
+    kFDContainer = 0x8000,
+    kFDExpanded = 0x4000,
+    kFDListed = 0x2000,
+    kFDAlias = 0x1000,
+    kFDLocked = 0x0800,
+    kFDSelected = 0x0400,
+    kFDLabelMask = 0x0380,
+    kFDInvisible = 0x0040,
+    kFDFlagged = 0x0020,
+    kFDCustom = 0x0010,
+    kFDHidden = 0x0008,
+    kFDDeleted = 0x0004,
+    kFDRemovedFromReport = 0x0002,
+};
+
+// VolumeStateFlags
+enum : uint16_t {
+    kVolItemsSpilled = 0x8000,
+    kVolBusy = 0x4000,
+    kVolJustAdded = 0x2000,
+    kVolRestored = 0x1000,
+    kVolExtSpilled = 0x0800,
+};
+
+#pragma pack(push, 2)
+// One item: volume root, folder, archive, file or archived item.
+struct FileDirInfo {
+    uint16_t flags;
+    union {
+        uint32_t fileType;
+        struct {
+            int16_t sortKey;
+            uint16_t archiveType;
+        };
+    };
+    union {
+        uint32_t fileCreator;
+        uint32_t firstChild;
+    };
+    uint64_t size;
+    union {
+        uint32_t parent;
+        uint32_t diskType;
+    };
+    uint32_t created;
+    uint32_t modified;
+    uint16_t depth;
+    uint32_t childCount;
+    uint32_t descendantCount;
+    Str31 name;
+    uint32_t prevSibling;
+    uint32_t nextSibling;
+    uint32_t extOffset;
+};
+#pragma pack(pop)
+static_assert(sizeof(FileDirInfo) == 84, "an item record is 84 bytes");
+static_assert(offsetof(FileDirInfo, name) == 40 && offsetof(FileDirInfo, extOffset) == 80);
+
+// The reference to one item: its volume record and the record's offset.
+struct DataPtr {
+    VolumeHandle volume = nullptr;
+    uint32_t offset = 0;
+};
+bool DataEqual(const DataPtr& a, const DataPtr& b);
+
+// The head of a volume record. The first ten fields are stored in catalog
+// documents; the rest is run-time state.
+struct VolumeHeader {
+    uint32_t serial = 0;
+    uint32_t scanDate = 0;
+    uint32_t labelDate = 0;
+    uint64_t freeBytes = 0;
+    uint32_t storedSize = 0;
+    uint32_t extStoredSize = 0;
+    Str31 labelTemplateName = {};
+    uint16_t labelCopies = 1;
+    Str27 userVolumeName = {};
+    uint32_t volumeFlags = 0;
+
+    VolumeHandle nextVolume = nullptr;
+    VolumeHandle prevVolume = nullptr;
+    tb::Handle extData = nullptr;      // the ext area in memory
+    uint32_t freeSlotList = 0;
+    uint16_t volumeState = 0;
+    int32_t scratchPos = int32_t(kNoScratchPos);
+    uint32_t areaLength = 0;
+    int32_t extScratchPos = int32_t(kNoScratchPos);
+    uint32_t extLength = 0;
+    uint32_t fileCount = 0;
+    uint32_t archiveCount = 0;
+};
+
+// A volume record: a heap object that never moves. `items` holds the records
+// from offset 136 on (the root first); when the item area is spilled it holds
+// the root alone.
+struct VolumeRecord : VolumeHeader {
+    tb::Handle items = nullptr;
+};
+
+// The byte length of a volume record of n records, the root included.
+constexpr uint32_t VolumeLengthForRecords(uint32_t n) { return kRootOffset + kRecordSize * n; }
+// The number of item slots a volume record holds (the root included).
+uint32_t VolumeRecordCount(VolumeHandle volume);
+
+// Extension data: one block per item in the volume's ext area (host order).
+#pragma pack(push, 2)
+struct ExtDataBlock {
+    uint16_t blockLength;  // the whole block, these 4 bytes included
+    uint16_t entryCount;
+};
+struct ExtDataEntry {
+    uint16_t dataLength;   // data bytes that follow
+    uint16_t extID;
+};
+#pragma pack(pop)
+static_assert(sizeof(ExtDataBlock) == 4 && sizeof(ExtDataEntry) == 4);
+
+// The kinds of extension data and their default ids.
+enum : OSType {
+    kExtVersion = tb::FourCC("vern"),
+    kExtComment = tb::FourCC("fcmt"),
+    kExtItemNote = tb::FourCC("inot"),
+    kExtVolumeAlias = tb::FourCC("vlas"),
+    kExtLongName = tb::FourCC("name"),
+    kExtUserVolumeName = tb::FourCC("uvol"),
+    kExtVolumePath = tb::FourCC("vl9p"),
+};
+enum : int16_t {
+    kDefaultVersionExtID = 0,
+    kDefaultCommentExtID = 1,
+    kDefaultNoteExtID = 2,
+    kDefaultAliasExtID = 3,
+    kDefaultNameExtID = 4,
+    kDefaultUserVolumeExtID = 5,
+    kDefaultPathExtID = 6,
+};
+constexpr int kExtDataKindCount = 7;
+constexpr uint32_t kExtDataIDEntrySize = 40;
+
+// Builds the 'extd' table of a new catalog (286 bytes, big-endian):
+// count 7, entry size 40, entries 'fcmt' 1, 'vern' 0, 'inot' 2, 'vlas' 3,
+// 'name' 4, 'uvol' 5, 'vl9p' 6 with their localized display names.
+tb::Handle NewExtDataIDTable();
+
+// Item access by value.
+void GetFileData(const DataPtr& ptr, FileDirInfo& record, tb::FSIORefNum scratchRef);
+void PutFileData(const DataPtr& ptr, const FileDirInfo& record, tb::FSIORefNum scratchRef);
+void UpdateCustomBits(CatalogWindowInfo* cInfo, const DataPtr& ptr, FileDirInfo& record);
+
+// Names.
+OSErr GetItemName(CatalogWindowInfo* cInfo, const DataPtr& ptr, const FileDirInfo& record, Str255 name);
+OSErr GetItemShortName(CatalogWindowInfo* cInfo, const DataPtr& ptr, const FileDirInfo& record, Str255 name);
+OSErr GetUserVolumeName(CatalogWindowInfo* cInfo, const DataPtr& ptr, const FileDirInfo& record, unsigned char* name);
+OSErr GetRealVolumeName(CatalogWindowInfo* cInfo, const DataPtr& ptr, const FileDirInfo& record, Str255 name);
+
+// Volume records.
+OSErr AllocateMem(CatalogWindowInfo* cInfo, uint32_t length, VolumeHandle& volume);
+OSErr AllocateMoreMem(CatalogWindowInfo* cInfo, uint32_t n, VolumeHandle volume);
+OSErr DeallocateUnusedMem(CatalogWindowInfo* cInfo, uint32_t n, VolumeHandle volume);
+void DeallocateEntry(tb::Handle block);
+// Releases one volume record with its ext area.
+void DisposeVolume(VolumeHandle volume);
+uint8_t InsertDiskIntoList(CatalogWindowInfo* cInfo, VolumeHandle volume, bool checkSerials);
+uint8_t HandleIdenticalSerials(CatalogWindowInfo* cInfo, VolumeHandle listedVolume, VolumeHandle newVolume,
+                               uint8_t& continueFlag);
+void DeallocateMem(CatalogWindowInfo* cInfo);
+
+// Extension data.
+uint8_t GetExtData(const DataPtr& ptr, const FileDirInfo& record, void* data, int16_t id, int16_t& length,
+                   tb::FSIORefNum extScratchRef);
+void PutExtData(CatalogWindowInfo* cInfo, const DataPtr& ptr, FileDirInfo& record, const void* data, int16_t id,
+                uint16_t length);
+OSErr AllocateExtMem(CatalogWindowInfo* cInfo, uint32_t length, VolumeHandle volume);
+OSErr AllocateMoreExtMem(CatalogWindowInfo* cInfo, uint32_t n, VolumeHandle volume);
+OSErr SetItemName(CatalogWindowInfo* cInfo, const DataPtr& ptr, FileDirInfo& record, const unsigned char* shortName,
+                  const unsigned char* fullName);
+OSErr SetUserVolumeName(CatalogWindowInfo* cInfo, const DataPtr& ptr, FileDirInfo& record, const unsigned char* name);
+OSErr SetRealVolumeName(CatalogWindowInfo* cInfo, const DataPtr& ptr, FileDirInfo& record, const unsigned char* name);

@@ -1,0 +1,38 @@
+// Shared text utilities: localized strings by key, length-prefixed string
+// helpers, the comparisons lists and searches use, and date conversion.
+#pragma once
+
+#include <cstdint>
+
+#include "Toolbox/Clock.h"
+#include "Toolbox/MacTypes.h"
+
+using ConstStr255 = const unsigned char*;
+
+// Localized text of `key` as a length-prefixed string; empty when missing,
+// longer than 254 characters or not representable in Mac Roman.
+void UGetLocalizedPString(const char* key, tb::Str255 out);
+// The same for a numbered key such as "alert main text %ld".
+void UGetLocalizedPStringForIndex(const char* keyFormat, int32_t n, tb::Str255 out);
+int16_t UFindInStringList(const char* keyFormat, ConstStr255 s);
+
+void CatenatePStrings(tb::Str255 dst, ConstStr255 src);
+void StrToUpperCase(tb::Str255 s);
+bool IsStrOnlySpaces(ConstStr255 s);
+void UReplaceParamText(ConstStr255 tmpl, ConstStr255 p0, ConstStr255 p1, ConstStr255 p2, ConstStr255 p3,
+                       tb::Str255 out);
+
+// Comparisons: -1, 0 or 1.
+int16_t UCompareStringBase(ConstStr255 a, ConstStr255 b, uint32_t options);
+bool UEqualString(ConstStr255 a, ConstStr255 b, bool caseSensitive);
+int16_t UCompareString(ConstStr255 a, ConstStr255 b);
+int16_t UCompareStringNumerically(ConstStr255 a, ConstStr255 b);
+bool UStringExtensionCompare(ConstStr255 name, ConstStr255 ext);
+bool CalculateStrDelta(ConstStr255 a, ConstStr255 b, ConstStr255 typed, bool* exact);
+
+// A number as decimal text.
+void UNumToString(int64_t n, tb::Str255 out);
+
+// Dates: local seconds since 1904.
+uint32_t UUTCDateTimeToSecs(const tb::UTCDateTime& t);
+uint32_t UGetDateTime();

@@ -1,0 +1,164 @@
+// Window records: the head every window record starts with, and the catalog
+// window record, whose first 624 bytes are the stored catalog header.
+#pragma once
+
+#include <cstdint>
+
+#include "Sources/Drawing/display.h"
+#include "Sources/Palvek/dataMem.h"
+#include "Toolbox/Files.h"
+#include "Toolbox/MacTypes.h"
+#include "Toolbox/Memory.h"
+
+namespace tb {
+struct Window;
+struct PMPrintSettings;
+struct PMPageFormat;
+}  // namespace tb
+using WindowRef = tb::Window*;
+
+// WindowKind: the value of windowType.
+enum WindowKind : uint16_t {
+    catalogType = 0,
+    searchReportType = 1,
+    labelReportType = 2,
+    getInfoType = 3,
+    labelEditorType = 4,
+    labelPreviewType = 5,
+};
+
+#pragma pack(push, 2)
+// The stored catalog header, host order in memory; the document codec
+// converts it field by field. Offsets are those of the file.
+struct CatFileData {
+    uint32_t signature1;            // 0   'disk'
+    uint32_t signature2;            // 4   'vorn'
+    uint32_t notInterpreted8;       // 8
+    uint16_t windowType;            // 12
+    uint16_t fileFormat;            // 14
+    uint32_t firstBlockPos;         // 16
+    uint32_t notInterpreted20;      // 20
+    int16_t catalogID[3];           // 24
+    uint32_t notUsed30;             // 30  0xFFFFFFFF
+    ColumnHeader columns[18];       // 34
+    uint16_t columnWidths[18];      // 358
+    uint32_t totalFiles;            // 394
+    uint32_t totalArchives;         // 398
+    uint32_t volumeCount;           // 402
+    int16_t columnSlotOfKind[18];   // 406
+    uint8_t notInterpreted442[8];   // 442
+    int16_t headerTop;              // 450
+    int16_t listTop;                // 452
+    uint8_t showStatusBar;          // 454
+    uint8_t notInterpreted455;      // 455
+    uint32_t signature3;            // 456 '1.00'
+    uint16_t fileSortMethod;        // 460
+    uint16_t volumeSortMethod;      // 462
+    uint8_t fileSortDescending;     // 464
+    uint8_t volumeSortDescending;   // 465
+    uint16_t startingSerial;        // 466
+    uint32_t lineCount;             // 468
+    int32_t pane1TopLine;           // 472
+    int32_t pane2TopLine;           // 476
+    int16_t pane1PageLines;         // 480
+    int16_t pane2PageLines;         // 482
+    tb::Rect windowBounds;          // 484
+    uint16_t windowValueA;          // 492
+    uint16_t windowValueB;          // 494
+    uint8_t legacyPrintRecord[120]; // 496
+    uint32_t signature4;            // 616 'bryl'
+    uint32_t viewFlags;             // 620 bit 31 = show hidden items
+};
+#pragma pack(pop)
+static_assert(sizeof(CatFileData) == 624, "the stored catalog header is 624 bytes");
+
+constexpr uint32_t kViewShowHidden = 0x80000000;
+
+// A tagged block of a catalog: {tag, data, next}.
+struct TaggedBlock {
+    OSType tag = 0;
+    tb::Handle data = nullptr;
+    TaggedBlock* next = nullptr;
+};
+
+struct OffscreenEntry;
+struct SelectionEntry;
+struct HierarchyLevel;
+
+// A 32-bit scroll value over a 16-bit control.
+struct LongScrollBar {
+    void* control = nullptr;
+    int32_t value = 1;
+    int32_t viewSize = 0;
+    int32_t minimum = 1;
+    int32_t maximum = 1;
+};
+
+// Comparators of the window's sort methods: negative when A comes first.
+using FileCompareProc = int16_t (*)(CatalogWindowInfo* cInfo, const DataPtr& a, const FileDirInfo& itemA,
+                                    const DataPtr& b, const FileDirInfo& itemB);
+using VolumeCompareProc = int16_t (*)(CatalogWindowInfo* cInfo, VolumeHandle a, VolumeHandle b);
+
+// The catalog window record. Run-time links are members of their own and are
+// never taken from the stored header's bytes.
+struct CatalogWindowInfo : CatFileData {
+    WindowRef nextWindow = nullptr;
+    WindowRef window = nullptr;
+
+    OffscreenEntry* pane1RowsHead = nullptr;
+    OffscreenEntry* pane1RowsTail = nullptr;
+    OffscreenEntry* pane2RowsHead = nullptr;
+    OffscreenEntry* pane2RowsTail = nullptr;
+    VolumeHandle volumeListHead = nullptr;
+    VolumeHandle volumeListTail = nullptr;
+    TaggedBlock* taggedBlocks = nullptr;
+    int16_t splitY = 0;
+    SelectionEntry* selectionHead = nullptr;
+    SelectionEntry* selectionTail = nullptr;
+    FileCompareProc fileCompare = nullptr;
+    VolumeCompareProc volumeCompare = nullptr;
+    uint8_t rebuildPane1 = 0;
+    uint8_t rebuildPane2 = 0;
+    uint8_t recountSelection = 0;
+    uint8_t volumeRemoved = 0;
+    uint64_t selectedBytes = 0;
+    uint32_t selectedItems = 0;
+    uint32_t selectedHidden = 0;
+    tb::FSRef documentRef;
+    tb::FSRef scratchFileRef;
+    tb::FSRef extScratchFileRef;
+    tb::Handle labelList = nullptr;
+    int16_t labelListSortKey = 1;
+    uint8_t labelListSortReverse = 0;
+    uint16_t labelListCount = 0;
+    uint16_t labelTotal = 0;
+    WindowRef labelListWindow = nullptr;
+    tb::FSIORefNum documentRefNum = 0;
+    tb::FSIORefNum scratchRefNum = 0;
+    tb::FSIORefNum extScratchRefNum = 0;
+    uint8_t savedState = 1;
+    uint8_t readOnly = 0;
+    uint8_t importedOldFormat = 0;
+    LongScrollBar hScrollBar;
+    LongScrollBar pane1ScrollBar;
+    LongScrollBar pane2ScrollBar;
+    HierarchyLevel* levelStack = nullptr;
+    uint16_t placardWidth = 192;
+    uint16_t fileSortColumn = 0;
+    uint16_t volumeSortColumn = 0;
+    uint16_t untitledNumber = 0;
+    uint8_t dragInProgress = 0;
+    uint8_t needsSetUpList = 0;
+    uint8_t needsSelectionReorder = 0;
+    int16_t noteExtID = kDefaultNoteExtID;
+    int16_t versionExtID = kDefaultVersionExtID;
+    int16_t commentExtID = kDefaultCommentExtID;
+    int16_t aliasExtID = kDefaultAliasExtID;
+    int16_t nameExtID = kDefaultNameExtID;
+    int16_t userVolumeExtID = kDefaultUserVolumeExtID;
+    int16_t pathExtID = kDefaultPathExtID;
+    tb::PMPrintSettings* printSettings = nullptr;
+    tb::PMPageFormat* pageFormat = nullptr;
+
+    CatalogWindowInfo() : CatFileData{} {}
+};

@@ -1,0 +1,114 @@
+// Files and folders: references, catalog information, flat folder iteration,
+// forks, creation, deletion and renaming. Built on openat/getdents64/statx and
+// pread/pwrite; errno is mapped to the platform's result codes.
+// The walk never follows symbolic links, never crosses into another mount and
+// never opens FIFOs or devices.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Toolbox/Clock.h"
+#include "Toolbox/MacTypes.h"
+
+namespace tb {
+
+using FSVolumeRefNum = int16_t;
+enum : FSVolumeRefNum { kFSInvalidVolumeRefNum = 0 };
+
+// A reference to an existing file or folder: its absolute path (file-system
+// bytes) and the volume it lies on.
+struct FSRef {
+    std::string path;
+    FSVolumeRefNum volume = kFSInvalidVolumeRefNum;
+    bool IsValid() const { return !path.empty(); }
+};
+bool FSCompareFSRefs(const FSRef& a, const FSRef& b);  // true when the same node
+// The reference of `name` inside the folder `parent` (no check that it exists).
+FSRef FSRefChild(const FSRef& parent, const std::string& name);
+// The file name (last path component), in file-system bytes.
+std::string FSRefName(const FSRef& ref);
+OSErr FSPathMakeRef(const std::string& path, FSRef& out);
+
+// Finder information of a file or folder (16 bytes, big-endian on disk).
+struct FinderInfo {
+    OSType fdType = 0;
+    OSType fdCreator = 0;
+    uint16_t fdFlags = 0;
+    Point fdLocation;
+    uint16_t fdFldr = 0;
+};
+// Finder flag bits.
+enum : uint16_t {
+    kIsAlias = 0x8000,
+    kIsInvisible = 0x4000,
+    kHasCustomIcon = 0x0400,
+    kColorMask = 0x000E,
+};
+
+// Node flags.
+enum : uint16_t {
+    kFSNodeLockedMask = 0x0001,
+    kFSNodeIsDirectoryMask = 0x0010,
+};
+
+struct FSCatalogInfo {
+    uint16_t nodeFlags = 0;
+    FSVolumeRefNum volume = kFSInvalidVolumeRefNum;
+    uint64_t parentDirID = 0;     // inode of the parent folder (2 = the volume's root folder)
+    uint64_t nodeID = 0;          // inode
+    UTCDateTime createDate;       // birth time when the file system gives one
+    UTCDateTime contentModDate;
+    FinderInfo finderInfo;
+    uint32_t valence = 0;         // folders: entries inside (sidecars excluded)
+    uint64_t dataLogicalSize = 0;
+    uint64_t dataPhysicalSize = 0;
+    uint64_t rsrcLogicalSize = 0;
+    uint64_t rsrcPhysicalSize = 0;
+};
+
+// One entry of a folder listing.
+struct FSCatalogEntry {
+    FSRef ref;
+    FSCatalogInfo info;
+    Str255 name;                  // Mac Roman, as Text's FileNameToPStr gives it
+};
+
+// Flat iteration over a folder. The entries are read at open, AppleDouble
+// "._name" sidecars are taken as metadata of their files (never listed), and
+// the rest are listed in order of their names (case-insensitive comparison).
+struct FSIterator;
+OSErr FSOpenIterator(const FSRef& folder, FSIterator*& iterator);
+// The next entry; errFSNoMoreItems after the last. An entry whose information
+// cannot be read yields that error (the walk decides whether it is quiet).
+OSErr FSGetCatalogInfoBulk(FSIterator* iterator, FSCatalogEntry& entry);
+void FSCloseIterator(FSIterator* iterator);
+
+// Catalog information of one node.
+OSErr FSGetCatalogInfo(const FSRef& ref, FSCatalogInfo& info);
+
+// Forks. A fork reference number names an open file (data fork) of this process.
+using FSIORefNum = int16_t;
+enum ForkPermission : uint8_t { fsRdPerm = 1, fsWrPerm = 2, fsRdWrPerm = 3 };
+OSErr FSOpenFork(const FSRef& ref, ForkPermission perm, FSIORefNum& refNum);
+OSErr FSReadFork(FSIORefNum refNum, uint64_t position, void* buffer, size_t count, size_t* actual = nullptr);
+OSErr FSWriteFork(FSIORefNum refNum, uint64_t position, const void* buffer, size_t count);
+OSErr FSGetForkSize(FSIORefNum refNum, uint64_t& size);
+OSErr FSSetForkSize(FSIORefNum refNum, uint64_t size);
+// Reserves `size` bytes for the file (fails with dskFulErr when they are not there).
+OSErr FSAllocateFork(FSIORefNum refNum, uint64_t size);
+OSErr FSFlushFork(FSIORefNum refNum);
+OSErr FSCloseFork(FSIORefNum refNum);
+
+// Creation, deletion, renaming.
+OSErr FSCreateFile(const FSRef& parent, const std::string& name, FSRef& out);
+OSErr FSCreateDirectory(const FSRef& parent, const std::string& name, FSRef& out);
+OSErr FSDeleteObject(const FSRef& ref);
+// Renames `from` over `to` in one step (the old `to`, if any, is replaced).
+OSErr FSReplaceObject(const FSRef& from, const FSRef& to);
+
+// Maps an errno value to the platform result code.
+OSErr OSErrFromErrno(int err);
+
+}  // namespace tb

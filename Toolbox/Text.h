@@ -1,0 +1,48 @@
+// Text encodings: the Mac Roman table, UTF-8 conversion, file-name conversion
+// and the case-insensitive, numeric string comparison the lists rely on.
+// Stands in for the system's text encoding converter and CFStringCompare.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "Toolbox/MacTypes.h"
+
+namespace tb {
+
+// Unicode code point of one Mac Roman byte.
+uint32_t MacRomanToUnicode(uint8_t c);
+// Mac Roman byte for a code point; false when Mac Roman lacks it.
+bool UnicodeToMacRoman(uint32_t cp, uint8_t& out);
+
+// Mac Roman characters to UTF-8.
+std::string MacRomanToUTF8(const uint8_t* chars, size_t len);
+inline std::string PStrToUTF8(const unsigned char* p) { return MacRomanToUTF8(p + 1, p[0]); }
+
+// UTF-8 (composed to NFC first) to a length-prefixed Mac Roman string of at
+// most capacity - 1 characters; characters Mac Roman lacks become '?'.
+// Invalid UTF-8 bytes are read as Latin-1.
+void UTF8ToPStr(const std::string& utf8, unsigned char* out, size_t capacity);
+
+// A name as the file system holds it (raw bytes) to the catalog's form:
+// UTF-8 (Latin-1 fallback) -> NFC -> ':' and '/' swapped -> Mac Roman, at most 255.
+void FileNameToPStr(const char* bytes, size_t len, Str255 out);
+// The reverse: a catalog name to the bytes to use on the file system.
+std::string PStrToFileName(const unsigned char* name);
+
+// Comparison options, as CFStringCompare takes them.
+enum : uint32_t {
+    kCompareCaseInsensitive = 1,
+    kCompareNumerically = 64,
+};
+
+// Compares two runs of Mac Roman characters as Unicode text: -1, 0 or 1.
+// Case-insensitive folds the Mac Roman upper and lower case pairs; numeric
+// compares runs of ASCII digits by value (so "x9" < "x10").
+int CompareMacRoman(const uint8_t* a, size_t alen, const uint8_t* b, size_t blen, uint32_t options);
+
+// Upper-case form of a Mac Roman character (accented letters included).
+uint8_t MacRomanToUpper(uint8_t c);
+
+}  // namespace tb

@@ -1,0 +1,21 @@
+// A temporary folder that is removed with everything in it when the test ends.
+#pragma once
+
+#include <string>
+
+namespace qvtest {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace qvtest
