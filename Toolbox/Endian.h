@@ -60,8 +60,10 @@ public:
     void U64(uint64_t v);
     void Bytes(const void* p, size_t n);
     void Zeros(size_t n) { out_.insert(out_.end(), n, 0); }
-    // Overwrites a 32-bit field written earlier (a position patched later).
-    void PatchU32(size_t at, uint32_t v) { PutBE32(out_.data() + at, v); }
+    // Overwrites a field written earlier (a position patched later); a
+    // position past the end grows the output with zeros rather than overrun it.
+    void PatchU16(size_t at, uint16_t v);
+    void PatchU32(size_t at, uint32_t v);
 
 private:
     std::vector<uint8_t>& out_;

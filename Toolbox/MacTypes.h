@@ -36,6 +36,7 @@ enum : OSErr {
     rfNumErr = -51,
     nsvErr = -35,
     memFullErr = -108,
+    nilHandleErr = -109,
     dirNFErr = -120,
     errFSNoMoreItems = -1417,
     afpAccessDenied = -5000,

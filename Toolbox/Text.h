@@ -24,6 +24,9 @@ inline std::string PStrToUTF8(const unsigned char* p) { return MacRomanToUTF8(p 
 // most capacity - 1 characters; characters Mac Roman lacks become '?'.
 // Invalid UTF-8 bytes are read as Latin-1.
 void UTF8ToPStr(const std::string& utf8, unsigned char* out, size_t capacity);
+// The same, but only when nothing is lost: false (and an empty string) when the
+// text is not UTF-8, has characters Mac Roman lacks or is longer than capacity - 1.
+bool UTF8ToMacRomanExact(const std::string& utf8, unsigned char* out, size_t capacity);
 
 // A name as the file system holds it (raw bytes) to the catalog's form:
 // UTF-8 (Latin-1 fallback) -> NFC -> ':' and '/' swapped -> Mac Roman, at most 255.
