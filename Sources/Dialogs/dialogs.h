@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "Toolbox/MacTypes.h"
 
@@ -13,6 +14,12 @@ enum AlertType : int16_t { kAlertStop = 0, kAlertNote = 1, kAlertCaution = 2 };
 constexpr uint16_t kAlertDefault1 = 1;
 constexpr uint16_t kAlertDefault2 = 2;
 constexpr uint16_t kAlertDefault1Cancel2 = 0x201;
+
+// The key string of the alert being shown (character i: the Ctrl-key letter
+// of button i, '~' none), its length, and its cancel button (0xFFFF none).
+extern tb::Str255 dAlertDLOGKeys;
+extern int16_t dAlertKeysCount;
+extern uint16_t dAlertCancelItem;
 
 // Shows alert `number` with ^0..^3 replaced by p0..p3 (each may be null) and
 // stores the button chosen into itemOut when given.
@@ -34,6 +41,8 @@ struct AlertRequest {
     int16_t number;
     const unsigned char* params[4];
     uint16_t flags;
+    std::string message;      // the main text and the explanation, in UTF-8,
+    std::string explanation;  // with the parameters filled in
 };
 // The answerer stands in for the user: it returns the button chosen. While
 // none is installed, alerts are shown in a window (or, with no display, the

@@ -16,9 +16,18 @@ void UGetLocalizedPString(const char* key, tb::Str255 out);
 void UGetLocalizedPStringForIndex(const char* keyFormat, int32_t n, tb::Str255 out);
 int16_t UFindInStringList(const char* keyFormat, ConstStr255 s);
 
+// Length-prefixed to zero-terminated in the same buffer, and back (cut at 255).
+char* UP2CStr(unsigned char* s);
+unsigned char* UC2PStr(char* s);
+
+// Appends as much of src as fits in 255 characters.
 void CatenatePStrings(tb::Str255 dst, ConstStr255 src);
+// a-z to A-Z in place.
 void StrToUpperCase(tb::Str255 s);
+// True when every character is a space, tab, return or no-break space (0xCA).
 bool IsStrOnlySpaces(ConstStr255 s);
+// Alert text: ^0..^3 become the parameters (null = nothing), a backslash
+// before r or n becomes a return; the output stops at 255 characters.
 void UReplaceParamText(ConstStr255 tmpl, ConstStr255 p0, ConstStr255 p1, ConstStr255 p2, ConstStr255 p3,
                        tb::Str255 out);
 
@@ -27,7 +36,10 @@ int16_t UCompareStringBase(ConstStr255 a, ConstStr255 b, uint32_t options);
 bool UEqualString(ConstStr255 a, ConstStr255 b, bool caseSensitive);
 int16_t UCompareString(ConstStr255 a, ConstStr255 b);
 int16_t UCompareStringNumerically(ConstStr255 a, ConstStr255 b);
+// True when ext is a proper ending of name, a-z folded to A-Z.
 bool UStringExtensionCompare(ConstStr255 name, ConstStr255 ext);
+// Type-to-select tie-break: true when b is the better candidate for typed;
+// *exact tells whether b starts with typed exactly.
 bool CalculateStrDelta(ConstStr255 a, ConstStr255 b, ConstStr255 typed, bool* exact);
 
 // A number as decimal text.

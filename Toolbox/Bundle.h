@@ -1,0 +1,29 @@
+// The bundle: the localized strings table, built from the strings files
+// compiled into the program, in the user's language with English behind it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+
+namespace tb {
+
+// Makes the compiled-in resources (under /org/quorvane) visible to GLib and
+// GTK lookups; safe to call any number of times.
+void RegisterBundleResources();
+
+// The localized text of `key`, in UTF-8; false when no table has the key.
+bool CopyLocalizedString(const char* key, std::string& utf8);
+
+// The language the strings are taken from: the first of LC_ALL, LC_MESSAGES
+// and LANG that is set, cut to its language code ("fr_FR.UTF-8" -> "fr");
+// "en" for the C and POSIX locales or when none is set.
+std::string PreferredLanguage();
+
+// Adds the `key = value` lines of one strings file to `table`: '#' starts a
+// comment line; \n, \t, \\ and \" are escapes in values; enclosing double
+// quotes keep spaces at a value's ends. A later line overrides an earlier key.
+using StringTable = std::unordered_map<std::string, std::string>;
+void ParseStringsText(const char* text, size_t size, StringTable& table);
+
+}  // namespace tb

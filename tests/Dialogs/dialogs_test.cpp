@@ -1,0 +1,126 @@
+// Tests of the standard alert and its wrappers, answered by an installed
+// answerer in place of the user.
+#include "Sources/Dialogs/dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Seen {
+    int16_t type, number;
+    std::string params[4];
+    uint16_t flags;
+    std::string message, explanation;
+    std::string keys;
+    int16_t keysCount;
+    uint16_t cancelItem;
+};
+
+// Records every alert and answers with `answer`.
+class AlertTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetAlertAnswerer([this](const AlertRequest& r) {
+            Seen s{r.type, r.number, {}, r.flags, r.message, r.explanation,
+                   std::string(reinterpret_cast<const char*>(dAlertDLOGKeys + 1), dAlertDLOGKeys[0]),
+                   dAlertKeysCount, dAlertCancelItem};
+            for (int i = 0; i < 4; ++i)
+                if (r.params[i]) s.params[i].assign(reinterpret_cast<const char*>(r.params[i] + 1), r.params[i][0]);
+            seen.push_back(s);
+            return answer;
+        });
+    }
+    void TearDown() override { SetAlertAnswerer(nullptr); }
+    std::vector<Seen> seen;
+    int16_t answer = 1;
+};
+
+const unsigned char kNew[] = "\x08" "New Disk";
+const unsigned char kOld[] = "\x08" "Old Disk";
+const unsigned char kSerial[] = "\x02" "42";
+
+}  // namespace
+
+TEST_F(AlertTest, AnswererSeesNumberParametersFlagsAndTexts) {
+    answer = 3;
+    int16_t item = 0;
+    EXPECT_EQ(DStandardAlert(kAlertNote, 60, kNew, kOld, kSerial, nullptr, kAlertDefault1Cancel2, &item), tb::noErr);
+    EXPECT_EQ(item, 3);
+    ASSERT_EQ(seen.size(), 1u);
+    const Seen& s = seen[0];
+    EXPECT_EQ(s.type, kAlertNote);
+    EXPECT_EQ(s.number, 60);
+    EXPECT_EQ(s.params[0], "New Disk");
+    EXPECT_EQ(s.params[1], "Old Disk");
+    EXPECT_EQ(s.params[2], "42");
+    EXPECT_EQ(s.flags, 0x201);
+    EXPECT_NE(s.message.find("New Disk"), std::string::npos);
+    EXPECT_NE(s.message.find("Old Disk"), std::string::npos);
+    EXPECT_NE(s.message.find("42"), std::string::npos);
+    EXPECT_EQ(s.message.find('^'), std::string::npos);
+    // The key string is set while the alert is up, and cleared after.
+    EXPECT_EQ(s.keys, "R.S");
+    EXPECT_EQ(s.keysCount, 3);
+    EXPECT_EQ(s.cancelItem, 2);
+    EXPECT_EQ(dAlertDLOGKeys[0], 0);
+    EXPECT_EQ(dAlertKeysCount, 0);
+}
+
+TEST_F(AlertTest, ItemOutIsOptional) {
+    answer = 2;
+    EXPECT_EQ(DStandardAlert(kAlertCaution, 19, nullptr, nullptr, nullptr, nullptr, kAlertDefault2, nullptr),
+              tb::noErr);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].flags, kAlertDefault2);
+}
+
+TEST_F(AlertTest, ErrorWrappersShowTheErrorNumber) {
+    struct Case { const char* name; void (*raise)(); int16_t number; const char* param; };
+    const Case cases[] = {
+        {"FileError", [] { FileError(8, tb::fnfErr); }, 8, "-43"},
+        {"FileError disk full", [] { FileError(8, tb::dskFulErr); }, 10, "-34"},
+        {"FileError disk full on 13", [] { FileError(13, tb::dskFulErr); }, 10, "-34"},
+        {"MemoryError keeps its number on -34", [] { MemoryError(19, tb::dskFulErr); }, 19, "-34"},
+        {"MemoryError", [] { MemoryError(20, tb::memFullErr); }, 20, "-108"},
+        {"ShowNoMoreRAMBox", [] { ShowNoMoreRAMBox(18); }, 18, "-108"},
+    };
+    for (const auto& c : cases) {
+        seen.clear();
+        c.raise();
+        ASSERT_EQ(seen.size(), 1u) << c.name;
+        EXPECT_EQ(seen[0].type, kAlertStop) << c.name;
+        EXPECT_EQ(seen[0].number, c.number) << c.name;
+        EXPECT_EQ(seen[0].params[0], c.param) << c.name;
+        EXPECT_EQ(seen[0].flags, kAlertDefault1) << c.name;
+        if (c.number == 10) {
+            EXPECT_NE(seen[0].explanation.find(c.param), std::string::npos) << c.name;
+        }
+    }
+}
+
+TEST(AlertDeathTest, DeathAlertShowsTheAlertThenEnds) {
+    for (int16_t number : {int16_t(1), int16_t(2)}) {
+        EXPECT_EXIT(
+            {
+                SetAlertAnswerer([](const AlertRequest& r) {
+                    fprintf(stderr, "alert %d flags %d\n", r.number, r.flags);
+                    return int16_t(1);
+                });
+                DeathAlert(number);
+            },
+            ::testing::ExitedWithCode(1), "alert " + std::to_string(number) + " flags 1");
+    }
+    EXPECT_EXIT(
+        {
+            SetAlertAnswerer([](const AlertRequest& r) {
+                fprintf(stderr, "alert %d\n", r.number);
+                return int16_t(1);
+            });
+            SimpleDeathAlert(2);
+        },
+        ::testing::ExitedWithCode(1), "alert 2");
+}
