@@ -231,7 +231,9 @@ void FileNameToPStr(const char* bytes, size_t len, Str255 out) {
 std::string PStrToFileName(const unsigned char* name) {
     std::string out;
     out.reserve(name[0] + name[0] / 2);
-    for (size_t i = 1; i <= name[0]; ++i) AppendUTF8(out, SwapSeparator(kTables.unicode[name[i]]));
+    // A NUL would end the path early and name another file: it becomes '?'.
+    for (size_t i = 1; i <= name[0]; ++i)
+        AppendUTF8(out, name[i] ? SwapSeparator(kTables.unicode[name[i]]) : uint32_t('?'));
     return out;
 }
 
@@ -272,15 +274,18 @@ int CompareMacRoman(const uint8_t* a, size_t alen, const uint8_t* b, size_t blen
     size_t i = 0, j = 0;
     while (i < alen && j < blen) {
         uint8_t ca = a[i], cb = b[j];
+        if (ca == cb && !(numeric && IsDigit(ca))) {
+            ++i;
+            ++j;
+            continue;
+        }
         if (numeric && IsDigit(ca) && IsDigit(cb)) {
             int r = CompareDigitRuns(a, alen, i, b, blen, j);
             if (r) return r;
             continue;
         }
-        if (ca != cb) {
-            uint16_t ka = key[ca], kb = key[cb];
-            if (ka != kb) return ka < kb ? -1 : 1;
-        }
+        uint16_t ka = key[ca], kb = key[cb];
+        if (ka != kb) return ka < kb ? -1 : 1;
         ++i;
         ++j;
     }

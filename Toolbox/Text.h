@@ -31,7 +31,8 @@ bool UTF8ToMacRomanExact(const std::string& utf8, unsigned char* out, size_t cap
 // A name as the file system holds it (raw bytes) to the catalog's form:
 // UTF-8 (Latin-1 fallback) -> NFC -> ':' and '/' swapped -> Mac Roman, at most 255.
 void FileNameToPStr(const char* bytes, size_t len, Str255 out);
-// The reverse: a catalog name to the bytes to use on the file system.
+// The reverse: a catalog name to the bytes to use on the file system
+// (a NUL character, which no file name can hold, becomes '?').
 std::string PStrToFileName(const unsigned char* name);
 
 // Comparison options, as CFStringCompare takes them.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 // Pins the budget to what is in use plus `headroom` for one test.
@@ -83,4 +85,21 @@ TEST_F(MemoryBudgetTest, NullHandleIsRefused) {
     EXPECT_EQ(tb::SetHandleSize(nullptr, 10), tb::nilHandleErr);
     tb::DisposeHandle(nullptr);
     EXPECT_EQ(tb::GetHandleSize(nullptr), 0u);
+}
+
+TEST(MemoryBudgetDeathTest, EnvironmentSetsTheBudgetAtFirstUse) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process whose budget is not yet known
+    EXPECT_EXIT(
+        {
+            setenv("QUORVANE_MEMORY_BUDGET", "5000", 1);
+            bool ok = tb::FreeMem() == 5000 && tb::NewHandleClear(5001) == nullptr;
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            unsetenv("QUORVANE_MEMORY_BUDGET");
+            std::exit(tb::FreeMem() > 0 ? 0 : 1);  // MemAvailable of the machine
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -122,6 +122,8 @@ TEST(TextFileName, BytesToCatalogNames) {
 TEST(TextFileName, CatalogNamesToBytesSwapBack) {
     const unsigned char name[] = {6, 'a', '/', 'b', ':', 0x8E, 0xF0};
     EXPECT_EQ(tb::PStrToFileName(name), "a:b/\xC3\xA9\xEF\xA3\xBF");
+    const unsigned char withNul[] = {3, 'a', 0, 'b'};
+    EXPECT_EQ(tb::PStrToFileName(withNul), "a?b");
     for (int c = 1; c < 256; ++c) {
         const unsigned char one[] = {1, uint8_t(c)};
         std::string bytes = tb::PStrToFileName(one);
