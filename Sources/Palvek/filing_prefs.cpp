@@ -42,7 +42,7 @@ static const uint16_t kDefaultWidths[kColumnCount] = {240, 50, 130, 40, 40, 100,
                                                       60,  30, 30,  200, 60, 60, 200, 40, 200};
 
 void BuildDefaultColumnHeaders() {
-    std::memset(gDefaultCHeaders, 0, sizeof gDefaultCHeaders);
+    for (ColumnHeader& h : gDefaultCHeaders) h = ColumnHeader{};
     int slot = 0;
     int16_t x = 5;
     for (int kind = 0; kind < kColumnCount; ++kind) {
@@ -58,7 +58,7 @@ void BuildDefaultColumnHeaders() {
 }
 
 void SetDefaultPreferences() {
-    gPrefFlags = kDefaultPrefFlags | (gHaveAqua ? kPrefPlainListBackground : 0);
+    gPrefFlags = kDefaultPrefFlags | (gHaveAqua ? uint32_t(kPrefPlainListBackground) : 0u);
     gScanFlags = kDefaultScanFlags;
     gCurrentFont = 1;
     gFontSize = 9;
