@@ -201,6 +201,9 @@ OSErr DeallocateUnusedMem(CatalogWindowInfo* cInfo, uint32_t n, VolumeHandle vol
 void DeallocateEntry(tb::Handle block);
 // Releases one volume record with its ext area.
 void DisposeVolume(VolumeHandle volume);
+// The lowest serial at or above the catalog's startingSerial that no listed
+// volume uses.
+uint32_t GetNextSerialNumber(CatalogWindowInfo* cInfo);
 uint8_t InsertDiskIntoList(CatalogWindowInfo* cInfo, VolumeHandle volume, bool checkSerials);
 uint8_t HandleIdenticalSerials(CatalogWindowInfo* cInfo, VolumeHandle listedVolume, VolumeHandle newVolume,
                                uint8_t& continueFlag);
@@ -217,3 +220,19 @@ OSErr SetItemName(CatalogWindowInfo* cInfo, const DataPtr& ptr, FileDirInfo& rec
                   const unsigned char* fullName);
 OSErr SetUserVolumeName(CatalogWindowInfo* cInfo, const DataPtr& ptr, FileDirInfo& record, const unsigned char* name);
 OSErr SetRealVolumeName(CatalogWindowInfo* cInfo, const DataPtr& ptr, FileDirInfo& record, const unsigned char* name);
+
+// The memory reserve and the scratch files that the record and ext-data code
+// calls on: re-establishing the reserves, creating the window's scratch files,
+// spilling an area, moving an area to the end of its file, copying file bytes.
+// mainBuffer is none until the reserves are first allocated.
+extern tb::Handle mainBuffer;
+extern tb::Handle emergencyBuffer;
+void ReallocateBuffer();
+OSErr NewTempFile(CatalogWindowInfo* cInfo);
+OSErr NewExtTempFile(CatalogWindowInfo* cInfo);
+bool MoveVolumeToScratch(CatalogWindowInfo* cInfo, VolumeHandle volume);
+bool MoveExtDataToScratch(CatalogWindowInfo* cInfo, VolumeHandle volume);
+void MoveVolumeToEndOfFile(CatalogWindowInfo* cInfo, VolumeHandle volume);
+void MoveExtDataToEndOfFile(CatalogWindowInfo* cInfo, VolumeHandle volume);
+void DiskBlockMove(uint64_t sourcePos, tb::FSIORefNum sourceFile, uint64_t destPos, tb::FSIORefNum destFile,
+                   uint64_t count);
