@@ -61,12 +61,21 @@ struct FSCatalogInfo {
     UTCDateTime createDate;       // birth time when the file system gives one
     UTCDateTime contentModDate;
     FinderInfo finderInfo;
-    uint32_t valence = 0;         // folders: entries inside (sidecars excluded)
+    uint32_t valence = 0;         // folders: entries inside (sidecars excluded); see below
     uint64_t dataLogicalSize = 0;
     uint64_t dataPhysicalSize = 0;
     uint64_t rsrcLogicalSize = 0;
     uint64_t rsrcPhysicalSize = 0;
 };
+
+// Counting a folder's entries means listing it, so the iteration counts them
+// only where the walk reads the count: folders directly in the volume's root
+// folder and folders with the custom-icon Finder flag. Other folders listed
+// by the iteration carry kFSValenceNotCounted (FSGetValence counts any folder
+// on demand; FSGetCatalogInfo always counts). A folder that is the mount point
+// of another file system is listed with valence 0 and cannot be entered.
+enum : uint32_t { kFSValenceNotCounted = 0xFFFFFFFF };
+OSErr FSGetValence(const FSRef& folder, uint32_t& valence);
 
 // One entry of a folder listing.
 struct FSCatalogEntry {
@@ -77,7 +86,11 @@ struct FSCatalogEntry {
 
 // Flat iteration over a folder. The entries are read at open, AppleDouble
 // "._name" sidecars are taken as metadata of their files (never listed), and
-// the rest are listed in order of their names (case-insensitive comparison).
+// the rest are listed in order of their names (case-insensitive comparison of
+// the Mac Roman names, ties by the raw bytes), so listings repeat run to run.
+// Symbolic links are listed as files of their own size (never followed); FIFOs,
+// sockets and devices as empty files (never opened); a folder on another
+// device than its volume's root folder lists as empty.
 struct FSIterator;
 OSErr FSOpenIterator(const FSRef& folder, FSIterator*& iterator);
 // The next entry; errFSNoMoreItems after the last. An entry whose information

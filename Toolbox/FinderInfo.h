@@ -37,6 +37,23 @@ OSErr ReadNodeMetadata(const std::string& path, NodeMetadata& out, bool& noXattr
 // Reads a sidecar "._name" file's metadata.
 OSErr ReadAppleDoubleFile(const std::string& sidecarPath, NodeMetadata& out);
 
+// The folder iteration's probe of one node `name` inside the open folder
+// `dirFD` (whose path is `folderPath`): Finder info from the xattrs (unless
+// `xattrsOK` is false; it is cleared when the file system keeps none), then
+// the "._name" sidecar when `sidecarName` is given; the resource fork from
+// "name/rsrc" on hfsplus, the ResourceFork xattr or the sidecar. Forks held
+// outside the data fork get a physical size rounded up to `blockSize`.
+struct MetadataProbe {
+    int dirFD = -1;
+    const std::string* folderPath = nullptr;
+    const char* name = nullptr;
+    const char* sidecarName = nullptr;
+    bool isFile = false;
+    bool hfsPlus = false;
+    uint32_t blockSize = 4096;
+};
+void ProbeNodeMetadata(const MetadataProbe& probe, bool& xattrsOK, NodeMetadata& out);
+
 // The bytes of a node's resource fork, from the first place that holds one.
 OSErr ReadResourceFork(const FSRef& ref, std::vector<uint8_t>& out);
 // Resource (type, id) of a resource fork image: false when absent or damaged.
