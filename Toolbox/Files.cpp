@@ -93,12 +93,23 @@ uint64_t DirIDFor(const VolumeContext& ctx, uint64_t device, uint64_t inode) {
     return IsVolumeRoot(ctx, device, inode) ? kRootDirID : inode;
 }
 
+std::string JoinPath(const std::string& folder, std::string_view name) {
+    std::string p;
+    p.reserve(folder.size() + 1 + name.size());
+    p = folder;
+    if (p.empty() || p.back() != '/') p += '/';
+    p.append(name);
+    return p;
+}
+
 // Once a volume answers that it keeps no extended attributes, the probes of
-// its other nodes skip them. Keyed by volume and device.
+// its other nodes skip them. Keyed by volume and device; asked of the first
+// folder of each that is listed.
 std::map<std::pair<FSVolumeRefNum, uint64_t>, bool> sXattrsOK;
 
-bool& XattrsOKFor(FSVolumeRefNum volume, uint64_t device) {
-    auto it = sXattrsOK.try_emplace({volume, device}, true).first;
+bool& XattrsOKFor(FSVolumeRefNum volume, uint64_t device, const std::string& folderPath, const char* name) {
+    auto [it, added] = sXattrsOK.try_emplace({volume, device}, true);
+    if (added) it->second = FileSystemKeepsXattrs(JoinPath(folderPath, name));
     return it->second;
 }
 
@@ -133,15 +144,6 @@ void ApplyMetadata(const NodeMetadata& md, FSCatalogInfo& info) {
         info.rsrcLogicalSize = md.rsrcLogicalSize;
         info.rsrcPhysicalSize = md.rsrcPhysicalSize;
     }
-}
-
-std::string JoinPath(const std::string& folder, std::string_view name) {
-    std::string p;
-    p.reserve(folder.size() + 1 + name.size());
-    p = folder;
-    if (p.empty() || p.back() != '/') p += '/';
-    p.append(name);
-    return p;
 }
 
 // --- Reading a folder's names -------------------------------------------
@@ -265,7 +267,7 @@ OSErr InfoForEntry(const FolderContext& folder, const char* name, const char* si
     probe.hfsPlus = folder.hfsPlus;
     probe.blockSize = st.stx_blksize ? st.stx_blksize : 4096;
     NodeMetadata md;
-    ProbeNodeMetadata(probe, XattrsOKFor(folder.volume.volume, DeviceOf(st)), md);
+    ProbeNodeMetadata(probe, XattrsOKFor(folder.volume.volume, DeviceOf(st), folder.path, name), md);
     ApplyMetadata(md, info);
 
     if (type == S_IFDIR) {

@@ -324,6 +324,10 @@ void ProbeNodeMetadata(const MetadataProbe& probe, bool& xattrsOK, NodeMetadata&
     }
 }
 
+bool FileSystemKeepsXattrs(const std::string& path) {
+    return lgetxattr(path.c_str(), kXattrFinderInfo, nullptr, 0) >= 0 || !NoXattrErrno(errno);
+}
+
 OSErr ReadNodeMetadata(const std::string& path, NodeMetadata& out, bool& noXattrs) {
     out = NodeMetadata();
     noXattrs = false;
@@ -353,7 +357,7 @@ OSErr ReadNodeMetadata(const std::string& path, NodeMetadata& out, bool& noXattr
     probe.isFile = S_ISREG(st.stx_mode);
     probe.hfsPlus = IsHFSPlusPath(parent);
     probe.blockSize = st.stx_blksize ? st.stx_blksize : 4096;
-    bool xattrsOK = true;
+    bool xattrsOK = FileSystemKeepsXattrs(name == "." ? parent : ChildPath(parent, name.c_str()));
     if (S_ISREG(st.stx_mode) || S_ISDIR(st.stx_mode)) ProbeNodeMetadata(probe, xattrsOK, out);
     noXattrs = !xattrsOK;
     close(dirFD);

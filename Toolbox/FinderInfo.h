@@ -53,6 +53,10 @@ struct MetadataProbe {
     uint32_t blockSize = 4096;
 };
 void ProbeNodeMetadata(const MetadataProbe& probe, bool& xattrsOK, NodeMetadata& out);
+// Whether the file system holding `path` keeps user extended attributes.
+// Asked once per volume: listing a node's attributes cannot tell, since a file
+// system without them answers that the node has none.
+bool FileSystemKeepsXattrs(const std::string& path);
 
 // The bytes of a node's resource fork, from the first place that holds one.
 OSErr ReadResourceFork(const FSRef& ref, std::vector<uint8_t>& out);

@@ -260,6 +260,20 @@ bool IsDirectory(const std::string& path) {
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The path with its folders' links resolved, the last component kept as it is
+// (a link names its own volume, not its target's).
+std::string CanonicalPath(const std::string& path) {
+    char real[PATH_MAX];
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash + 1 < path.size()) {
+        const std::string name = path.substr(slash + 1);
+        const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+        if (name != "." && name != ".." && realpath(parent.c_str(), real))
+            return ChildOfRoot(real, name);
+    }
+    return realpath(path.c_str(), real) ? std::string(real) : path;
+}
+
 }  // namespace
 
 void FSRefreshVolumes() {
@@ -323,8 +337,7 @@ OSErr FSGetVolumeInfo(FSVolumeRefNum volume, FSVolumeInfo& info) {
 OSErr FSGetVolumeForPath(const std::string& path, FSVolumeRefNum& volume) {
     volume = kFSInvalidVolumeRefNum;
     EnsureVolumes();
-    char real[PATH_MAX];
-    const std::string p = realpath(path.c_str(), real) ? std::string(real) : path;
+    const std::string p = CanonicalPath(path);
     size_t best = 0;
     for (const VolumeEntry& v : sVolumes) {
         const std::string& mp = v.mountPoint;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -337,6 +340,26 @@ TEST_F(FinderInfoFiles, CommentsRoundTrip) {
     EXPECT_EQ(ReadFinderComment(Ref("f"), text), noErr);
     EXPECT_EQ(text, "");
     EXPECT_EQ(WriteFinderComment(Ref("missing"), "x"), fnfErr);
+}
+
+TEST(FinderInfoVolumes, TellsWhetherAFileSystemKeepsAttributes) {
+    TempDir dir;
+    if (qvtest::XattrsSupported(dir.path())) {
+        EXPECT_TRUE(FileSystemKeepsXattrs(dir.path()));
+    }
+    TreeBuilder tree(dir.path());
+    const std::string ram = tree.Folder("ram");
+    if (mount("qvtest", ram.c_str(), "ramfs", 0, nullptr) != 0)
+        GTEST_SKIP() << "cannot mount ramfs here (" << std::strerror(errno) << "): needs root and mount rights";
+    tree.File("ram/file", 3);
+    EXPECT_FALSE(FileSystemKeepsXattrs(ram));
+    EXPECT_FALSE(FileSystemKeepsXattrs(tree.Path("ram/file")));
+    NodeMetadata md;
+    bool noXattrs = false;
+    EXPECT_EQ(ReadNodeMetadata(tree.Path("ram/file"), md, noXattrs), noErr);
+    EXPECT_TRUE(noXattrs);
+    EXPECT_FALSE(md.hasFinderInfo);
+    umount2(ram.c_str(), MNT_DETACH);
 }
 
 }  // namespace

@@ -118,6 +118,9 @@ TEST_F(VolumesTest, APathBelongsToTheInnermostVolume) {
     EXPECT_EQ(VolumeOf(tree.Path("outer/inner/deep/file")), vi);
     EXPECT_EQ(VolumeOf(tree.Path("outer/innerfile")), vo);  // "inner" is not a prefix of "innerfile"
     EXPECT_EQ(VolumeOf(tree.Path("outer//inner/./deep")), vi);
+    tree.Symlink("outer/link-to-inner", "inner");
+    EXPECT_EQ(VolumeOf(tree.Path("outer/link-to-inner")), vo);  // the link lies in outer
+    EXPECT_EQ(VolumeOf(tree.Path("outer/link-to-inner/deep")), vi);
     FSVolumeRefNum v;
     EXPECT_EQ(FSGetVolumeForPath(dir.path(), v), nsvErr);
     EXPECT_EQ(v, kFSInvalidVolumeRefNum);
