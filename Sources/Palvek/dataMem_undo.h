@@ -1,0 +1,40 @@
+// The undo state: one level of undo for whole disks. A disk taken out of a
+// catalog waits on the undo stack, its records intact, until the state clears.
+#pragma once
+
+#include <cstdint>
+
+#include "Sources/Palvek/dataMem.h"
+#include "Sources/Windows/windows.h"
+
+// UndoMode: the last undoable operation. Even modes other than 8 removed
+// disks, odd modes other than 9 added them; 8 and 9 swap a rescanned disk's
+// old and new copies.
+enum UndoMode : uint16_t {
+    kUndoNothing = 0,
+    kUndoClear = 2,
+    kUndoUndoneClear = 3,
+    kUndoCut = 4,
+    kUndoUndoneCut = 5,
+    kUndoUndonePaste = 6,
+    kUndoPaste = 7,
+    kUndoUndoneRescan = 8,
+    kUndoRescan = 9,
+    kUndoDelete = 10,
+    kUndoUndoneDelete = 11,
+    kUndoMoveToTrash = 12,
+    kUndoUndoneMoveToTrash = 13,
+};
+
+extern uint16_t gUndoMode;
+extern VolumeHandle gUndoStack;          // the most recently removed volume; linked through nextVolume
+extern CatalogWindowInfo* gUndoWinInfo;  // the catalog window whose operation can be undone
+extern WindowRef gUndoWindow;
+
+// Takes a listed volume out of the catalog onto the undo stack. The caller
+// sets gUndoMode, gUndoWinInfo and gUndoWindow.
+void RemoveVolumeFromList(CatalogWindowInfo* cInfo, VolumeHandle volume);
+// Releases the stacked volumes and ends the undo state.
+void ClearUndoStack();
+// Takes the most recently stacked volume off the stack; none when it is empty.
+VolumeHandle PopUndoStack();

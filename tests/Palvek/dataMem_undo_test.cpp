@@ -1,0 +1,104 @@
+// The undo stack: taking disks out of a catalog onto it and releasing them.
+#include "Sources/Palvek/dataMem_undo.h"
+
+#include <gtest/gtest.h>
+
+#include "Sources/Reports/labelList.h"
+#include "tests/support/CatalogBuilder.h"
+
+namespace {
+
+qvtest::DiskSpec Disk(const std::string& name, uint32_t serial) {
+    qvtest::DiskSpec spec;
+    spec.name = name;
+    spec.serial = serial;
+    spec.items = {qvtest::File("a", 1), qvtest::Folder("f", {qvtest::File("b", 2)})};
+    return spec;
+}
+
+class UndoStack : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gUndoMode = kUndoNothing;
+        gUndoStack = nullptr;
+        gUndoWinInfo = catalog.info();
+        for (uint32_t serial = 1; serial <= 3; ++serial) {
+            VolumeHandle v = catalog.AddDisk(Disk("Disk " + std::to_string(serial), serial));
+            v->labelCopies = uint16_t(serial);
+            DataPtr root{v, kRootOffset};
+            bool whole = false;
+            LRAddSpecToList(catalog.info(), &root, &whole, false);
+            v->volumeFlags |= kOnLabelListFlag;
+            disks.push_back(v);
+        }
+    }
+    void TearDown() override {
+        gUndoMode = kUndoClear;
+        ClearUndoStack();
+        gUndoWinInfo = nullptr;
+    }
+    qvtest::CatalogBuilder catalog;
+    std::vector<VolumeHandle> disks;
+};
+
+TEST_F(UndoStack, ARemovedDiskLeavesTheListTheCountsAndTheLabelList) {
+    CatalogWindowInfo* c = catalog.info();
+    ASSERT_EQ(c->labelListCount, 3);
+    ASSERT_EQ(c->labelTotal, 6);
+    const uint32_t files = c->totalFiles;
+    RemoveVolumeFromList(c, disks[1]);
+    EXPECT_EQ(c->volumeListHead, disks[0]);
+    EXPECT_EQ(disks[0]->nextVolume, disks[2]);
+    EXPECT_EQ(disks[2]->prevVolume, disks[0]);
+    EXPECT_EQ(c->volumeCount, 2u);
+    EXPECT_EQ(c->totalFiles, files - disks[1]->fileCount);
+    EXPECT_EQ(c->volumeRemoved, 1);
+    EXPECT_EQ(c->labelListCount, 2);
+    EXPECT_EQ(c->labelTotal, 4);
+    EXPECT_EQ(LRFindInList(c, disks[1]), -1);
+    EXPECT_EQ(LRFindInList(c, disks[2]), 1);
+    EXPECT_EQ(disks[1]->volumeFlags & kOnLabelListFlag, 0u);
+    FileDirInfo root;
+    GetFileData(DataPtr{disks[1], kRootOffset}, root, 0);
+    EXPECT_NE(root.flags & kFDDeleted, 0);
+    EXPECT_EQ(gUndoStack, disks[1]);
+
+    RemoveVolumeFromList(c, disks[0]);
+    RemoveVolumeFromList(c, disks[2]);
+    EXPECT_EQ(c->volumeListHead, nullptr);
+    EXPECT_EQ(c->volumeListTail, nullptr);
+    EXPECT_EQ(c->labelList, nullptr);
+    EXPECT_EQ(c->labelTotal, 0);
+    EXPECT_EQ(gUndoStack, disks[2]);
+    EXPECT_EQ(disks[2]->nextVolume, disks[0]);
+    EXPECT_EQ(PopUndoStack(), disks[2]);
+    EXPECT_EQ(gUndoStack, disks[0]);
+    InsertDiskIntoList(c, disks[2], false);
+}
+
+TEST_F(UndoStack, ClearingReleasesTheStackOnlyInAnUndoMode) {
+    CatalogWindowInfo* c = catalog.info();
+    RemoveVolumeFromList(c, disks[0]);
+    disks[1]->volumeState |= kVolJustAdded;
+    gUndoMode = kUndoNothing;
+    ClearUndoStack();
+    EXPECT_EQ(gUndoStack, disks[0]);
+    EXPECT_NE(disks[1]->volumeState & kVolJustAdded, 0);
+
+    gUndoMode = kUndoRescan;
+    ClearUndoStack();
+    EXPECT_EQ(gUndoStack, nullptr);
+    EXPECT_EQ(gUndoMode, kUndoNothing);
+    EXPECT_EQ(disks[1]->volumeState & kVolJustAdded, 0);
+
+    // Without a catalog window to undo in, nothing happens at all.
+    RemoveVolumeFromList(c, disks[1]);
+    gUndoMode = kUndoCut;
+    gUndoWinInfo = nullptr;
+    ClearUndoStack();
+    EXPECT_EQ(gUndoMode, kUndoCut);
+    EXPECT_EQ(gUndoStack, disks[1]);
+    gUndoWinInfo = c;
+}
+
+}  // namespace
