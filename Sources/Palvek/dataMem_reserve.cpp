@@ -6,6 +6,7 @@
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/Palvek/dataMem.h"
 #include "Sources/Palvek/dataMem_internal.h"
+#include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Windows/windows.h"
 
 tb::Handle mainBuffer = nullptr;
@@ -28,6 +29,13 @@ bool MoveExtDataToScratch(CatalogWindowInfo* cInfo, VolumeHandle volume) {
     return (volume->volumeState & kVolExtSpilled) || !volume->extData;
 }
 
+// The areas that lay above a range that moved away shift down by its length.
+static void ShiftAreasAbove(VolumeHandle first, VolumeHandle moved, int32_t VolumeHeader::*posField, int32_t pos,
+                            int32_t length) {
+    for (VolumeHandle other = first; other; other = other->nextVolume)
+        if (other != moved && other->*posField > pos) other->*posField -= length;
+}
+
 // Moves one volume's range of a scratch file to the end of the file and closes
 // the gap it leaves, so the file never holds holes between areas. Positions
 // are compared as signed numbers: volumes without space (-1) never shift.
@@ -45,9 +53,9 @@ static void MoveAreaToEndOfFile(CatalogWindowInfo* cInfo, VolumeHandle volume, t
     DiskBlockMove(p + length, refNum, p, refNum, end - p);
     if (tb::FSSetForkSize(refNum, end) != tb::noErr) DeathAlert(1);
     volume->*posField = int32_t(end - length);
-    // The volumes on the undo stack shift the same way once the undo stack holds any.
-    for (VolumeHandle other = cInfo->volumeListHead; other; other = other->nextVolume)
-        if (other != volume && other->*posField > pos) other->*posField -= int32_t(length);
+    ShiftAreasAbove(cInfo->volumeListHead, volume, posField, pos, int32_t(length));
+    // The undo window's files also hold the areas of the volumes on the undo stack.
+    if (cInfo == gUndoWinInfo) ShiftAreasAbove(gUndoStack, volume, posField, pos, int32_t(length));
 }
 
 void MoveVolumeToEndOfFile(CatalogWindowInfo* cInfo, VolumeHandle volume) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Sources/Dialogs/dialogs.h"
+#include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Windows/windows.h"
 #include "Toolbox/Endian.h"
@@ -816,6 +817,33 @@ TEST(DataMemVolumes, ASpilledItemAreaGrowsAtTheEndOfTheScratchFile) {
     EXPECT_EQ(second->areaLength, length - kRecordSize);
     EXPECT_EQ(file.Size(), uint64_t(2 * length));
     EXPECT_EQ(ItemName(c, FindItem(c, first, "e")), "e");
+}
+
+TEST(DataMemVolumes, AreasOfVolumesOnTheUndoStackShiftWithTheOthers) {
+    for (bool undoWindow : {true, false}) {
+        SCOPED_TRACE(undoWindow);
+        CatalogBuilder b;
+        CatalogWindowInfo* c = b.info();
+        ScratchFile file;
+        VolumeHandle listed = b.AddDisk(SimpleDisk("Listed", 1));
+        VolumeHandle stacked = b.BuildDisk(SimpleDisk("Stacked", 2));
+        SpillItemsByHand(c, listed, file);
+        SpillItemsByHand(c, stacked, file);
+        const int32_t length = int32_t(6 * kRecordSize);
+        gUndoStack = stacked;
+        gUndoWinInfo = undoWindow ? c : nullptr;
+
+        ASSERT_EQ(AllocateMoreMem(c, 1, listed), 0);
+        EXPECT_EQ(listed->scratchPos, length);
+        EXPECT_EQ(stacked->scratchPos, undoWindow ? 0 : length);
+        if (undoWindow) {
+            EXPECT_EQ(ItemName(c, FindItem(c, stacked, "A/B/c")), "c");
+        }
+
+        gUndoStack = nullptr;
+        gUndoWinInfo = nullptr;
+        DisposeVolume(stacked);
+    }
 }
 
 TEST_F(DataMemGrowth, DeallocateUnusedMemGivesBackTheLastSlots) {
