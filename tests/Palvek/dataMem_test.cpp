@@ -1079,3 +1079,57 @@ TEST(DataMemExtTable, ANewCatalogsTableNamesTheSevenKindsBigEndian) {
     }
     tb::DisposeHandle(table);
 }
+
+// ---------------------------------------------------------------------------
+// Damaged ext data (as a damaged catalog could leave it) reads as no data
+
+TEST(DataMemExtMalformed, DamagedBlocksReadAsNoDataAndAreReplacedOnWrite) {
+    struct Case {
+        const char* what;
+        void (*damage)(VolumeHandle v, FileDirInfo& rec);
+    };
+    const Case cases[] = {
+        {"offset past the area", [](VolumeHandle v, FileDirInfo& rec) { rec.extOffset = uint32_t(v->extData->size + 10); }},
+        {"offset at the last byte", [](VolumeHandle v, FileDirInfo& rec) { rec.extOffset = uint32_t(v->extData->size - 1); }},
+        {"block longer than the area",
+         [](VolumeHandle v, FileDirInfo& rec) {
+             ExtDataBlock header{0xFFFF, 1};
+             std::memcpy(v->extData->bytes + rec.extOffset, &header, sizeof header);
+         }},
+        {"block shorter than its header",
+         [](VolumeHandle v, FileDirInfo& rec) {
+             ExtDataBlock header{2, 1};
+             std::memcpy(v->extData->bytes + rec.extOffset, &header, sizeof header);
+         }},
+        {"entry longer than the block",
+         [](VolumeHandle v, FileDirInfo& rec) {
+             ExtDataEntry entry{0x7FFF, 2};
+             std::memcpy(v->extData->bytes + rec.extOffset + sizeof(ExtDataBlock), &entry, sizeof entry);
+         }},
+        {"more entries than the block holds",
+         [](VolumeHandle v, FileDirInfo& rec) {
+             ExtDataBlock header;
+             std::memcpy(&header, v->extData->bytes + rec.extOffset, sizeof header);
+             header.entryCount = 50;
+             std::memcpy(v->extData->bytes + rec.extOffset, &header, sizeof header);
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CatalogBuilder b;
+        CatalogWindowInfo* c = b.info();
+        VolumeHandle v = b.AddDisk(SimpleDisk("Disk"));
+        const DataPtr e = FindItem(c, v, "e");
+        Put(c, e, c->commentExtID, "comment");  // the note, if found, would come after it
+        FileDirInfo rec = Read(c, e);
+        k.damage(v, rec);
+        PutFileData(e, rec, c->scratchRefNum);
+        EXPECT_FALSE(GetEntry(c, e, c->noteExtID).found);
+
+        Put(c, e, c->noteExtID, "fresh");
+        const Entry entry = GetEntry(c, e, c->noteExtID);
+        ASSERT_TRUE(entry.found);
+        EXPECT_EQ(std::string(entry.data.begin(), entry.data.end()), "fresh");
+        EXPECT_EQ(+Read(c, e).extOffset + ViewBlock(v, Read(c, e).extOffset).blockLength, v->extData->size);
+    }
+}
