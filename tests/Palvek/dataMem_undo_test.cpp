@@ -50,8 +50,8 @@ TEST_F(UndoStack, ARemovedDiskLeavesTheListTheCountsAndTheLabelList) {
     EXPECT_EQ(c->volumeListHead, disks[0]);
     EXPECT_EQ(disks[0]->nextVolume, disks[2]);
     EXPECT_EQ(disks[2]->prevVolume, disks[0]);
-    EXPECT_EQ(c->volumeCount, 2u);
-    EXPECT_EQ(c->totalFiles, files - disks[1]->fileCount);
+    EXPECT_EQ(uint32_t(c->volumeCount), 2u);
+    EXPECT_EQ(uint32_t(c->totalFiles), files - disks[1]->fileCount);
     EXPECT_EQ(c->volumeRemoved, 1);
     EXPECT_EQ(c->labelListCount, 2);
     EXPECT_EQ(c->labelTotal, 4);
