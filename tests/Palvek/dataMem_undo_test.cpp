@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Sources/Reports/labelList.h"
+#include "Toolbox/Memory.h"
 #include "tests/support/CatalogBuilder.h"
 
 namespace {
@@ -36,6 +37,7 @@ protected:
         gUndoMode = kUndoClear;
         ClearUndoStack();
         gUndoWinInfo = nullptr;
+        tb::DisposeHandle(catalog.info()->labelList);
     }
     qvtest::CatalogBuilder catalog;
     std::vector<VolumeHandle> disks;
