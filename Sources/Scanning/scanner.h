@@ -1,0 +1,90 @@
+// The volume walk: one folder, file or archive record per catalog entry,
+// laid out depth-first, the volume root, and the scan state the driver and
+// the archive readers share. Calls the Toolbox's folder iteration and dataMem.
+#pragma once
+
+#include <cstdint>
+
+#include "Sources/Palvek/dataMem.h"
+#include "Sources/Windows/windows.h"
+#include "Toolbox/Files.h"
+#include "Toolbox/MacTypes.h"
+#include "Toolbox/Memory.h"
+
+// The scan state. One scan runs at a time; the driver sets it up before the
+// walk and reads it afterwards.
+extern VolumeHandle currentData;     // the volume record being built
+extern DataPtr markSpec;             // the record being built (advanced by 84 before each)
+extern uint32_t sizeOfData;          // record size, 84
+extern uint32_t totalFiles;          // record slots used, the root included
+extern uint32_t memoryAllocated;     // record slots allocated
+extern uint16_t allocationSize;      // records added per growth
+extern uint32_t filesOnDisk;         // progress total: the volume's files + folders
+extern uint32_t filesScanned;        // catalog entries returned so far
+extern uint32_t howManyFiles;        // items counted as files
+extern uint32_t howManyArchives;
+extern uint8_t diskScanAborted;      // user stop, error or memory: every builder stops
+extern int16_t scanningError;        // the error that stopped the scan, 0 none
+
+// Write-behind buffers for a volume whose item or extension area lives in the
+// scratch files: runs of records [sbStartOff, sbEndOff) and the extension
+// area from ebStartOff up to ebBufferInUse, the area's current end.
+extern tb::Handle scanBuffer;
+extern uint32_t sbStartOff;
+extern uint32_t sbEndOff;
+extern uint32_t sbBufferInUse;
+extern tb::Handle extBuffer;
+extern uint32_t ebStartOff;
+extern uint32_t ebBufferInUse;
+
+// Blank names: all spaces, non-breaking spaces, tabs or returns (or empty).
+// A blank-named custom-icon file at most this big is the Finder's icon file.
+constexpr uint64_t kMaxBlankIconFileSize = 102399;
+
+// Walks one folder. `depth` is the depth of its children (1 for the root).
+// With `useCustom`, oldItem/oldRecord are the folder in the catalogued copy
+// of the disk whose children's user data is carried over. Returns the number
+// of records written for the subtree; childCount = records directly below,
+// totalSize = their sizes; customBelow is set (never cleared) when a record
+// below carries kFDCustom.
+uint32_t ScanDirectory(CatalogWindowInfo* winInfo, WindowRef window, const tb::FSRef& folderRef, uint16_t depth,
+                       bool useCustom, const DataPtr& oldItem, const FileDirInfo& oldRecord, uint32_t& childCount,
+                       uint64_t& totalSize, bool& customBelow);
+
+// Builds a file record at the next slot; returns the file's size (0 when the
+// scan is stopped). `distance` = the record's offset minus its parent's.
+uint64_t FillFileInfo(CatalogWindowInfo* winInfo, WindowRef window, const tb::FSRef& fileRef,
+                      const tb::FSCatalogInfo& catalogInfo, const unsigned char* name, uint64_t size,
+                      uint16_t depth, uint32_t distance, const DataPtr& prevSibling, bool found,
+                      const DataPtr& oldItem, const FileDirInfo& oldRecord, bool& customFlag);
+// The same for a folder (its counts and size are set by the walk afterwards).
+void FillDirInfo(CatalogWindowInfo* winInfo, WindowRef window, const tb::FSCatalogInfo& catalogInfo,
+                 const unsigned char* name, uint16_t depth, uint32_t distance, const DataPtr& prevSibling,
+                 bool found, const DataPtr& oldItem, const FileDirInfo& oldRecord, bool& customFlag);
+// Writes the volume root at offset 136. diskTypeOverride -1 computes the disk
+// type, any other value is kept as it is.
+void FillVolInfo(CatalogWindowInfo* winInfo, WindowRef window, tb::FSVolumeRefNum vRefNum, uint32_t childCount,
+                 uint32_t descendantCount, bool customBelow, int32_t diskTypeOverride);
+
+// Names the record being built: 31 characters in the record, a longer name
+// whole in extension data. 1 for a volume root (nothing done), else 0.
+int16_t ScanItemName(CatalogWindowInfo* winInfo, const DataPtr& spec, FileDirInfo& record, const unsigned char* name);
+// Records the file's 'vers' 1 as extension data; returns the record's extOffset.
+uint32_t ScanVersionNumber(CatalogWindowInfo* winInfo, const tb::FSRef& fileRef, const tb::FSCatalogInfo& catalogInfo,
+                           VolumeHandle volume, FileDirInfo& record);
+
+// Every record and extension write of a scan, archives included, goes
+// through these three.
+void PutFileDataInScanBuffer(CatalogWindowInfo* winInfo, VolumeHandle volume, uint32_t offset,
+                             const FileDirInfo& record, bool isUpdate);
+void GetFileDataFromScanBuffer(CatalogWindowInfo* winInfo, VolumeHandle volume, uint32_t offset, FileDirInfo& record);
+// Appends the entry to the item's block (a new block when extOffset is
+// kNoExtData); returns the block's offset, or -1 after a write failure.
+int64_t PutExtDataInScanBuffer(CatalogWindowInfo* winInfo, VolumeHandle volume, uint32_t extOffset, const void* data,
+                               uint16_t length, int16_t extID);
+
+// Scan progress and the scanner's own event check. The walk calls the first
+// once per catalog entry; the record builders call the second once per record
+// and then test diskScanAborted.
+void UpdateScanProgressWindow(uint32_t count, uint32_t& total, bool force);
+void CheckForScannerEvents();

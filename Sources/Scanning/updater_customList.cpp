@@ -1,0 +1,81 @@
+// Custom lists of an update: built from an old container's children, then
+// emptied entry by entry as the walk meets the same items again.
+#include "Sources/Scanning/updater_customList.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Sources/Palvek/utilities.h"
+
+// A new list has room for this many entries at most, and grows by kGrowth.
+constexpr uint32_t kFirstRoom = 20;
+constexpr uint32_t kGrowth = 10;
+
+uint32_t CustomListCount(CustomList list) {
+    return uint32_t(tb::GetHandleSize(list) / sizeof(CustomListEntry));
+}
+
+static CustomListEntry* Entries(CustomList list) {
+    return reinterpret_cast<CustomListEntry*>(list->bytes);
+}
+
+CustomList UpdBuildCustomList(CatalogWindowInfo* winInfo, const DataPtr& oldItem, const FileDirInfo& oldRecord) {
+    CustomList list = nullptr;
+    uint32_t used = 0;
+    uint32_t room = 0;
+    // A damaged chain could loop; no container has more children than its
+    // volume has records.
+    uint32_t visitsLeft = VolumeRecordCount(oldItem.volume);
+    DataPtr child{oldItem.volume, oldRecord.firstChild};
+    while (child.offset != 0 && visitsLeft-- > 0) {
+        FileDirInfo record;
+        GetFileData(child, record, winInfo->scratchRefNum);
+        if (record.flags & kFDCustom) {
+            if (used == room) {
+                room = list ? room + kGrowth : std::min(oldRecord.childCount, kFirstRoom);
+                if (room <= used) room = used + 1;
+                size_t bytes = size_t(room) * sizeof(CustomListEntry);
+                if (list == nullptr) list = tb::NewHandleClear(bytes);
+                if (list == nullptr || (tb::GetHandleSize(list) != bytes && tb::SetHandleSize(list, bytes) != tb::noErr)) {
+                    // Out of memory: nothing is carried over below this container.
+                    UpdCleanUpCustomList(list);
+                    return nullptr;
+                }
+            }
+            Entries(list)[used++] = CustomListEntry{child, record};
+        }
+        child.offset = record.nextSibling;
+    }
+    if (list && used < room) tb::SetHandleSize(list, size_t(used) * sizeof(CustomListEntry));
+    return list;
+}
+
+bool UpdFindInCustomList(CustomList& list, uint32_t created, const unsigned char* name, CatalogWindowInfo* winInfo,
+                         DataPtr& oldItem, FileDirInfo& oldRecord) {
+    const uint32_t count = CustomListCount(list);
+    for (uint32_t i = 0; i < count; i++) {
+        // A copy: looking at the name may allocate and move the list's bytes.
+        CustomListEntry entry = Entries(list)[i];
+        if (entry.record.created != created) continue;
+        Str255 itemName;
+        if (GetItemName(winInfo, entry.item, entry.record, itemName) != tb::noErr) continue;
+        if (UCompareString(itemName, name) != 0) continue;
+
+        oldItem = entry.item;
+        oldRecord = entry.record;
+        if (count == 1) {
+            UpdCleanUpCustomList(list);
+            list = nullptr;
+        } else {
+            CustomListEntry* entries = Entries(list);
+            std::memmove(entries + i, entries + i + 1, size_t(count - i - 1) * sizeof(CustomListEntry));
+            tb::SetHandleSize(list, size_t(count - 1) * sizeof(CustomListEntry));
+        }
+        return true;
+    }
+    return false;
+}
+
+void UpdCleanUpCustomList(CustomList list) {
+    if (list) tb::DisposeHandle(list);
+}
