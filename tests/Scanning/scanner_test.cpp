@@ -1,0 +1,782 @@
+// The volume walk over real folder trees scanned as volumes: records, links,
+// depth-first order, counts, sizes, names, flags, exclusions, extension data,
+// carry-over of user data on an update, growth and stopped scans.
+#include "Sources/Scanning/scanner.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Sources/Palvek/filing_prefs.h"
+#include "Sources/Palvek/utilities.h"
+#include "Sources/Scanning/updater_customList.h"
+#include "Toolbox/Text.h"
+#include "Toolbox/Volumes.h"
+#include "tests/support/ScanHarness.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TreeBuilder.h"
+
+using namespace qvtest;
+
+namespace {
+
+std::string PStr(const unsigned char* p) {
+    return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+}
+
+// Checks the links of a container against the depth-first layout: children
+// follow their parent at once, each subtree in one run, counts and sizes
+// summed. `next` is the offset the next record must have.
+void CheckSubtree(VolumeHandle volume, uint32_t offset, const FileDirInfo& container, uint32_t& next) {
+    uint32_t children = 0;
+    uint32_t records = 0;
+    uint64_t size = 0;
+    uint32_t prev = 0;
+    uint32_t child = container.firstChild;
+    EXPECT_EQ(container.firstChild, container.descendantCount > 0 ? offset + kRecordSize : 0u);
+    while (child != 0 && records <= container.descendantCount) {
+        EXPECT_EQ(child, next) << "records are not depth-first at " << offset;
+        next = child + kRecordSize;
+        FileDirInfo r = RecordAt(volume, child);
+        EXPECT_EQ(r.parent, offset);
+        EXPECT_EQ(r.depth, container.depth + 1);
+        EXPECT_EQ(r.prevSibling, prev);
+        children++;
+        records++;
+        if (r.flags & kFDContainer) {
+            CheckSubtree(volume, child, r, next);
+            records += r.descendantCount;
+        }
+        size += r.size;
+        prev = child;
+        child = r.nextSibling;
+    }
+    EXPECT_EQ(children, container.childCount) << "at " << offset;
+    EXPECT_EQ(records, container.descendantCount) << "at " << offset;
+    if (container.archiveType != kVolumeRootType) {
+        EXPECT_EQ(size, container.size) << "at " << offset;
+    }
+}
+
+class ScannerWalk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedFlags_ = gScanFlags;
+        gScanFlags = kDefaultScanFlags | kScanLogicalSizes;
+        tree_ = std::make_unique<TreeBuilder>(temp_ / "Scan Volume");
+        tree_->Folder("");
+    }
+    void TearDown() override {
+        gScanFlags = savedFlags_;
+        for (VolumeHandle v : volumes_) DisposeVolume(v);
+    }
+
+    // Scans the tree as a volume; the volume record is released at the end.
+    ScanOutcome Scan(ScanOptions options = {}) {
+        vRefNum_ = MountFolderAsVolume(tree_->root());
+        EXPECT_NE(vRefNum_, 0);
+        ScanOutcome out = ScanVolumeForTest(&winInfo_, vRefNum_, options);
+        if (out.volume) volumes_.push_back(out.volume);
+        return out;
+    }
+    ScanOutcome ScanOk(ScanOptions options = {}) {
+        ScanOutcome out = Scan(options);
+        EXPECT_FALSE(out.aborted) << "scan stopped with " << out.error;
+        EXPECT_NE(out.volume, nullptr);
+        return out;
+    }
+    void CheckLayout(VolumeHandle volume) {
+        FileDirInfo root = RecordAt(volume, kRootOffset);
+        uint32_t next = kFirstItemOffset;
+        CheckSubtree(volume, kRootOffset, root, next);
+        EXPECT_EQ(VolumeRecordCount(volume), root.descendantCount + 1);
+    }
+    // The child of `parent` with this full name, 0 when absent.
+    uint32_t FindChild(VolumeHandle volume, uint32_t parent, const std::string& name) {
+        uint32_t child = RecordAt(volume, parent).firstChild;
+        while (child != 0 && ItemNameAt(&winInfo_, volume, child) != name) child = RecordAt(volume, child).nextSibling;
+        return child;
+    }
+    // The offset of the item at `path` ("a/b/c", full names), 0 when absent.
+    uint32_t Find(VolumeHandle volume, const std::string& path) {
+        uint32_t offset = kRootOffset;
+        size_t start = 0;
+        for (;;) {
+            size_t slash = path.find('/', start);
+            offset = FindChild(volume, offset, path.substr(start, slash == std::string::npos ? slash : slash - start));
+            if (offset == 0 || slash == std::string::npos) return offset;
+            start = slash + 1;
+        }
+    }
+    std::vector<std::string> ChildNames(VolumeHandle volume, uint32_t offset) {
+        std::vector<std::string> names;
+        for (uint32_t c = RecordAt(volume, offset).firstChild; c != 0; c = RecordAt(volume, c).nextSibling)
+            names.push_back(ItemNameAt(&winInfo_, volume, c));
+        return names;
+    }
+    bool Xattrs() { return XattrsSupported(tree_->root()); }
+
+    TempDir temp_;
+    std::unique_ptr<TreeBuilder> tree_;
+    CatalogWindowInfo winInfo_;
+    tb::FSVolumeRefNum vRefNum_ = 0;
+    std::vector<VolumeHandle> volumes_;
+    uint32_t savedFlags_ = 0;
+};
+
+TEST_F(ScannerWalk, NestedFoldersAreLaidOutDepthFirst) {
+    tree_->File("a.txt", 10);
+    tree_->File("b/c.txt", 20);
+    tree_->File("b/d/e.txt", 5);
+    tree_->Folder("b/d/empty");
+    tree_->File("f.txt", 7);
+    ScanOutcome out = ScanOk();
+    ASSERT_NE(out.volume, nullptr);
+    VolumeHandle v = out.volume;
+    CheckLayout(v);
+
+    // Sorted by name, each folder followed at once by its subtree.
+    const char* order[] = {"a.txt", "b", "c.txt", "d", "e.txt", "empty", "f.txt"};
+    for (size_t i = 0; i < std::size(order); i++)
+        EXPECT_EQ(ItemNameAt(&winInfo_, v, kFirstItemOffset + uint32_t(i) * kRecordSize), order[i]) << i;
+
+    FileDirInfo root = RecordAt(v, kRootOffset);
+    EXPECT_EQ(root.childCount, 3u);
+    EXPECT_EQ(root.descendantCount, 7u);
+    EXPECT_EQ(out.childCount, 3u);
+    EXPECT_EQ(out.records, 7u);
+    EXPECT_EQ(root.firstChild, kFirstItemOffset);
+
+    FileDirInfo b = RecordAt(v, Find(v, "b"));
+    EXPECT_TRUE(b.flags & kFDContainer);
+    EXPECT_EQ(b.archiveType, 0);
+    EXPECT_EQ(b.sortKey, kNeverSorted);
+    EXPECT_EQ(b.childCount, 2u);
+    EXPECT_EQ(b.descendantCount, 4u);
+    EXPECT_EQ(b.size, 25u);
+    EXPECT_EQ(b.depth, 1);
+    FileDirInfo e = RecordAt(v, Find(v, "b/d/e.txt"));
+    EXPECT_EQ(e.depth, 3);
+    EXPECT_EQ(e.size, 5u);
+    FileDirInfo empty = RecordAt(v, Find(v, "b/d/empty"));
+    EXPECT_EQ(empty.firstChild, 0u);
+    EXPECT_EQ(empty.childCount, 0u);
+    EXPECT_EQ(empty.nextSibling, 0u);
+
+    // Files are counted; folders are not.
+    EXPECT_EQ(v->fileCount, 4u);
+    EXPECT_EQ(howManyFiles, 4u);
+    // Stored size: 98 for the header, 80 for the root, 37 + name per item.
+    uint32_t names = 5 + 1 + 5 + 1 + 5 + 5 + 5;
+    EXPECT_EQ(v->storedSize, 98u + 80u + 7u * 37u + names);
+    EXPECT_EQ(filesScanned, 7u);
+}
+
+TEST_F(ScannerWalk, EmptyVolumeHasAnEmptyRoot) {
+    ScanOutcome out = ScanOk();
+    ASSERT_NE(out.volume, nullptr);
+    FileDirInfo root = RecordAt(out.volume, kRootOffset);
+    EXPECT_EQ(root.firstChild, 0u);
+    EXPECT_EQ(root.childCount, 0u);
+    EXPECT_EQ(root.descendantCount, 0u);
+    EXPECT_EQ(VolumeRecordCount(out.volume), 1u);
+}
+
+TEST_F(ScannerWalk, VolumeRootRecord) {
+    tree_->File("x", 1);
+    ScanOptions options;
+    options.diskTypeOverride = 7;
+    ScanOutcome out = ScanOk(options);
+    ASSERT_NE(out.volume, nullptr);
+    FileDirInfo root = RecordAt(out.volume, kRootOffset);
+    tb::FSVolumeInfo info;
+    ASSERT_EQ(tb::FSGetVolumeInfo(vRefNum_, info), tb::noErr);
+
+    EXPECT_EQ(root.flags & (kFDContainer | kFDListed), kFDContainer | kFDListed);
+    EXPECT_FALSE(root.flags & kFDCustom);
+    EXPECT_EQ(root.archiveType, kVolumeRootType);
+    EXPECT_EQ(root.sortKey, kNeverSorted);
+    EXPECT_EQ(root.diskType, 7u);
+    EXPECT_EQ(root.size, info.totalBytes);
+    EXPECT_EQ(root.depth, 0);
+    EXPECT_EQ(root.prevSibling, 0u);
+    EXPECT_EQ(root.nextSibling, 0u);
+    EXPECT_EQ(root.created, UUTCDateTimeToSecs(info.createDate));
+    EXPECT_EQ(root.modified, UUTCDateTimeToSecs(info.modifyDate));
+    EXPECT_EQ(PStr(root.name), "Scan Volume");
+    EXPECT_EQ(out.volume->freeBytes, info.freeBytes);
+    EXPECT_EQ(out.volume->labelCopies, 1);
+
+    // The volume alias is kept whole.
+    std::vector<uint8_t> alias;
+    ASSERT_EQ(tb::FSNewVolumeAlias(vRefNum_, alias), tb::noErr);
+    std::string stored;
+    ASSERT_TRUE(ExtEntryAt(out.volume, kRootOffset, winInfo_.aliasExtID, stored));
+    EXPECT_EQ(stored, std::string(alias.begin(), alias.end()));
+}
+
+TEST_F(ScannerWalk, LongVolumeNameKeeps27CharactersAndTheWholeName) {
+    const std::string name = "Volume Name Of Thirty Chars 0";  // 29
+    const std::string longName = name + "X";                     // 30
+    tree_ = std::make_unique<TreeBuilder>(temp_ / longName);
+    tree_->Folder("");
+    ScanOutcome out = ScanOk();
+    ASSERT_NE(out.volume, nullptr);
+    FileDirInfo root = RecordAt(out.volume, kRootOffset);
+    EXPECT_EQ(PStr(root.name), longName.substr(0, 27));
+    std::string whole;
+    ASSERT_TRUE(ExtEntryAt(out.volume, kRootOffset, winInfo_.nameExtID, whole));
+    EXPECT_EQ(whole, std::string(1, char(30)) + longName);
+    Str255 real;
+    ASSERT_EQ(GetRealVolumeName(&winInfo_, DataPtr{out.volume, kRootOffset}, root, real), 0);
+    EXPECT_EQ(PStr(real), longName);
+}
+
+TEST_F(ScannerWalk, NamesAreKeptInTheCatalogForm) {
+    const std::string forty(40, 'n');
+    struct Case {
+        std::string onDisk;
+        std::string inCatalog;
+    };
+    Str255 latin1;
+    tb::FileNameToPStr("bad\xff\xfe", 5, latin1);
+    const std::vector<Case> cases = {
+        {"plain.txt", "plain.txt"},
+        {"a:b", "a/b"},                       // ':' and '/' trade places
+        {"caf\xc3\xa9", "caf\x8e"},           // UTF-8 to Mac Roman
+        {"bad\xff\xfe", PStr(latin1)},        // invalid UTF-8 read as Latin-1
+        {"   ", "   "},                       // a blank name is kept
+        {std::string(31, 'm'), std::string(31, 'm')},
+        {forty, forty},
+    };
+    for (const Case& c : cases) tree_->File(c.onDisk, 1);
+    ScanOutcome out = ScanOk();
+    ASSERT_NE(out.volume, nullptr);
+    for (const Case& c : cases) {
+        uint32_t offset = FindChild(out.volume, kRootOffset, c.inCatalog);
+        ASSERT_NE(offset, 0u) << c.onDisk;
+        FileDirInfo r = RecordAt(out.volume, offset);
+        std::string ext;
+        bool hasLong = ExtEntryAt(out.volume, offset, winInfo_.nameExtID, ext);
+        if (c.inCatalog.size() > 31) {
+            EXPECT_EQ(PStr(r.name), c.inCatalog.substr(0, 31));
+            ASSERT_TRUE(hasLong);
+            EXPECT_EQ(ext, std::string(1, char(c.inCatalog.size())) + c.inCatalog);
+        } else {
+            EXPECT_EQ(PStr(r.name), c.inCatalog) << c.onDisk;
+            EXPECT_FALSE(hasLong) << c.onDisk;
+        }
+    }
+}
+
+TEST_F(ScannerWalk, EmptyNameBecomesOneBlank) {
+    FileDirInfo record{};
+    record.extOffset = kNoExtData;
+    VolumeHandle volume = nullptr;
+    ASSERT_EQ(AllocateMem(&winInfo_, VolumeLengthForRecords(2), volume), 0);
+    volumes_.push_back(volume);
+    const unsigned char empty[1] = {0};
+    EXPECT_EQ(ScanItemName(&winInfo_, DataPtr{volume, kFirstItemOffset}, record, empty), 0);
+    EXPECT_EQ(PStr(record.name), " ");
+    // A volume root is named by the root builder, not here.
+    const unsigned char name[] = "\x03" "abc";
+    FileDirInfo root{};
+    EXPECT_EQ(ScanItemName(&winInfo_, DataPtr{volume, kRootOffset}, root, name), 1);
+    EXPECT_EQ(root.name[0], 0);
+}
+
+TEST_F(ScannerWalk, LinksAndFifosAreFilesAndAreNotFollowed) {
+    tree_->File("folder/inside", 3);
+    tree_->Symlink("link to folder", "folder");
+    tree_->Symlink("loop", ".");
+    tree_->Fifo("pipe");
+    ScanOutcome out = ScanOk();
+    ASSERT_NE(out.volume, nullptr);
+    CheckLayout(out.volume);
+    EXPECT_EQ(ChildNames(out.volume, kRootOffset),
+              (std::vector<std::string>{"folder", "link to folder", "loop", "pipe"}));
+    for (const char* name : {"link to folder", "loop", "pipe"}) {
+        FileDirInfo r = RecordAt(out.volume, Find(out.volume, name));
+        EXPECT_FALSE(r.flags & kFDContainer) << name;
+        EXPECT_EQ(r.childCount, 0u) << name;
+    }
+    EXPECT_EQ(RecordAt(out.volume, Find(out.volume, "pipe")).size, 0u);
+    EXPECT_EQ(RecordAt(out.volume, kRootOffset).descendantCount, 5u);
+}
+
+TEST_F(ScannerWalk, FinderInfoGivesTypeCreatorAndFlags) {
+    if (!Xattrs()) GTEST_SKIP() << "the temporary folder's file system keeps no user xattrs";
+    struct Case {
+        const char* name;
+        FinderInfoSpec fi;
+        uint32_t type;
+        uint16_t flagsSet;
+        uint16_t flagsClear;
+    };
+    const uint32_t blanks = FourCC("    ");
+    const std::vector<Case> cases = {
+        {"text", {FourCC("TEXT"), FourCC("ttxt"), 0}, FourCC("TEXT"), 0, kFDLabelMask | kFDHidden | kFDAlias},
+        {"no type", {0, FourCC("ttxt"), 0}, blanks, 0, 0},
+        {"root-like type", {0xFFFF4142, 0, 0}, blanks, 0, 0},
+        {"low type", {0x00004142, 0, 0}, blanks, 0, 0},
+        {"red", {FourCC("TEXT"), 0, 0x000C}, FourCC("TEXT"), 0x0300, 0x0080},
+        {"all label bits", {FourCC("TEXT"), 0, 0x000E}, FourCC("TEXT"), kFDLabelMask, 0},
+        {"invisible", {FourCC("TEXT"), 0, 0x4000}, FourCC("TEXT"), kFDInvisible | kFDHidden, 0},
+        {"alias", {FourCC("fdrp"), FourCC("MACS"), 0x8000}, FourCC("fdrp"), kFDAlias, 0},
+    };
+    for (const Case& c : cases) {
+        tree_->File(c.name, 4);
+        ASSERT_TRUE(tree_->SetFinderInfo(c.name, c.fi));
+    }
+    tree_->File(".dot", 1);
+    tree_->Folder("invisible folder");
+    FinderInfoSpec hiddenFolder{0, 0, 0x4004};
+    ASSERT_TRUE(tree_->SetFinderInfo("invisible folder", hiddenFolder));
+
+    ScanOutcome out = ScanOk();
+    ASSERT_NE(out.volume, nullptr);
+    for (const Case& c : cases) {
+        uint32_t offset = Find(out.volume, c.name);
+        ASSERT_NE(offset, 0u) << c.name;
+        FileDirInfo r = RecordAt(out.volume, offset);
+        EXPECT_EQ(r.fileType, c.type) << c.name;
+        EXPECT_EQ(r.fileCreator, c.fi.creator) << c.name;
+        EXPECT_EQ(r.flags & c.flagsSet, c.flagsSet) << c.name;
+        EXPECT_EQ(r.flags & c.flagsClear, 0) << c.name;
+    }
+    EXPECT_TRUE(RecordAt(out.volume, Find(out.volume, ".dot")).flags & kFDHidden);
+    FileDirInfo folder = RecordAt(out.volume, Find(out.volume, "invisible folder"));
+    EXPECT_EQ(folder.flags & (kFDContainer | kFDInvisible | kFDHidden | kFDAlias),
+              kFDContainer | kFDInvisible | kFDHidden);
+    EXPECT_EQ(folder.flags & kFDLabelMask, 0x0100);
+
+    // Without the option, invisible items are listed but not hidden.
+    gScanFlags &= ~kScanInvisibleAreHidden;
+    out = ScanOk();
+    ASSERT_NE(out.volume, nullptr);
+    FileDirInfo invisible = RecordAt(out.volume, Find(out.volume, "invisible"));
+    EXPECT_TRUE(invisible.flags & kFDInvisible);
+    EXPECT_FALSE(invisible.flags & kFDHidden);
+}
+
+TEST_F(ScannerWalk, AppleDoubleSidecarIsMetadataNotAnItem) {
+    FinderInfoSpec fi{FourCC("APPL"), FourCC("qVoR"), 0x0002};
+    tree_->File("tool", 10);
+    tree_->AppleDouble("tool", &fi, Bytes(300, 7));
+    ScanOutcome out = ScanOk();
+    ASSERT_NE(out.volume, nullptr);
+    EXPECT_EQ(ChildNames(out.volume, kRootOffset), std::vector<std::string>{"tool"});
+    FileDirInfo r = RecordAt(out.volume, Find(out.volume, "tool"));
+    EXPECT_EQ(r.fileType, FourCC("APPL"));
+    EXPECT_EQ(r.fileCreator, FourCC("qVoR"));
+    EXPECT_EQ(r.flags & kFDLabelMask, 0x0080);
+    EXPECT_EQ(r.size, 310u);
+    EXPECT_EQ(filesScanned, 1u);
+}
+
+TEST_F(ScannerWalk, SizesAreLogicalOrPhysicalByOption) {
+    tree_->PreallocatedFile("reserved", 10, 1 << 20);
+    tree_->SparseFile("sparse", 5000000);
+    tree_->File("small", 13);
+    auto physical = [&](const char* name) {
+        struct stat st;
+        EXPECT_EQ(stat(tree_->Path(name).c_str(), &st), 0);
+        return uint64_t(st.st_blocks) * 512;
+    };
+
+    gScanFlags |= kScanLogicalSizes;
+    ScanOutcome out = ScanOk();
+    ASSERT_NE(out.volume, nullptr);
+    EXPECT_EQ(RecordAt(out.volume, Find(out.volume, "reserved")).size, 10u);
+    EXPECT_EQ(RecordAt(out.volume, Find(out.volume, "sparse")).size, 5000000u);
+    EXPECT_EQ(RecordAt(out.volume, Find(out.volume, "small")).size, 13u);
+
+    gScanFlags &= ~kScanLogicalSizes;
+    out = ScanOk();
+    ASSERT_NE(out.volume, nullptr);
+    EXPECT_EQ(RecordAt(out.volume, Find(out.volume, "reserved")).size, physical("reserved"));
+    EXPECT_GE(physical("reserved"), uint64_t(1 << 20));
+    EXPECT_EQ(RecordAt(out.volume, Find(out.volume, "sparse")).size, physical("sparse"));
+    EXPECT_EQ(RecordAt(out.volume, Find(out.volume, "small")).size, physical("small"));
+}
+
+// One exclusion case: how the entry is built, the options, and whether it
+// is catalogued.
+struct ExclusionCase {
+    const char* what;
+    std::function<void(TreeBuilder&)> build;
+    const char* path;          // the entry that is or is not catalogued
+    uint32_t setFlags;
+    uint32_t clearFlags;
+    bool included;
+    bool needsXattrs;
+};
+
+TEST_F(ScannerWalk, ExclusionRules) {
+    auto withInfo = [](const char* name, uint64_t size, FinderInfoSpec fi) {
+        return [=](TreeBuilder& t) {
+            t.File(name, size);
+            t.SetFinderInfo(name, fi);
+        };
+    };
+    auto folderWithInfo = [](const char* name, int items, FinderInfoSpec fi) {
+        return [=](TreeBuilder& t) {
+            t.Folder(name);
+            for (int i = 0; i < items; i++) t.File(std::string(name) + "/item" + std::to_string(i), 1);
+            t.SetFinderInfo(name, fi);
+        };
+    };
+    auto folder = [](const char* path) { return [=](TreeBuilder& t) { t.Folder(path); t.File(std::string(path) + "/x", 1); }; };
+    const FinderInfoSpec desktopDB{FourCC("BTFL"), FourCC("DMGR"), 0};
+    const FinderInfoSpec desktopDF{FourCC("DTFL"), FourCC("DMGR"), 0};
+    const FinderInfoSpec oldDesktop{FourCC("FNDR"), FourCC("ERIK"), 0};
+    const FinderInfoSpec invisibleDB{FourCC("BTFL"), FourCC("DMGR"), 0x4000};
+    const FinderInfoSpec invisible{0, 0, 0x4000};
+    const FinderInfoSpec alias{0, 0, 0x8000};
+    const FinderInfoSpec customIcon{0, 0, 0x0400};
+    const std::vector<ExclusionCase> cases = {
+        {"desktop database", withInfo("Desktop DB", 5, desktopDB), "Desktop DB", 0, 0, false, true},
+        {"desktop database file", withInfo("Desktop DF", 5, desktopDF), "Desktop DF", 0, 0, false, true},
+        {"old desktop file", withInfo("Desktop", 5, oldDesktop), "Desktop", 0, 0, false, true},
+        {"desktop database with option", withInfo("Desktop DB", 5, desktopDB), "Desktop DB",
+         kScanDesktopDatabaseFiles, 0, true, true},
+        {"desktop database with option skips the other rules", withInfo("Desktop DB", 5, invisibleDB), "Desktop DB",
+         kScanDesktopDatabaseFiles, kScanInvisibleItems, true, true},
+        {"invisible file", withInfo("inv", 1, invisible), "inv", kScanInvisibleItems, 0, true, true},
+        {"invisible file without option", withInfo("inv", 1, invisible), "inv", 0, kScanInvisibleItems, false, true},
+        {"invisible folder without option", folderWithInfo("invdir", 2, invisible), "invdir", 0,
+         kScanInvisibleItems, false, true},
+        {"alias", withInfo("al", 1, alias), "al", kScanAliases, 0, true, true},
+        {"alias without option", withInfo("al", 1, alias), "al", 0, kScanAliases, false, true},
+        {"blank custom-icon file of 102,399 bytes", withInfo(" ", 102399, customIcon), " ", 0,
+         kScanBlankCustomIconItems, false, true},
+        {"blank custom-icon file of 102,400 bytes", withInfo(" ", 102400, customIcon), " ", 0,
+         kScanBlankCustomIconItems, true, true},
+        {"blank custom-icon file with option", withInfo("\t\r", 10, customIcon), "\t\r", kScanBlankCustomIconItems, 0,
+         true, true},
+        {"named custom-icon file", withInfo("Icon", 10, customIcon), "Icon", 0, kScanBlankCustomIconItems, true, true},
+        {"blank file without custom icon", withInfo("  ", 10, FinderInfoSpec{}), "  ", 0, kScanBlankCustomIconItems,
+         true, true},
+        {"blank custom-icon folder of one item", folderWithInfo(" ", 1, customIcon), " ", 0,
+         kScanBlankCustomIconItems, false, true},
+        {"blank custom-icon folder of two items", folderWithInfo(" ", 2, customIcon), " ", 0,
+         kScanBlankCustomIconItems, true, true},
+        {"Backups.backupdb at the root", folder("Backups.backupdb"), "Backups.backupdb", 0xFFFFFFFF, 0, false, false},
+        {"backups folder in another case", folder("backups.BACKUPDB"), "backups.BACKUPDB", 0, 0, false, false},
+        {"Backups.backupdb below the root", folder("sub/Backups.backupdb"), "sub/Backups.backupdb", 0, 0, true,
+         false},
+    };
+    const uint32_t baseFlags = gScanFlags;
+    for (const ExclusionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree_ = std::make_unique<TreeBuilder>(temp_ / (std::string("case ") + std::to_string(&c - cases.data())));
+        tree_->Folder("");
+        if (c.needsXattrs && !Xattrs()) continue;
+        c.build(*tree_);
+        tree_->File("witness", 1);
+        gScanFlags = (baseFlags | c.setFlags) & ~c.clearFlags;
+        ScanOutcome out = ScanOk();
+        if (!out.volume) continue;
+        CheckLayout(out.volume);
+        EXPECT_EQ(Find(out.volume, c.path) != 0, c.included);
+        EXPECT_NE(Find(out.volume, "witness"), 0u);
+    }
+}
+
+TEST_F(ScannerWalk, ExcludedEntriesAreCountedButTheirContentsAreNotWalked) {
+    tree_->File("Backups.backupdb/a/b/c", 1);
+    tree_->File("Backups.backupdb/d", 1);
+    tree_->File("kept", 1);
+    ScanOutcome out = ScanOk();
+    ASSERT_NE(out.volume, nullptr);
+    EXPECT_EQ(ChildNames(out.volume, kRootOffset), std::vector<std::string>{"kept"});
+    EXPECT_EQ(filesScanned, 2u);
+}
+
+TEST_F(ScannerWalk, FolderWhoseItemsAreAllExcludedHasNoChildren) {
+    if (!Xattrs()) GTEST_SKIP() << "no user xattrs";
+    tree_->File("box/hidden", 1);
+    tree_->SetFinderInfo("box/hidden", FinderInfoSpec{0, 0, 0x4000});
+    gScanFlags &= ~kScanInvisibleItems;
+    ScanOutcome out = ScanOk();
+    ASSERT_NE(out.volume, nullptr);
+    FileDirInfo box = RecordAt(out.volume, Find(out.volume, "box"));
+    EXPECT_EQ(box.firstChild, 0u);
+    EXPECT_EQ(box.childCount, 0u);
+    EXPECT_EQ(box.descendantCount, 0u);
+    EXPECT_EQ(box.size, 0u);
+}
+
+TEST_F(ScannerWalk, VersionsFromTheResourceFork) {
+    Bytes fork = ResourceForkWithVers(VersResource(2, 0x15, 0x80, 0x03, "2.1.5"));
+    tree_->File("app", 100);
+    tree_->AppleDouble("app", nullptr, fork);
+    tree_->File("no vers", 10);
+    tree_->AppleDouble("no vers", nullptr, ResourceForkBuilder().Add(FourCC("STR "), 1, Bytes(4, 'a')).Build());
+    tree_->File("plain", 10);
+    FinderInfoSpec invisible{0, 0, 0x4000};
+    tree_->File("invisible app", 100);
+    tree_->AppleDouble("invisible app", &invisible, fork);
+
+    gScanFlags |= kScanVersions;
+    ScanOutcome out = ScanOk();
+    ASSERT_NE(out.volume, nullptr);
+    std::string vern;
+    ASSERT_TRUE(ExtEntryAt(out.volume, Find(out.volume, "app"), winInfo_.versionExtID, vern));
+    EXPECT_EQ(vern, std::string("\x02\x15\x80\x03", 4));
+    EXPECT_FALSE(ExtEntryAt(out.volume, Find(out.volume, "no vers"), winInfo_.versionExtID, vern));
+    EXPECT_FALSE(ExtEntryAt(out.volume, Find(out.volume, "plain"), winInfo_.versionExtID, vern));
+    EXPECT_EQ(RecordAt(out.volume, Find(out.volume, "plain")).extOffset, kNoExtData);
+    EXPECT_FALSE(ExtEntryAt(out.volume, Find(out.volume, "invisible app"), winInfo_.versionExtID, vern));
+
+    gScanFlags &= ~kScanVersions;
+    out = ScanOk();
+    ASSERT_NE(out.volume, nullptr);
+    EXPECT_FALSE(ExtEntryAt(out.volume, Find(out.volume, "app"), winInfo_.versionExtID, vern));
+}
+
+TEST_F(ScannerWalk, LongNameAndVersionShareOneBlock) {
+    const std::string name(40, 'v');
+    tree_->File(name, 1);
+    tree_->AppleDouble(name, nullptr, ResourceForkWithVers(VersResource(1, 0, 0x80, 0, "1.0")));
+    gScanFlags |= kScanVersions;
+    ScanOutcome out = ScanOk();
+    ASSERT_NE(out.volume, nullptr);
+    uint32_t offset = Find(out.volume, name);
+    ASSERT_NE(offset, 0u);
+    std::string ext;
+    EXPECT_TRUE(ExtEntryAt(out.volume, offset, winInfo_.nameExtID, ext));
+    EXPECT_TRUE(ExtEntryAt(out.volume, offset, winInfo_.versionExtID, ext));
+    EXPECT_EQ(ext, std::string("\x01\x00\x80\x00", 4));
+    // One block: 4 + (4 + 41) + (4 + 4) bytes, and nothing else in the area
+    // but the root's block after it.
+    FileDirInfo r = RecordAt(out.volume, offset);
+    EXPECT_EQ(r.extOffset, 0u);
+    ExtDataBlock block;
+    std::memcpy(&block, out.volume->extData->bytes + r.extOffset, sizeof(block));
+    EXPECT_EQ(block.entryCount, 2);
+    EXPECT_EQ(block.blockLength, 4 + 45 + 8);
+}
+
+TEST_F(ScannerWalk, UpdateCarriesNotesAndHiddenStateOver) {
+    tree_->File("a.txt", 1);
+    tree_->File("b/c.txt", 2);
+    tree_->File("b/d/e.txt", 3);
+    tree_->File("f.txt", 4);
+    tree_->File(".dot", 4);
+    ScanOutcome first = ScanOk();
+    ASSERT_NE(first.volume, nullptr);
+    VolumeHandle old = first.volume;
+
+    // The user gives e.txt a note, hides f.txt and shows .dot.
+    const std::string note = "keep this";
+    DataPtr e{old, Find(old, "b/d/e.txt")};
+    FileDirInfo er = RecordAt(old, e.offset);
+    PutExtData(&winInfo_, e, er, note.data(), winInfo_.noteExtID, uint16_t(note.size()));
+    UpdateCustomBits(&winInfo_, e, er);
+    PutFileData(e, er, 0);
+    DataPtr f{old, Find(old, "f.txt")};
+    FileDirInfo fr = RecordAt(old, f.offset);
+    fr.flags |= kFDHidden;
+    UpdateCustomBits(&winInfo_, f, fr);
+    PutFileData(f, fr, 0);
+    DataPtr dot{old, Find(old, ".dot")};
+    FileDirInfo dr = RecordAt(old, dot.offset);
+    dr.flags &= ~kFDHidden;
+    UpdateCustomBits(&winInfo_, dot, dr);
+    PutFileData(dot, dr, 0);
+
+    DataPtr oldRoot{old, kRootOffset};
+    ScanOptions options;
+    options.oldRoot = &oldRoot;
+    ScanOutcome second = ScanOk(options);
+    ASSERT_NE(second.volume, nullptr);
+    VolumeHandle v = second.volume;
+    CheckLayout(v);
+
+    std::string carried;
+    ASSERT_TRUE(ExtEntryAt(v, Find(v, "b/d/e.txt"), winInfo_.noteExtID, carried));
+    EXPECT_EQ(carried, note);
+    EXPECT_TRUE(RecordAt(v, Find(v, "b/d/e.txt")).flags & kFDCustom);
+    EXPECT_TRUE(RecordAt(v, Find(v, "b/d")).flags & kFDCustom);
+    EXPECT_TRUE(RecordAt(v, Find(v, "b")).flags & kFDCustom);
+    EXPECT_EQ(RecordAt(v, Find(v, "f.txt")).flags & (kFDHidden | kFDCustom), kFDHidden | kFDCustom);
+    EXPECT_EQ(RecordAt(v, Find(v, ".dot")).flags & (kFDHidden | kFDCustom), kFDCustom);
+    EXPECT_FALSE(RecordAt(v, Find(v, "a.txt")).flags & kFDCustom);
+    EXPECT_FALSE(RecordAt(v, Find(v, "b/c.txt")).flags & kFDCustom);
+    EXPECT_TRUE(RecordAt(v, kRootOffset).flags & kFDCustom);
+}
+
+TEST_F(ScannerWalk, UpdateDoesNotCarryOverToAnItemThatWasReplaced) {
+    tree_->File("doc", 1);
+    ScanOutcome first = ScanOk();
+    ASSERT_NE(first.volume, nullptr);
+    DataPtr doc{first.volume, Find(first.volume, "doc")};
+    FileDirInfo r = RecordAt(first.volume, doc.offset);
+    // The catalogued copy was made at another moment than today's file.
+    r.created += 100;
+    r.flags |= kFDHidden;
+    UpdateCustomBits(&winInfo_, doc, r);
+    PutFileData(doc, r, 0);
+
+    DataPtr oldRoot{first.volume, kRootOffset};
+    ScanOptions options;
+    options.oldRoot = &oldRoot;
+    ScanOutcome second = ScanOk(options);
+    ASSERT_NE(second.volume, nullptr);
+    EXPECT_EQ(RecordAt(second.volume, Find(second.volume, "doc")).flags & (kFDHidden | kFDCustom), 0);
+    EXPECT_FALSE(RecordAt(second.volume, kRootOffset).flags & kFDCustom);
+}
+
+TEST_F(ScannerWalk, RecordAreaGrowsInBatches) {
+    for (int i = 0; i < 12; i++) tree_->File("f" + std::to_string(100 + i), 1);
+    struct Case {
+        int64_t filesOnDisk;
+        uint32_t allocatedAfterWalk;
+    };
+    // 3 reported: room for 4; the 4th slot taken makes 204. None reported
+    // (a server): 1 + 2,000 at once.
+    for (const Case& c : {Case{3, 204}, Case{0, 2001}, Case{12, 213}, Case{50, 51}}) {
+        SCOPED_TRACE(c.filesOnDisk);
+        ScanOptions options;
+        options.filesOnDisk = c.filesOnDisk;
+        ScanOutcome out = ScanOk(options);
+        ASSERT_NE(out.volume, nullptr);
+        EXPECT_EQ(out.memoryAllocatedAfterWalk, c.allocatedAfterWalk);
+        EXPECT_EQ(VolumeRecordCount(out.volume), 13u);
+        CheckLayout(out.volume);
+        EXPECT_EQ(ItemNameAt(&winInfo_, out.volume, kFirstItemOffset + 11 * kRecordSize), "f111");
+    }
+}
+
+TEST_F(ScannerWalk, StoppedScanWritesNothingMore) {
+    tree_->File("a", 1);
+    tree_->File("b/c", 1);
+    vRefNum_ = MountFolderAsVolume(tree_->root());
+    VolumeHandle volume = nullptr;
+    ASSERT_EQ(AllocateMem(&winInfo_, VolumeLengthForRecords(4), volume), 0);
+    volumes_.push_back(volume);
+    currentData = volume;
+    markSpec = DataPtr{volume, kRootOffset};
+    totalFiles = 1;
+    memoryAllocated = 4;
+    diskScanAborted = 1;
+    scanningError = 0;
+
+    tb::FSVolumeInfo info;
+    ASSERT_EQ(tb::FSGetVolumeInfo(vRefNum_, info), tb::noErr);
+    uint32_t children = 0;
+    uint64_t size = 0;
+    bool custom = false;
+    FileDirInfo none{};
+    EXPECT_EQ(ScanDirectory(&winInfo_, nullptr, info.root, 1, false, DataPtr{}, none, children, size, custom), 0u);
+    EXPECT_EQ(children, 0u);
+    tb::FSCatalogInfo catalogInfo;
+    const unsigned char name[] = "\x01" "a";
+    EXPECT_EQ(FillFileInfo(&winInfo_, nullptr, tb::FSRefChild(info.root, "a"), catalogInfo, name, 55, 1, 84,
+                           DataPtr{volume, 0}, false, DataPtr{}, none, custom),
+              0u);
+    FillDirInfo(&winInfo_, nullptr, catalogInfo, name, 1, 84, DataPtr{volume, 0}, false, DataPtr{}, none, custom);
+    FillVolInfo(&winInfo_, nullptr, vRefNum_, 0, 0, false, 1);
+    EXPECT_EQ(markSpec.offset, kRootOffset);
+    EXPECT_EQ(RecordAt(volume, kFirstItemOffset).name[0], 0);
+    EXPECT_EQ(RecordAt(volume, kRootOffset).archiveType, 0);
+    EXPECT_EQ(scanningError, 0);
+    diskScanAborted = 0;
+}
+
+TEST_F(ScannerWalk, VolumeGoneBeforeTheRootStopsTheScanWithoutEndingTheProgram) {
+    tree_->File("a", 1);
+    vRefNum_ = MountFolderAsVolume(tree_->root());
+    VolumeHandle volume = nullptr;
+    ASSERT_EQ(AllocateMem(&winInfo_, VolumeLengthForRecords(2), volume), 0);
+    volumes_.push_back(volume);
+    currentData = volume;
+    markSpec = DataPtr{volume, kRootOffset};
+    diskScanAborted = 0;
+    scanningError = 0;
+
+    // The disk is unplugged: its folder goes and the volume list is reread.
+    MountFolderAsVolume(temp_ / "elsewhere");
+    FillVolInfo(&winInfo_, nullptr, vRefNum_, 1, 1, false, 1);
+    EXPECT_TRUE(diskScanAborted);
+    EXPECT_EQ(scanningError, tb::nsvErr);
+    EXPECT_EQ(RecordAt(volume, kRootOffset).archiveType, 0);
+    diskScanAborted = 0;
+    scanningError = 0;
+}
+
+// Extension data through the scan buffers, on a volume in memory.
+class ScannerExtData : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(AllocateMem(&winInfo_, VolumeLengthForRecords(3), volume_), 0);
+        ebBufferInUse = ebStartOff = 0;
+        diskScanAborted = 0;
+        scanningError = 0;
+    }
+    void TearDown() override { DisposeVolume(volume_); }
+    ExtDataBlock BlockAt(uint32_t offset) {
+        ExtDataBlock b;
+        std::memcpy(&b, volume_->extData->bytes + offset, sizeof(b));
+        return b;
+    }
+    CatalogWindowInfo winInfo_;
+    VolumeHandle volume_ = nullptr;
+};
+
+TEST_F(ScannerExtData, EntriesAreAppendedToTheLastBlock) {
+    int64_t first = PutExtDataInScanBuffer(&winInfo_, volume_, kNoExtData, "abcdef", 6, 4);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(GetHandleSize(volume_->extData), 14u);
+    EXPECT_EQ(volume_->extStoredSize, 14u);
+    EXPECT_EQ(ebBufferInUse, 14u);
+    EXPECT_EQ(PutExtDataInScanBuffer(&winInfo_, volume_, uint32_t(first), "wxyz", 4, 0), 0);
+    ExtDataBlock b = BlockAt(0);
+    EXPECT_EQ(b.entryCount, 2);
+    EXPECT_EQ(b.blockLength, 4 + 10 + 8);
+    EXPECT_EQ(volume_->extStoredSize, 22u);
+
+    // The next item's block starts where the area ended.
+    int64_t second = PutExtDataInScanBuffer(&winInfo_, volume_, kNoExtData, "q", 1, 2);
+    EXPECT_EQ(second, 22);
+    EXPECT_EQ(ebBufferInUse, 31u);
+
+    FileDirInfo r{};
+    r.extOffset = uint32_t(first);
+    char data[16];
+    int16_t length = sizeof(data);
+    ASSERT_EQ(GetExtData(DataPtr{volume_, kFirstItemOffset}, r, data, 0, length, 0), 1);
+    EXPECT_EQ(std::string(data, size_t(length)), "wxyz");
+    length = sizeof(data);
+    ASSERT_EQ(GetExtData(DataPtr{volume_, kFirstItemOffset}, r, data, 4, length, 0), 1);
+    EXPECT_EQ(std::string(data, size_t(length)), "abcdef");
+}
+
+TEST_F(ScannerExtData, ABlockThatIsNoLongerLastMovesToTheEnd) {
+    int64_t first = PutExtDataInScanBuffer(&winInfo_, volume_, kNoExtData, "one", 3, 4);
+    int64_t other = PutExtDataInScanBuffer(&winInfo_, volume_, kNoExtData, "two", 3, 4);
+    ASSERT_EQ(first, 0);
+    ASSERT_EQ(other, 11);
+    int64_t moved = PutExtDataInScanBuffer(&winInfo_, volume_, uint32_t(first), "vers", 4, 0);
+    EXPECT_EQ(moved, 22);
+    FileDirInfo r{};
+    r.extOffset = uint32_t(moved);
+    char data[8];
+    int16_t length = sizeof(data);
+    ASSERT_EQ(GetExtData(DataPtr{volume_, kFirstItemOffset}, r, data, 4, length, 0), 1);
+    EXPECT_EQ(std::string(data, size_t(length)), "one");
+    // The other item's block is untouched.
+    r.extOffset = uint32_t(other);
+    length = sizeof(data);
+    ASSERT_EQ(GetExtData(DataPtr{volume_, kFirstItemOffset}, r, data, 4, length, 0), 1);
+    EXPECT_EQ(std::string(data, size_t(length)), "two");
+    EXPECT_EQ(BlockAt(11).entryCount, 1);
+}
+
+}  // namespace
