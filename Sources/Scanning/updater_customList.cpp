@@ -19,15 +19,25 @@ static CustomListEntry* Entries(CustomList list) {
     return reinterpret_cast<CustomListEntry*>(list->bytes);
 }
 
+// An offset that names one of the volume's item records.
+static bool IsItemOffset(uint32_t offset, uint32_t recordCount) {
+    return offset >= kFirstItemOffset && (offset - kRootOffset) % kRecordSize == 0 &&
+           (offset - kRootOffset) / kRecordSize < recordCount;
+}
+
 CustomList UpdBuildCustomList(CatalogWindowInfo* winInfo, const DataPtr& oldItem, const FileDirInfo& oldRecord) {
+    // A folder on the disk may meet an old file of the same name and date;
+    // a file's record has no children to carry over.
+    if (oldItem.volume == nullptr || !(oldRecord.flags & kFDContainer)) return nullptr;
     CustomList list = nullptr;
     uint32_t used = 0;
     uint32_t room = 0;
-    // A damaged chain could loop; no container has more children than its
-    // volume has records.
-    uint32_t visitsLeft = VolumeRecordCount(oldItem.volume);
+    // A damaged chain could loop or leave the item area; no container has
+    // more children than its volume has records.
+    const uint32_t recordCount = VolumeRecordCount(oldItem.volume);
+    uint32_t visitsLeft = recordCount;
     DataPtr child{oldItem.volume, oldRecord.firstChild};
-    while (child.offset != 0 && visitsLeft-- > 0) {
+    while (IsItemOffset(child.offset, recordCount) && visitsLeft-- > 0) {
         FileDirInfo record;
         GetFileData(child, record, winInfo->scratchRefNum);
         if (record.flags & kFDCustom) {

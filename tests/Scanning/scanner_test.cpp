@@ -4,7 +4,9 @@
 #include "Sources/Scanning/scanner.h"
 
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -466,6 +468,17 @@ TEST_F(ScannerWalk, ExclusionRules) {
          kScanBlankCustomIconItems, false, true},
         {"blank custom-icon folder of two items", folderWithInfo(" ", 2, customIcon), " ", 0,
          kScanBlankCustomIconItems, true, true},
+        {"Desktop folder", folder("Desktop"), "Desktop", kScanDesktopFolder, 0, true, false},
+        {"Desktop folder without option", folder("Desktop"), "Desktop", 0, kScanDesktopFolder, false, false},
+        {"empty Desktop folder", [](TreeBuilder& t) { t.Folder("Desktop"); }, "Desktop", kScanDesktopFolder, 0,
+         false, false},
+        {"Desktop below the root", folder("sub/Desktop"), "sub/Desktop", 0, kScanDesktopFolder, true, false},
+        {"Trash", folder(".Trash"), ".Trash", 0, kScanTrash, false, false},
+        {"Trash with option", folder(".Trash"), ".Trash", kScanTrash, 0, true, false},
+        {"empty Trash with option", [](TreeBuilder& t) { t.Folder(".Trash"); }, ".Trash", kScanTrash, 0, false,
+         false},
+        {"invisible Trash with option", folderWithInfo(".Trash", 1, invisible), ".Trash", kScanTrash,
+         kScanInvisibleItems, false, true},
         {"Backups.backupdb at the root", folder("Backups.backupdb"), "Backups.backupdb", 0xFFFFFFFF, 0, false, false},
         {"backups folder in another case", folder("backups.BACKUPDB"), "backups.BACKUPDB", 0, 0, false, false},
         {"Backups.backupdb below the root", folder("sub/Backups.backupdb"), "sub/Backups.backupdb", 0, 0, true,
@@ -709,6 +722,105 @@ TEST_F(ScannerWalk, VolumeGoneBeforeTheRootStopsTheScanWithoutEndingTheProgram) 
     EXPECT_EQ(RecordAt(volume, kRootOffset).archiveType, 0);
     diskScanAborted = 0;
     scanningError = 0;
+}
+
+TEST_F(ScannerWalk, FolderErrorsEndTheFolderQuietlyOrStopTheScan) {
+    tree_->File("a file", 1);
+    vRefNum_ = MountFolderAsVolume(tree_->root());
+    tb::FSVolumeInfo info;
+    ASSERT_EQ(tb::FSGetVolumeInfo(vRefNum_, info), tb::noErr);
+    struct Case {
+        const char* what;
+        tb::FSRef folder;
+        OSErr stored;
+    };
+    const std::vector<Case> cases = {
+        {"folder gone (-43)", tb::FSRefChild(info.root, "gone"), 0},
+        {"not a folder (-120)", tb::FSRefChild(info.root, "a file"), 0},
+        {"bad reference (-50)", tb::FSRef{}, tb::paramErr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VolumeHandle volume = nullptr;
+        ASSERT_EQ(AllocateMem(&winInfo_, VolumeLengthForRecords(4), volume), 0);
+        volumes_.push_back(volume);
+        currentData = volume;
+        markSpec = DataPtr{volume, kRootOffset};
+        totalFiles = 1;
+        memoryAllocated = 4;
+        diskScanAborted = 0;
+        scanningError = 0;
+        uint32_t children = 0;
+        uint64_t size = 0;
+        bool custom = false;
+        FileDirInfo none{};
+        EXPECT_EQ(ScanDirectory(&winInfo_, nullptr, c.folder, 2, false, DataPtr{}, none, children, size, custom), 0u);
+        EXPECT_EQ(scanningError, c.stored);
+        EXPECT_EQ(diskScanAborted != 0, c.stored != 0);
+    }
+    diskScanAborted = 0;
+    scanningError = 0;
+}
+
+TEST_F(ScannerWalk, UnreadableFolderKeepsNoItemsAndTheScanGoesOn) {
+    tree_->File("a/inside", 1);
+    tree_->File("locked/secret", 1);
+    tree_->File("z", 1);
+    ASSERT_EQ(chmod(temp_.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(tree_->Path("locked").c_str(), 0700), 0);
+    // The owner may read anything, so the scan reads as someone else.
+    const bool asRoot = geteuid() == 0;
+    if (asRoot) {
+        ASSERT_EQ(chown(tree_->Path("locked").c_str(), 0, 0), 0);
+        setfsuid(65534);
+        setfsgid(65534);
+    } else {
+        ASSERT_EQ(chmod(tree_->Path("locked").c_str(), 0), 0);
+    }
+    ScanOutcome out = Scan();
+    if (asRoot) {
+        setfsuid(0);
+        setfsgid(0);
+    }
+    chmod(tree_->Path("locked").c_str(), 0755);
+    ASSERT_FALSE(out.aborted) << out.error;
+    ASSERT_NE(out.volume, nullptr);
+    EXPECT_EQ(ChildNames(out.volume, kRootOffset), (std::vector<std::string>{"a", "locked", "z"}));
+    FileDirInfo locked = RecordAt(out.volume, Find(out.volume, "locked"));
+    EXPECT_EQ(locked.childCount, 0u);
+    EXPECT_EQ(locked.firstChild, 0u);
+    EXPECT_NE(Find(out.volume, "a/inside"), 0u);
+    CheckLayout(out.volume);
+}
+
+TEST_F(ScannerWalk, FolderMatchingAnOldFileCarriesNothingFromBelow) {
+    tree_->File("thing", 1);
+    ScanOutcome first = ScanOk();
+    ASSERT_NE(first.volume, nullptr);
+    // The file became a folder; the old record is made to match it.
+    ASSERT_EQ(unlink(tree_->Path("thing").c_str()), 0);
+    tree_->File("thing/child", 1);
+    tb::FSRef ref;
+    ASSERT_EQ(tb::FSPathMakeRef(tree_->Path("thing"), ref), tb::noErr);
+    tb::FSCatalogInfo now;
+    ASSERT_EQ(tb::FSGetCatalogInfo(ref, now), tb::noErr);
+    DataPtr thing{first.volume, Find(first.volume, "thing")};
+    FileDirInfo r = RecordAt(first.volume, thing.offset);
+    r.created = UUTCDateTimeToSecs(now.createDate);
+    r.flags |= kFDHidden;
+    UpdateCustomBits(&winInfo_, thing, r);
+    PutFileData(thing, r, 0);
+
+    DataPtr oldRoot{first.volume, kRootOffset};
+    ScanOptions options;
+    options.oldRoot = &oldRoot;
+    ScanOutcome second = ScanOk(options);
+    ASSERT_NE(second.volume, nullptr);
+    CheckLayout(second.volume);
+    FileDirInfo folder = RecordAt(second.volume, Find(second.volume, "thing"));
+    EXPECT_TRUE(folder.flags & kFDContainer);
+    EXPECT_EQ(folder.flags & (kFDHidden | kFDCustom), kFDHidden | kFDCustom);
+    EXPECT_NE(Find(second.volume, "thing/child"), 0u);
 }
 
 // Extension data through the scan buffers, on a volume in memory.
