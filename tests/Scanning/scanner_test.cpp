@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Sources/DiskTypes/diskTypes.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Scanning/updater_customList.h"
@@ -220,6 +221,13 @@ TEST_F(ScannerWalk, VolumeRootRecord) {
     std::string stored;
     ASSERT_TRUE(ExtEntryAt(out.volume, kRootOffset, winInfo_.aliasExtID, stored));
     EXPECT_EQ(stored, std::string(alias.begin(), alias.end()));
+
+    // Without an override the disk type is the medium's.
+    options.diskTypeOverride = -1;
+    out = ScanOk(options);
+    ASSERT_NE(out.volume, nullptr);
+    EXPECT_EQ(RecordAt(out.volume, kRootOffset).diskType, GetDiskType(vRefNum_));
+    EXPECT_NE(RecordAt(out.volume, kRootOffset).diskType, 0u);
 }
 
 TEST_F(ScannerWalk, LongVolumeNameKeeps27CharactersAndTheWholeName) {
