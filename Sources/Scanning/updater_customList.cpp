@@ -42,7 +42,7 @@ CustomList UpdBuildCustomList(CatalogWindowInfo* winInfo, const DataPtr& oldItem
         GetFileData(child, record, winInfo->scratchRefNum);
         if (record.flags & kFDCustom) {
             if (used == room) {
-                room = list ? room + kGrowth : std::min(oldRecord.childCount, kFirstRoom);
+                room = list ? room + kGrowth : std::min(uint32_t(oldRecord.childCount), kFirstRoom);
                 if (room <= used) room = used + 1;
                 size_t bytes = size_t(room) * sizeof(CustomListEntry);
                 if (list == nullptr) list = tb::NewHandleClear(bytes);

@@ -41,14 +41,14 @@ void CheckSubtree(VolumeHandle volume, uint32_t offset, const FileDirInfo& conta
     uint64_t size = 0;
     uint32_t prev = 0;
     uint32_t child = container.firstChild;
-    EXPECT_EQ(container.firstChild, container.descendantCount > 0 ? offset + kRecordSize : 0u);
+    EXPECT_EQ(+container.firstChild, +container.descendantCount > 0 ? offset + kRecordSize : 0u);
     while (child != 0 && records <= container.descendantCount) {
         EXPECT_EQ(child, next) << "records are not depth-first at " << offset;
         next = child + kRecordSize;
         FileDirInfo r = RecordAt(volume, child);
-        EXPECT_EQ(r.parent, offset);
+        EXPECT_EQ(+r.parent, offset);
         EXPECT_EQ(r.depth, container.depth + 1);
-        EXPECT_EQ(r.prevSibling, prev);
+        EXPECT_EQ(+r.prevSibling, prev);
         children++;
         records++;
         if (r.flags & kFDContainer) {
@@ -59,10 +59,10 @@ void CheckSubtree(VolumeHandle volume, uint32_t offset, const FileDirInfo& conta
         prev = child;
         child = r.nextSibling;
     }
-    EXPECT_EQ(children, container.childCount) << "at " << offset;
-    EXPECT_EQ(records, container.descendantCount) << "at " << offset;
+    EXPECT_EQ(children, +container.childCount) << "at " << offset;
+    EXPECT_EQ(records, +container.descendantCount) << "at " << offset;
     if (container.archiveType != kVolumeRootType) {
-        EXPECT_EQ(size, container.size) << "at " << offset;
+        EXPECT_EQ(size, +container.size) << "at " << offset;
     }
 }
 
@@ -97,7 +97,7 @@ protected:
         FileDirInfo root = RecordAt(volume, kRootOffset);
         uint32_t next = kFirstItemOffset;
         CheckSubtree(volume, kRootOffset, root, next);
-        EXPECT_EQ(VolumeRecordCount(volume), root.descendantCount + 1);
+        EXPECT_EQ(VolumeRecordCount(volume), +root.descendantCount + 1);
     }
     // The child of `parent` with this full name, 0 when absent.
     uint32_t FindChild(VolumeHandle volume, uint32_t parent, const std::string& name) {
@@ -149,27 +149,27 @@ TEST_F(ScannerWalk, NestedFoldersAreLaidOutDepthFirst) {
         EXPECT_EQ(ItemNameAt(&winInfo_, v, kFirstItemOffset + uint32_t(i) * kRecordSize), order[i]) << i;
 
     FileDirInfo root = RecordAt(v, kRootOffset);
-    EXPECT_EQ(root.childCount, 3u);
-    EXPECT_EQ(root.descendantCount, 7u);
-    EXPECT_EQ(out.childCount, 3u);
+    EXPECT_EQ(+root.childCount, 3u);
+    EXPECT_EQ(+root.descendantCount, 7u);
+    EXPECT_EQ(+out.childCount, 3u);
     EXPECT_EQ(out.records, 7u);
-    EXPECT_EQ(root.firstChild, kFirstItemOffset);
+    EXPECT_EQ(+root.firstChild, kFirstItemOffset);
 
     FileDirInfo b = RecordAt(v, Find(v, "b"));
     EXPECT_TRUE(b.flags & kFDContainer);
     EXPECT_EQ(b.archiveType, 0);
     EXPECT_EQ(b.sortKey, kNeverSorted);
-    EXPECT_EQ(b.childCount, 2u);
-    EXPECT_EQ(b.descendantCount, 4u);
-    EXPECT_EQ(b.size, 25u);
+    EXPECT_EQ(+b.childCount, 2u);
+    EXPECT_EQ(+b.descendantCount, 4u);
+    EXPECT_EQ(+b.size, 25u);
     EXPECT_EQ(b.depth, 1);
     FileDirInfo e = RecordAt(v, Find(v, "b/d/e.txt"));
     EXPECT_EQ(e.depth, 3);
-    EXPECT_EQ(e.size, 5u);
+    EXPECT_EQ(+e.size, 5u);
     FileDirInfo empty = RecordAt(v, Find(v, "b/d/empty"));
-    EXPECT_EQ(empty.firstChild, 0u);
-    EXPECT_EQ(empty.childCount, 0u);
-    EXPECT_EQ(empty.nextSibling, 0u);
+    EXPECT_EQ(+empty.firstChild, 0u);
+    EXPECT_EQ(+empty.childCount, 0u);
+    EXPECT_EQ(+empty.nextSibling, 0u);
 
     // Files are counted; folders are not.
     EXPECT_EQ(v->fileCount, 4u);
@@ -184,9 +184,9 @@ TEST_F(ScannerWalk, EmptyVolumeHasAnEmptyRoot) {
     ScanOutcome out = ScanOk();
     ASSERT_NE(out.volume, nullptr);
     FileDirInfo root = RecordAt(out.volume, kRootOffset);
-    EXPECT_EQ(root.firstChild, 0u);
-    EXPECT_EQ(root.childCount, 0u);
-    EXPECT_EQ(root.descendantCount, 0u);
+    EXPECT_EQ(+root.firstChild, 0u);
+    EXPECT_EQ(+root.childCount, 0u);
+    EXPECT_EQ(+root.descendantCount, 0u);
     EXPECT_EQ(VolumeRecordCount(out.volume), 1u);
 }
 
@@ -204,13 +204,13 @@ TEST_F(ScannerWalk, VolumeRootRecord) {
     EXPECT_FALSE(root.flags & kFDCustom);
     EXPECT_EQ(root.archiveType, kVolumeRootType);
     EXPECT_EQ(root.sortKey, kNeverSorted);
-    EXPECT_EQ(root.diskType, 7u);
-    EXPECT_EQ(root.size, info.totalBytes);
+    EXPECT_EQ(+root.diskType, 7u);
+    EXPECT_EQ(+root.size, info.totalBytes);
     EXPECT_EQ(root.depth, 0);
-    EXPECT_EQ(root.prevSibling, 0u);
-    EXPECT_EQ(root.nextSibling, 0u);
-    EXPECT_EQ(root.created, UUTCDateTimeToSecs(info.createDate));
-    EXPECT_EQ(root.modified, UUTCDateTimeToSecs(info.modifyDate));
+    EXPECT_EQ(+root.prevSibling, 0u);
+    EXPECT_EQ(+root.nextSibling, 0u);
+    EXPECT_EQ(+root.created, UUTCDateTimeToSecs(info.createDate));
+    EXPECT_EQ(+root.modified, UUTCDateTimeToSecs(info.modifyDate));
     EXPECT_EQ(PStr(root.name), "Scan Volume");
     EXPECT_EQ(out.volume->freeBytes, info.freeBytes);
     EXPECT_EQ(out.volume->labelCopies, 1);
@@ -226,8 +226,8 @@ TEST_F(ScannerWalk, VolumeRootRecord) {
     options.diskTypeOverride = -1;
     out = ScanOk(options);
     ASSERT_NE(out.volume, nullptr);
-    EXPECT_EQ(RecordAt(out.volume, kRootOffset).diskType, GetDiskType(vRefNum_));
-    EXPECT_NE(RecordAt(out.volume, kRootOffset).diskType, 0u);
+    EXPECT_EQ(+RecordAt(out.volume, kRootOffset).diskType, GetDiskType(vRefNum_));
+    EXPECT_NE(+RecordAt(out.volume, kRootOffset).diskType, 0u);
 }
 
 TEST_F(ScannerWalk, LongVolumeNameKeeps27CharactersAndTheWholeName) {
@@ -313,10 +313,10 @@ TEST_F(ScannerWalk, LinksAndFifosAreFilesAndAreNotFollowed) {
     for (const char* name : {"link to folder", "loop", "pipe"}) {
         FileDirInfo r = RecordAt(out.volume, Find(out.volume, name));
         EXPECT_FALSE(r.flags & kFDContainer) << name;
-        EXPECT_EQ(r.childCount, 0u) << name;
+        EXPECT_EQ(+r.childCount, 0u) << name;
     }
-    EXPECT_EQ(RecordAt(out.volume, Find(out.volume, "pipe")).size, 0u);
-    EXPECT_EQ(RecordAt(out.volume, kRootOffset).descendantCount, 5u);
+    EXPECT_EQ(+RecordAt(out.volume, Find(out.volume, "pipe")).size, 0u);
+    EXPECT_EQ(+RecordAt(out.volume, kRootOffset).descendantCount, 5u);
 }
 
 TEST_F(ScannerWalk, FinderInfoGivesTypeCreatorAndFlags) {
@@ -354,8 +354,8 @@ TEST_F(ScannerWalk, FinderInfoGivesTypeCreatorAndFlags) {
         uint32_t offset = Find(out.volume, c.name);
         ASSERT_NE(offset, 0u) << c.name;
         FileDirInfo r = RecordAt(out.volume, offset);
-        EXPECT_EQ(r.fileType, c.type) << c.name;
-        EXPECT_EQ(r.fileCreator, c.fi.creator) << c.name;
+        EXPECT_EQ(+r.fileType, c.type) << c.name;
+        EXPECT_EQ(+r.fileCreator, c.fi.creator) << c.name;
         EXPECT_EQ(r.flags & c.flagsSet, c.flagsSet) << c.name;
         EXPECT_EQ(r.flags & c.flagsClear, 0) << c.name;
     }
@@ -382,10 +382,10 @@ TEST_F(ScannerWalk, AppleDoubleSidecarIsMetadataNotAnItem) {
     ASSERT_NE(out.volume, nullptr);
     EXPECT_EQ(ChildNames(out.volume, kRootOffset), std::vector<std::string>{"tool"});
     FileDirInfo r = RecordAt(out.volume, Find(out.volume, "tool"));
-    EXPECT_EQ(r.fileType, FourCC("APPL"));
-    EXPECT_EQ(r.fileCreator, FourCC("qVoR"));
+    EXPECT_EQ(+r.fileType, FourCC("APPL"));
+    EXPECT_EQ(+r.fileCreator, FourCC("qVoR"));
     EXPECT_EQ(r.flags & kFDLabelMask, 0x0080);
-    EXPECT_EQ(r.size, 310u);
+    EXPECT_EQ(+r.size, 310u);
     EXPECT_EQ(filesScanned, 1u);
 }
 
@@ -402,17 +402,17 @@ TEST_F(ScannerWalk, SizesAreLogicalOrPhysicalByOption) {
     gScanFlags |= kScanLogicalSizes;
     ScanOutcome out = ScanOk();
     ASSERT_NE(out.volume, nullptr);
-    EXPECT_EQ(RecordAt(out.volume, Find(out.volume, "reserved")).size, 10u);
-    EXPECT_EQ(RecordAt(out.volume, Find(out.volume, "sparse")).size, 5000000u);
-    EXPECT_EQ(RecordAt(out.volume, Find(out.volume, "small")).size, 13u);
+    EXPECT_EQ(+RecordAt(out.volume, Find(out.volume, "reserved")).size, 10u);
+    EXPECT_EQ(+RecordAt(out.volume, Find(out.volume, "sparse")).size, 5000000u);
+    EXPECT_EQ(+RecordAt(out.volume, Find(out.volume, "small")).size, 13u);
 
     gScanFlags &= ~kScanLogicalSizes;
     out = ScanOk();
     ASSERT_NE(out.volume, nullptr);
-    EXPECT_EQ(RecordAt(out.volume, Find(out.volume, "reserved")).size, physical("reserved"));
+    EXPECT_EQ(+RecordAt(out.volume, Find(out.volume, "reserved")).size, physical("reserved"));
     EXPECT_GE(physical("reserved"), uint64_t(1 << 20));
-    EXPECT_EQ(RecordAt(out.volume, Find(out.volume, "sparse")).size, physical("sparse"));
-    EXPECT_EQ(RecordAt(out.volume, Find(out.volume, "small")).size, physical("small"));
+    EXPECT_EQ(+RecordAt(out.volume, Find(out.volume, "sparse")).size, physical("sparse"));
+    EXPECT_EQ(+RecordAt(out.volume, Find(out.volume, "small")).size, physical("small"));
 }
 
 // One exclusion case: how the entry is built, the options, and whether it
@@ -527,10 +527,10 @@ TEST_F(ScannerWalk, FolderWhoseItemsAreAllExcludedHasNoChildren) {
     ScanOutcome out = ScanOk();
     ASSERT_NE(out.volume, nullptr);
     FileDirInfo box = RecordAt(out.volume, Find(out.volume, "box"));
-    EXPECT_EQ(box.firstChild, 0u);
-    EXPECT_EQ(box.childCount, 0u);
-    EXPECT_EQ(box.descendantCount, 0u);
-    EXPECT_EQ(box.size, 0u);
+    EXPECT_EQ(+box.firstChild, 0u);
+    EXPECT_EQ(+box.childCount, 0u);
+    EXPECT_EQ(+box.descendantCount, 0u);
+    EXPECT_EQ(+box.size, 0u);
 }
 
 TEST_F(ScannerWalk, VersionsFromTheResourceFork) {
@@ -552,7 +552,7 @@ TEST_F(ScannerWalk, VersionsFromTheResourceFork) {
     EXPECT_EQ(vern, std::string("\x02\x15\x80\x03", 4));
     EXPECT_FALSE(ExtEntryAt(out.volume, Find(out.volume, "no vers"), winInfo_.versionExtID, vern));
     EXPECT_FALSE(ExtEntryAt(out.volume, Find(out.volume, "plain"), winInfo_.versionExtID, vern));
-    EXPECT_EQ(RecordAt(out.volume, Find(out.volume, "plain")).extOffset, kNoExtData);
+    EXPECT_EQ(+RecordAt(out.volume, Find(out.volume, "plain")).extOffset, kNoExtData);
     EXPECT_FALSE(ExtEntryAt(out.volume, Find(out.volume, "invisible app"), winInfo_.versionExtID, vern));
 
     gScanFlags &= ~kScanVersions;
@@ -577,7 +577,7 @@ TEST_F(ScannerWalk, LongNameAndVersionShareOneBlock) {
     // One block: 4 + (4 + 41) + (4 + 4) bytes, and nothing else in the area
     // but the root's block after it.
     FileDirInfo r = RecordAt(out.volume, offset);
-    EXPECT_EQ(r.extOffset, 0u);
+    EXPECT_EQ(+r.extOffset, 0u);
     ExtDataBlock block;
     std::memcpy(&block, out.volume->extData->bytes + r.extOffset, sizeof(block));
     EXPECT_EQ(block.entryCount, 2);
@@ -795,8 +795,8 @@ TEST_F(ScannerWalk, UnreadableFolderKeepsNoItemsAndTheScanGoesOn) {
     ASSERT_NE(out.volume, nullptr);
     EXPECT_EQ(ChildNames(out.volume, kRootOffset), (std::vector<std::string>{"a", "locked", "z"}));
     FileDirInfo locked = RecordAt(out.volume, Find(out.volume, "locked"));
-    EXPECT_EQ(locked.childCount, 0u);
-    EXPECT_EQ(locked.firstChild, 0u);
+    EXPECT_EQ(+locked.childCount, 0u);
+    EXPECT_EQ(+locked.firstChild, 0u);
     EXPECT_NE(Find(out.volume, "a/inside"), 0u);
     CheckLayout(out.volume);
 }

@@ -79,7 +79,7 @@ TEST_F(CustomListTest, ListsTheChildrenThatCarryUserDataInSiblingOrder) {
         auto name = PStr("ITEM " + std::to_string(i));
         ASSERT_TRUE(UpdFindInCustomList(list, kBaseDate + uint32_t(i), name.data(), catalog_.info(), item, record))
             << i;
-        EXPECT_EQ(record.created, kBaseDate + uint32_t(i));
+        EXPECT_EQ(+record.created, kBaseDate + uint32_t(i));
         EXPECT_TRUE(DataEqual(item, FindItem(catalog_.info(), volume_, "box/item " + std::to_string(i))));
         EXPECT_FALSE(UpdFindInCustomList(list, kBaseDate + uint32_t(i), name.data(), catalog_.info(), item, record));
         if (i > 0) {
