@@ -124,6 +124,37 @@ protected:
     }
     bool Xattrs() { return XattrsSupported(tree_->root()); }
 
+    // Changes an item of a catalogued copy the way the user's commands do:
+    // the record changed, then kFDCustom on it and its ancestors.
+    void ChangeItem(VolumeHandle volume, const std::string& path, const std::function<void(FileDirInfo&)>& change) {
+        DataPtr item{volume, Find(volume, path)};
+        ASSERT_NE(item.offset, 0u) << path;
+        FileDirInfo r = RecordAt(volume, item.offset);
+        change(r);
+        UpdateCustomBits(&winInfo_, item, r);
+        PutFileData(item, r, 0);
+    }
+    // Scans the tree again as an update of the catalogued copy `old`.
+    ScanOutcome Rescan(VolumeHandle old) {
+        DataPtr oldRoot{old, kRootOffset};
+        ScanOptions options;
+        options.oldRoot = &oldRoot;
+        return ScanOk(options);
+    }
+    // A bare volume record and scan state for calling the walk's parts alone.
+    VolumeHandle BeginBareScan(uint32_t slots) {
+        VolumeHandle volume = nullptr;
+        EXPECT_EQ(AllocateMem(&winInfo_, VolumeLengthForRecords(slots), volume), 0);
+        if (volume) volumes_.push_back(volume);
+        currentData = volume;
+        markSpec = DataPtr{volume, kRootOffset};
+        totalFiles = 1;
+        memoryAllocated = slots;
+        diskScanAborted = 0;
+        scanningError = 0;
+        return volume;
+    }
+
     TempDir temp_;
     std::unique_ptr<TreeBuilder> tree_;
     CatalogWindowInfo winInfo_;
@@ -597,25 +628,13 @@ TEST_F(ScannerWalk, UpdateCarriesNotesAndHiddenStateOver) {
     // The user gives e.txt a note, hides f.txt and shows .dot.
     const std::string note = "keep this";
     DataPtr e{old, Find(old, "b/d/e.txt")};
-    FileDirInfo er = RecordAt(old, e.offset);
-    PutExtData(&winInfo_, e, er, note.data(), winInfo_.noteExtID, uint16_t(note.size()));
-    UpdateCustomBits(&winInfo_, e, er);
-    PutFileData(e, er, 0);
-    DataPtr f{old, Find(old, "f.txt")};
-    FileDirInfo fr = RecordAt(old, f.offset);
-    fr.flags |= kFDHidden;
-    UpdateCustomBits(&winInfo_, f, fr);
-    PutFileData(f, fr, 0);
-    DataPtr dot{old, Find(old, ".dot")};
-    FileDirInfo dr = RecordAt(old, dot.offset);
-    dr.flags &= ~kFDHidden;
-    UpdateCustomBits(&winInfo_, dot, dr);
-    PutFileData(dot, dr, 0);
+    ChangeItem(old, "b/d/e.txt", [&](FileDirInfo& r) {
+        PutExtData(&winInfo_, e, r, note.data(), winInfo_.noteExtID, uint16_t(note.size()));
+    });
+    ChangeItem(old, "f.txt", [](FileDirInfo& r) { r.flags |= kFDHidden; });
+    ChangeItem(old, ".dot", [](FileDirInfo& r) { r.flags &= ~kFDHidden; });
 
-    DataPtr oldRoot{old, kRootOffset};
-    ScanOptions options;
-    options.oldRoot = &oldRoot;
-    ScanOutcome second = ScanOk(options);
+    ScanOutcome second = Rescan(old);
     ASSERT_NE(second.volume, nullptr);
     VolumeHandle v = second.volume;
     CheckLayout(v);
@@ -637,18 +656,12 @@ TEST_F(ScannerWalk, UpdateDoesNotCarryOverToAnItemThatWasReplaced) {
     tree_->File("doc", 1);
     ScanOutcome first = ScanOk();
     ASSERT_NE(first.volume, nullptr);
-    DataPtr doc{first.volume, Find(first.volume, "doc")};
-    FileDirInfo r = RecordAt(first.volume, doc.offset);
     // The catalogued copy was made at another moment than today's file.
-    r.created += 100;
-    r.flags |= kFDHidden;
-    UpdateCustomBits(&winInfo_, doc, r);
-    PutFileData(doc, r, 0);
-
-    DataPtr oldRoot{first.volume, kRootOffset};
-    ScanOptions options;
-    options.oldRoot = &oldRoot;
-    ScanOutcome second = ScanOk(options);
+    ChangeItem(first.volume, "doc", [](FileDirInfo& r) {
+        r.created += 100;
+        r.flags |= kFDHidden;
+    });
+    ScanOutcome second = Rescan(first.volume);
     ASSERT_NE(second.volume, nullptr);
     EXPECT_EQ(RecordAt(second.volume, Find(second.volume, "doc")).flags & (kFDHidden | kFDCustom), 0);
     EXPECT_FALSE(RecordAt(second.volume, kRootOffset).flags & kFDCustom);
@@ -679,15 +692,9 @@ TEST_F(ScannerWalk, StoppedScanWritesNothingMore) {
     tree_->File("a", 1);
     tree_->File("b/c", 1);
     vRefNum_ = MountFolderAsVolume(tree_->root());
-    VolumeHandle volume = nullptr;
-    ASSERT_EQ(AllocateMem(&winInfo_, VolumeLengthForRecords(4), volume), 0);
-    volumes_.push_back(volume);
-    currentData = volume;
-    markSpec = DataPtr{volume, kRootOffset};
-    totalFiles = 1;
-    memoryAllocated = 4;
+    VolumeHandle volume = BeginBareScan(4);
+    ASSERT_NE(volume, nullptr);
     diskScanAborted = 1;
-    scanningError = 0;
 
     tb::FSVolumeInfo info;
     ASSERT_EQ(tb::FSGetVolumeInfo(vRefNum_, info), tb::noErr);
@@ -714,13 +721,8 @@ TEST_F(ScannerWalk, StoppedScanWritesNothingMore) {
 TEST_F(ScannerWalk, VolumeGoneBeforeTheRootStopsTheScanWithoutEndingTheProgram) {
     tree_->File("a", 1);
     vRefNum_ = MountFolderAsVolume(tree_->root());
-    VolumeHandle volume = nullptr;
-    ASSERT_EQ(AllocateMem(&winInfo_, VolumeLengthForRecords(2), volume), 0);
-    volumes_.push_back(volume);
-    currentData = volume;
-    markSpec = DataPtr{volume, kRootOffset};
-    diskScanAborted = 0;
-    scanningError = 0;
+    VolumeHandle volume = BeginBareScan(2);
+    ASSERT_NE(volume, nullptr);
 
     // The disk is unplugged: its folder goes and the volume list is reread.
     MountFolderAsVolume(temp_ / "elsewhere");
@@ -749,15 +751,7 @@ TEST_F(ScannerWalk, FolderErrorsEndTheFolderQuietlyOrStopTheScan) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        VolumeHandle volume = nullptr;
-        ASSERT_EQ(AllocateMem(&winInfo_, VolumeLengthForRecords(4), volume), 0);
-        volumes_.push_back(volume);
-        currentData = volume;
-        markSpec = DataPtr{volume, kRootOffset};
-        totalFiles = 1;
-        memoryAllocated = 4;
-        diskScanAborted = 0;
-        scanningError = 0;
+        ASSERT_NE(BeginBareScan(4), nullptr);
         uint32_t children = 0;
         uint64_t size = 0;
         bool custom = false;
@@ -812,17 +806,11 @@ TEST_F(ScannerWalk, FolderMatchingAnOldFileCarriesNothingFromBelow) {
     ASSERT_EQ(tb::FSPathMakeRef(tree_->Path("thing"), ref), tb::noErr);
     tb::FSCatalogInfo now;
     ASSERT_EQ(tb::FSGetCatalogInfo(ref, now), tb::noErr);
-    DataPtr thing{first.volume, Find(first.volume, "thing")};
-    FileDirInfo r = RecordAt(first.volume, thing.offset);
-    r.created = UUTCDateTimeToSecs(now.createDate);
-    r.flags |= kFDHidden;
-    UpdateCustomBits(&winInfo_, thing, r);
-    PutFileData(thing, r, 0);
-
-    DataPtr oldRoot{first.volume, kRootOffset};
-    ScanOptions options;
-    options.oldRoot = &oldRoot;
-    ScanOutcome second = ScanOk(options);
+    ChangeItem(first.volume, "thing", [&](FileDirInfo& r) {
+        r.created = UUTCDateTimeToSecs(now.createDate);
+        r.flags |= kFDHidden;
+    });
+    ScanOutcome second = Rescan(first.volume);
     ASSERT_NE(second.volume, nullptr);
     CheckLayout(second.volume);
     FileDirInfo folder = RecordAt(second.volume, Find(second.volume, "thing"));
@@ -846,6 +834,15 @@ protected:
         std::memcpy(&b, volume_->extData->bytes + offset, sizeof(b));
         return b;
     }
+    // The data of entry `id` in the block at `extOffset`; "-" when absent.
+    std::string Entry(int64_t extOffset, int16_t id) {
+        FileDirInfo r{};
+        r.extOffset = uint32_t(extOffset);
+        char data[64];
+        int16_t length = sizeof(data);
+        if (!GetExtData(DataPtr{volume_, kFirstItemOffset}, r, data, id, length, 0)) return "-";
+        return std::string(data, size_t(length));
+    }
     CatalogWindowInfo winInfo_;
     VolumeHandle volume_ = nullptr;
 };
@@ -867,15 +864,9 @@ TEST_F(ScannerExtData, EntriesAreAppendedToTheLastBlock) {
     EXPECT_EQ(second, 22);
     EXPECT_EQ(ebBufferInUse, 31u);
 
-    FileDirInfo r{};
-    r.extOffset = uint32_t(first);
-    char data[16];
-    int16_t length = sizeof(data);
-    ASSERT_EQ(GetExtData(DataPtr{volume_, kFirstItemOffset}, r, data, 0, length, 0), 1);
-    EXPECT_EQ(std::string(data, size_t(length)), "wxyz");
-    length = sizeof(data);
-    ASSERT_EQ(GetExtData(DataPtr{volume_, kFirstItemOffset}, r, data, 4, length, 0), 1);
-    EXPECT_EQ(std::string(data, size_t(length)), "abcdef");
+    EXPECT_EQ(Entry(first, 0), "wxyz");
+    EXPECT_EQ(Entry(first, 4), "abcdef");
+    EXPECT_EQ(Entry(second, 2), "q");
 }
 
 TEST_F(ScannerExtData, ABlockThatIsNoLongerLastMovesToTheEnd) {
@@ -885,17 +876,11 @@ TEST_F(ScannerExtData, ABlockThatIsNoLongerLastMovesToTheEnd) {
     ASSERT_EQ(other, 11);
     int64_t moved = PutExtDataInScanBuffer(&winInfo_, volume_, uint32_t(first), "vers", 4, 0);
     EXPECT_EQ(moved, 22);
-    FileDirInfo r{};
-    r.extOffset = uint32_t(moved);
-    char data[8];
-    int16_t length = sizeof(data);
-    ASSERT_EQ(GetExtData(DataPtr{volume_, kFirstItemOffset}, r, data, 4, length, 0), 1);
-    EXPECT_EQ(std::string(data, size_t(length)), "one");
+    EXPECT_EQ(Entry(moved, 4), "one");
+    EXPECT_EQ(Entry(moved, 0), "vers");
     // The other item's block is untouched.
-    r.extOffset = uint32_t(other);
-    length = sizeof(data);
-    ASSERT_EQ(GetExtData(DataPtr{volume_, kFirstItemOffset}, r, data, 4, length, 0), 1);
-    EXPECT_EQ(std::string(data, size_t(length)), "two");
+    EXPECT_EQ(Entry(other, 4), "two");
+    EXPECT_EQ(Entry(other, 0), "-");
     EXPECT_EQ(BlockAt(11).entryCount, 1);
 }
 
