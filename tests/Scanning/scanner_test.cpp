@@ -243,7 +243,9 @@ TEST_F(ScannerWalk, VolumeRootRecord) {
     EXPECT_EQ(+root.created, UUTCDateTimeToSecs(info.createDate));
     EXPECT_EQ(+root.modified, UUTCDateTimeToSecs(info.modifyDate));
     EXPECT_EQ(PStr(root.name), "Scan Volume");
-    EXPECT_EQ(out.volume->freeBytes, info.freeBytes);
+    // Other programs write to the same file system meanwhile.
+    EXPECT_GT(out.volume->freeBytes, 0u);
+    EXPECT_NEAR(double(out.volume->freeBytes), double(info.freeBytes), double(1 << 30));
     EXPECT_EQ(out.volume->labelCopies, 1);
 
     // The volume alias is kept whole.
