@@ -162,3 +162,13 @@ struct CatalogWindowInfo : CatFileData {
 
     CatalogWindowInfo() : CatFileData{} {}
 };
+
+// The record of a new catalog window: the stored header with the application's
+// defaults, the run-time part, the print objects and the tagged blocks 'cver',
+// 'extd', 'pgft' and 'ptst'. Null when memory runs out.
+CatalogWindowInfo* NewCatalogWindowRecord(WindowRef window, const tb::Rect& windowBounds);
+// Releases a catalog window record with its volumes, tagged blocks, label list
+// and print objects; null does nothing.
+void DisposeCatalogWindowRecord(CatalogWindowInfo* record);
+// columnSlotOfKind from the columns in use: 0xFFFF for kinds not shown.
+void SetupHeaderPtrs(CatalogWindowInfo* record);
