@@ -99,6 +99,17 @@ void SimpleDeathAlert(int16_t number) { DeathAlert(number); }
 
 void FileError(int16_t number, tb::OSErr error) { ErrorAlert(error == tb::dskFulErr ? 10 : number, error); }
 
+void SaveFileError(CatalogWindowInfo* cInfo, int16_t number, tb::OSErr error) {
+    (void)cInfo;
+    tb::Str255 text;
+    UNumToString(error, text);
+    int16_t item = 0;
+    DStandardAlert(kAlertStop, error == tb::dskFulErr ? 10 : number, text, nullptr, nullptr, nullptr, kAlertDefault1,
+                   &item);
+    // Integrity seam: button 2 ends the long operation and runs the catalog's
+    // integrity check once both exist.
+}
+
 void MemoryError(int16_t number, tb::OSErr error) { ErrorAlert(number, error); }
 
 void ShowNoMoreRAMBox(int16_t number) { ErrorAlert(number, tb::memFullErr); }

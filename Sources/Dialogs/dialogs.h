@@ -33,6 +33,10 @@ tb::OSErr DStandardAlert(int16_t type, int16_t number, const unsigned char* p0, 
 // Error wrappers: a stop alert with ^0 = the error number as text.
 void FileError(int16_t number, tb::OSErr error);
 void MemoryError(int16_t number, tb::OSErr error);
+// A failed save: the alert (10 for a full disk); its second button asks for
+// the catalog's integrity check.
+struct CatalogWindowInfo;
+void SaveFileError(CatalogWindowInfo* cInfo, int16_t number, tb::OSErr error);
 void ShowNoMoreRAMBox(int16_t number);
 
 // What an alert was asked to show, for the answerer.
