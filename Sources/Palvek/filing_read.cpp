@@ -256,6 +256,8 @@ static OSErr ReadItemName(tb::FSIORefNum refNum, uint8_t len, FileDirInfo& recor
     std::memset(record.name, 0, sizeof record.name);
     record.name[0] = len;
     std::memcpy(record.name + 1, chars, len);
+    // In memory an empty name is one blank.
+    if (len == 0) record.name[0] = 1, record.name[1] = ' ';
     return tb::noErr;
 }
 
@@ -499,11 +501,7 @@ static bool SetUpVolumeAndRoot(VolumeHandle volume, const VolumeHeader& stored, 
     volume->extData = nullptr;
     volume->extScratchPos = int32_t(kNoScratchPos);
     volume->extLength = 0;
-    root.flags &= uint16_t(~(kFDExpanded | kFDSelected | kFDDeleted | 0x0008));
-    root.prevSibling = root.nextSibling = 0;
-    root.extOffset = kNoExtData;
-    if (root.diskType > kLastDiskType) return false;
-    if (root.diskType == 0) root.diskType = root.size > kDiskTypeGuessLimit ? 1 : 2;
+    // The old root's fact bits are taken before the bits they share are cleared.
     if (sFormat == kOldFileFormat) {
         volume->volumeFlags = 0;
         if (root.flags & kOldRootOnLabelList) {
@@ -513,6 +511,11 @@ static bool SetUpVolumeAndRoot(VolumeHandle volume, const VolumeHeader& stored, 
         if (!(root.flags & kOldRootSeveralCopies)) volume->labelCopies = 1;
         root.flags &= uint16_t(~kOldRootSeveralCopies);
     }
+    root.flags &= uint16_t(~(kFDExpanded | kFDSelected | kFDDeleted | 0x0008));
+    root.prevSibling = root.nextSibling = 0;
+    root.extOffset = kNoExtData;
+    if (root.diskType > kLastDiskType) return false;
+    if (root.diskType == 0) root.diskType = root.size > kDiskTypeGuessLimit ? 1 : 2;
     onLabelList = volume->volumeFlags & kOnLabelListFlag;
     return true;
 }

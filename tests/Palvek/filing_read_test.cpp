@@ -1,0 +1,419 @@
+// Reading catalog documents: Mac-style documents built from the format's
+// tables, old-format imports, the extension id table, print blocks, disks
+// that cannot be read, and a table of malformed documents.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "Sources/Dialogs/dialogs.h"
+#include "Sources/Palvek/filing.h"
+#include "Sources/Palvek/filing_prefs.h"
+#include "Sources/Reports/reports.h"
+#include "Toolbox/Endian.h"
+#include "Toolbox/Printing.h"
+#include "tests/support/CatalogDump.h"
+#include "tests/support/DocumentBuilder.h"
+#include "tests/support/DocumentFiles.h"
+#include "tests/support/TempDir.h"
+
+using qvtest::DocDisk;
+using qvtest::DocExt;
+using qvtest::DocItem;
+using qvtest::DocumentBuilder;
+
+namespace {
+
+DocItem File(std::string name, uint64_t size = 0) {
+    DocItem it;
+    it.name = std::move(name);
+    it.size = size;
+    return it;
+}
+
+DocItem Folder(std::string name, std::vector<DocItem> children, uint16_t flags = 0) {
+    DocItem it;
+    it.name = std::move(name);
+    it.container = true;
+    it.flags = flags;
+    it.children = std::move(children);
+    return it;
+}
+
+std::string LongName(size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += char('a' + i % 26);
+    return s;
+}
+
+// Two disks with what Mac documents carry: Mac Roman names, a long name in
+// 'name', a 4 GiB+ file, an archive with items, a hidden item, stale run-time
+// flags, a custom folder with its length word, a disk on the label list.
+DocumentBuilder RichDocument() {
+    DocumentBuilder d;
+    DocDisk a;
+    a.serial = 7;
+    a.scanDate = 3000000000u;
+    a.freeBytes = 123456789012ull;
+    a.storedSize = 5000;
+    a.extStoredSize = 300;
+    a.labelTemplate = "Standard";
+    a.labelCopies = 2;
+    a.onLabelList = true;
+    a.name = "Caf\x8E";  // Mac Roman e-acute
+    a.capacity = 500000000000ull;
+    a.diskType = 3;
+    a.rootFlags = 0x0010 | 0x4000 | 0x0400;  // custom, with stale expanded and selected flags
+    a.rootExt = {{2, "disk note"}};
+    DocItem big = File("Movie.mov", 5ull << 32);
+    big.flags = 0x2000 | 0x0400;  // stale listed and selected
+    DocItem hidden = File("secret", 10);
+    hidden.flags = 0x0008;
+    DocItem longOne = File("abcdefghijklmnopqrstuvwxyzabcde");
+    longOne.ext = {{4, "\x28" + LongName(40)}, {1, "a comment"}};
+    DocItem archive = Folder("Stuff.zip", {File("inside.txt", 3), File("more.txt", 4)}, 0x0010);
+    archive.archiveType = 9;
+    a.items = {Folder("Docs \xA5", {big, hidden, longOne}, 0x0010 | 0x4000), archive, File("", 1)};
+    DocDisk b;
+    b.serial = 8;
+    b.name = "Floppy";
+    b.capacity = 1440000;
+    b.diskType = 0;
+    b.items = {File("one"), Folder("empty", {})};
+    d.disks = {a, b};
+    d.tags = {{tb::FourCC("cver"), std::string("\x02\x42\x80\x01\x00\x00\x00\x05", 8)},
+              {tb::FourCC("zzzz"), "kept as it is"}};
+    return d;
+}
+
+class DocumentReadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetDefaultPreferences();
+        SetAlertAnswerer([this](const AlertRequest& a) -> int16_t {
+            alerts.push_back(a.number);
+            return answer;
+        });
+    }
+    void TearDown() override {
+        DisposeCatalogWindowRecord(record);
+        SetAlertAnswerer(nullptr);
+        ReleaseFilingBuffers();
+    }
+    OSErr Read(const std::vector<uint8_t>& bytes) {
+        DisposeCatalogWindowRecord(record);
+        record = nullptr;
+        alerts.clear();
+        return qvtest::ReadDocument(dir / "doc.qvc", bytes, record, &imported);
+    }
+    FileDirInfo Item(VolumeHandle v, uint32_t offset) {
+        FileDirInfo r;
+        GetFileData(DataPtr{v, offset}, r, record->scratchRefNum);
+        return r;
+    }
+    std::string Name(VolumeHandle v, uint32_t offset) {
+        FileDirInfo r = Item(v, offset);
+        Str255 name;
+        GetItemName(record, DataPtr{v, offset}, r, name);
+        return std::string(reinterpret_cast<char*>(name + 1), name[0]);
+    }
+    qvtest::TempDir dir;
+    CatalogWindowInfo* record = nullptr;
+    bool imported = false;
+    std::vector<int16_t> alerts;
+    int16_t answer = 1;
+};
+
+}  // namespace
+
+TEST_F(DocumentReadTest, MacStyleDocumentGivesTheExpectedCatalog) {
+    ASSERT_EQ(Read(RichDocument().Build()), tb::noErr);
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_FALSE(imported);
+    EXPECT_EQ(record->volumeCount, 2u);
+    EXPECT_EQ(record->lineCount, 2u);
+    EXPECT_EQ(record->totalFiles, 8u);  // seven of disk 1 (its archive counted as a file), one of disk 2
+    EXPECT_EQ(record->totalArchives, 1u);
+    EXPECT_EQ(record->catalogID[2], 33);
+    EXPECT_EQ(record->fileSortMethod, 2);
+    EXPECT_EQ(record->startingSerial, 5);
+    EXPECT_EQ(record->viewFlags, kViewShowHidden);
+    EXPECT_EQ(record->notUsed30, 0xFFFFFFFFu);
+    EXPECT_EQ(record->pane1TopLine, 0);
+    EXPECT_EQ(record->columnSlotOfKind[6], 3);
+
+    VolumeHandle a = record->volumeListHead;
+    ASSERT_NE(a, nullptr);
+    VolumeHandle b = a->nextVolume;
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->prevVolume, a);
+    EXPECT_EQ(b->nextVolume, nullptr);
+    EXPECT_EQ(a->serial, 7u);
+    EXPECT_EQ(a->freeBytes, 123456789012ull);
+    EXPECT_EQ(a->labelCopies, 2);
+    EXPECT_EQ(a->fileCount, 7u);
+    EXPECT_EQ(a->archiveCount, 1u);
+
+    FileDirInfo root = Item(a, kRootOffset);
+    EXPECT_EQ(root.flags, kFDContainer | kFDCustom);  // stale flags gone
+    EXPECT_EQ(root.diskType, 3u);
+    EXPECT_EQ(root.firstChild, kFirstItemOffset);
+    EXPECT_EQ(root.sortKey, kNeverSorted);
+    EXPECT_EQ(root.descendantCount, 8u);
+    EXPECT_EQ(Name(a, kRootOffset), "Caf\x8E");
+    uint8_t note[32];
+    int16_t len = sizeof note;
+    ASSERT_TRUE(GetExtData(DataPtr{a, kRootOffset}, root, note, record->noteExtID, len, record->extScratchRefNum));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(note), size_t(len)), "disk note");
+
+    // Depth-first layout: Docs 220, its three files, the archive 556 and its two items, then the blank name.
+    FileDirInfo docs = Item(a, 220);
+    EXPECT_EQ(Name(a, 220), "Docs \xA5");
+    EXPECT_EQ(docs.parent, kRootOffset);
+    EXPECT_EQ(docs.firstChild, 304u);
+    EXPECT_EQ(docs.nextSibling, 556u);
+    EXPECT_EQ(docs.flags, kFDContainer | kFDCustom);
+    FileDirInfo big = Item(a, 304);
+    EXPECT_EQ(big.size, 5ull << 32);
+    EXPECT_EQ(big.flags, 0);
+    EXPECT_EQ(big.parent, 220u);
+    EXPECT_EQ(big.nextSibling, 388u);
+    EXPECT_EQ(Item(a, 388).flags, kFDHidden);
+    EXPECT_EQ(Item(a, 388).prevSibling, 304u);
+    EXPECT_EQ(Name(a, 472), LongName(40));
+    EXPECT_EQ(Item(a, 472).nextSibling, 0u);
+    FileDirInfo archive = Item(a, 556);
+    EXPECT_EQ(archive.archiveType, 9);
+    EXPECT_EQ(archive.prevSibling, 220u);
+    EXPECT_EQ(archive.nextSibling, 808u);
+    EXPECT_EQ(Item(a, 724).parent, 556u);
+    EXPECT_EQ(Name(a, 808), " ");  // an empty name is stored as a blank
+    EXPECT_EQ(VolumeRecordCount(a), 9u);
+
+    FileDirInfo floppy = Item(b, kRootOffset);
+    EXPECT_EQ(floppy.diskType, 2u);  // guessed from its capacity
+    FileDirInfo empty = Item(b, 304);
+    EXPECT_EQ(empty.firstChild, 0u);
+    EXPECT_EQ(empty.sortKey, kNeverSorted);
+
+    // The label list holds the disk stored on it; the tagged blocks read in reverse order.
+    ASSERT_EQ(record->labelListCount, 1);
+    EXPECT_EQ(record->labelTotal, 2);
+    ReportItem entry;
+    std::memcpy(&entry, record->labelList->bytes, sizeof entry);
+    EXPECT_EQ(entry.item.volume, a);
+    EXPECT_EQ(entry.item.offset, kRootOffset);
+    ASSERT_NE(record->taggedBlocks, nullptr);
+    EXPECT_EQ(record->taggedBlocks->tag, tb::FourCC("zzzz"));
+    ASSERT_NE(record->taggedBlocks->next, nullptr);
+    EXPECT_EQ(record->taggedBlocks->next->tag, tb::FourCC("cver"));
+    EXPECT_NE(record->pageFormat, nullptr);
+    EXPECT_NE(record->printSettings, nullptr);
+}
+
+TEST_F(DocumentReadTest, ByteOrderAndPaddingOfTheWriterDoNotMatter) {
+    DocumentBuilder d = RichDocument();
+    ASSERT_EQ(Read(d.Build()), tb::noErr);
+    std::string reference = qvtest::DumpCatalog(record);
+    struct Case { bool bigHost; uint8_t fill; };
+    for (const Case c : {Case{false, 0x00}, Case{false, 0xFF}, Case{true, 0x00}}) {
+        d.bigEndianHost = c.bigHost;
+        d.paddingFill = c.fill;
+        ASSERT_EQ(Read(d.Build()), tb::noErr);
+        EXPECT_EQ(qvtest::DumpCatalog(record), reference) << c.bigHost << " " << int(c.fill);
+    }
+}
+
+TEST_F(DocumentReadTest, NameOfLength32KeepsItsFirst31AndTheNextItemStillReads) {
+    DocumentBuilder d;
+    DocDisk disk;
+    disk.items = {File(LongName(32), 1), File("next", 2)};
+    d.disks = {disk};
+    ASSERT_EQ(Read(d.Build()), tb::noErr);
+    VolumeHandle v = record->volumeListHead;
+    EXPECT_EQ(Name(v, 220), LongName(31));
+    EXPECT_EQ(Name(v, 304), "next");
+    EXPECT_EQ(Item(v, 304).size, 2u);
+}
+
+TEST_F(DocumentReadTest, OldDocumentsAreImported) {
+    DocumentBuilder d;
+    DocDisk labelled;
+    labelled.serial = 3;
+    labelled.name = "Archive";
+    labelled.capacity = 3145728;
+    labelled.diskType = 0;
+    labelled.onLabelList = true;
+    labelled.labelCopies = 3;
+    labelled.note = "keep dry";
+    labelled.freeBytes = 1000;
+    labelled.items = {Folder("System", {File("Finder", 5)}), File("Note", 6)};
+    DocDisk plain;
+    plain.serial = 4;
+    plain.capacity = 3145729;
+    plain.diskType = 0;
+    plain.labelCopies = 9;  // without the copies fact a reader takes one copy
+    plain.userName = "Mine";
+    plain.items = {File("x")};
+    d.disks = {labelled, plain};
+    qvtest::DocLayout layout;
+    std::vector<uint8_t> bytes = d.BuildOld(&layout);
+    bytes[layout.diskData[1] + 308 + 1] &= uint8_t(~0x04);  // the second root lacks the copies fact
+    ASSERT_EQ(Read(bytes), tb::noErr);
+    EXPECT_TRUE(imported);
+    EXPECT_TRUE(record->importedOldFormat);
+    EXPECT_EQ(record->startingSerial, 1);
+    EXPECT_EQ(record->viewFlags, 0u);
+    EXPECT_EQ(record->columnSlotOfKind[16], -1);
+    EXPECT_EQ(record->splitY, 123);
+    EXPECT_EQ(record->taggedBlocks, nullptr);
+    ASSERT_EQ(record->volumeCount, 2u);
+
+    VolumeHandle a = record->volumeListHead;
+    FileDirInfo root = Item(a, kRootOffset);
+    EXPECT_EQ(root.diskType, 2u);  // exactly 3 MiB is a floppy
+    EXPECT_EQ(root.flags, kFDContainer);
+    EXPECT_EQ(a->volumeFlags, kOnLabelListFlag);
+    EXPECT_EQ(a->labelCopies, 3);
+    EXPECT_EQ(a->freeBytes, 1000u);
+    uint8_t note[16];
+    int16_t len = sizeof note;
+    ASSERT_TRUE(GetExtData(DataPtr{a, kRootOffset}, root, note, record->noteExtID, len, record->extScratchRefNum));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(note), size_t(len)), "keep dry");
+    EXPECT_EQ(Name(a, 304), "Finder");
+    EXPECT_EQ(Item(a, 304).parent, 220u);
+    EXPECT_EQ(Item(a, 388).prevSibling, 220u);
+    EXPECT_EQ(record->labelListCount, 1);
+
+    VolumeHandle b = a->nextVolume;
+    FileDirInfo plainRoot = Item(b, kRootOffset);
+    EXPECT_EQ(plainRoot.diskType, 1u);  // one byte more is a hard disk
+    EXPECT_EQ(plainRoot.flags, kFDContainer);
+    EXPECT_EQ(b->labelCopies, 1);
+    EXPECT_EQ(b->volumeFlags, 0u);
+}
+
+TEST_F(DocumentReadTest, OldDocumentWithoutDisksIsAnEmptyCatalog) {
+    DocumentBuilder d;
+    std::vector<uint8_t> bytes = d.BuildOld();
+    ASSERT_EQ(bytes.size(), 586u);
+    ASSERT_EQ(Read(bytes), tb::noErr);
+    EXPECT_EQ(record->volumeCount, 0u);
+    EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(DocumentReadTest, UnknownFormatWordsAndWrongSignaturesAreRefused) {
+    struct Case { const char* what; std::function<void(std::vector<uint8_t>&)> spoil; OSErr result; };
+    const Case cases[] = {
+        {"format 3", [](std::vector<uint8_t>& b) { b[15] = 3; }, -2},
+        {"format 0", [](std::vector<uint8_t>& b) { b[15] = 0; }, -2},
+        {"signature 1", [](std::vector<uint8_t>& b) { b[0] = 'D'; }, -1},
+        {"signature 2", [](std::vector<uint8_t>& b) { b[7] = 'N'; }, -1},
+        {"signature 3", [](std::vector<uint8_t>& b) { b[456] = '2'; }, -1},
+        {"signature 4", [](std::vector<uint8_t>& b) { b[619] = 'L'; }, -1},
+        {"short header", [](std::vector<uint8_t>& b) { b.resize(600); }, tb::eofErr},
+        {"no header", [](std::vector<uint8_t>& b) { b.resize(10); }, tb::eofErr},
+    };
+    std::vector<uint8_t> good = RichDocument().Build();
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        c.spoil(bytes);
+        EXPECT_EQ(Read(bytes), c.result) << c.what;
+        EXPECT_EQ(record, nullptr) << c.what;
+    }
+}
+
+static std::string ExtTable(const std::vector<std::pair<uint16_t, const char*>>& entries) {
+    std::string t(6, '\0');
+    t[1] = char(entries.size());
+    t[5] = 40;
+    for (const auto& [id, kind] : entries) {
+        std::string e(40, '\0');
+        e[0] = char(id >> 8);
+        e[1] = char(id);
+        std::memcpy(&e[2], kind, 4);
+        t += e;
+    }
+    return t;
+}
+
+TEST_F(DocumentReadTest, ExtensionIdsComeFromTheTableWithoutSharing) {
+    DocumentBuilder d;
+    d.disks = {DocDisk{}};
+    // Ids moved around; 'vl9p' missing while its default id 6 belongs to 'uvol'.
+    d.tags = {{tb::FourCC("extd"), ExtTable({{1, "fcmt"}, {0, "vern"}, {9, "inot"}, {3, "vlas"}, {4, "name"},
+                                             {6, "uvol"}})}};
+    ASSERT_EQ(Read(d.Build()), tb::noErr);
+    EXPECT_EQ(record->noteExtID, 9);
+    EXPECT_EQ(record->userVolumeExtID, 6);
+    EXPECT_EQ(record->pathExtID, 2);  // the lowest id no kind uses
+    EXPECT_EQ(FLookUpExtDataID(record->taggedBlocks->data, kExtVolumePath), 2);
+    EXPECT_EQ(tb::GetBE16(record->taggedBlocks->data->bytes), 7);
+
+    // A kind that is missing keeps its default id when nothing else uses it.
+    d.tags = {{tb::FourCC("extd"), ExtTable({{1, "fcmt"}, {0, "vern"}, {2, "inot"}, {3, "vlas"}, {4, "name"},
+                                             {5, "uvol"}})}};
+    ASSERT_EQ(Read(d.Build()), tb::noErr);
+    EXPECT_EQ(record->pathExtID, 6);
+    EXPECT_EQ(tb::GetBE16(record->taggedBlocks->data->bytes), 6);
+
+    // A damaged table gives way to a new one.
+    std::string damaged = ExtTable({{1, "fcmt"}});
+    damaged[1] = 50;
+    d.tags = {{tb::FourCC("extd"), damaged}};
+    ASSERT_EQ(Read(d.Build()), tb::noErr);
+    EXPECT_EQ(record->noteExtID, kDefaultNoteExtID);
+    EXPECT_EQ(FLookUpExtDataID(record->taggedBlocks->data, kExtVolumePath), kDefaultPathExtID);
+}
+
+TEST_F(DocumentReadTest, PrintBlocksThatDoNotParseGiveTheDefaults) {
+    tb::PMPageFormat* format = nullptr;
+    tb::PMNewPageFormat(format);
+    tb::PMDefaultPageFormat(format);
+    tb::Handle defaults = nullptr;
+    tb::PMFlattenPageFormat(format, defaults);
+    tb::PMRelease(format);
+
+    DocumentBuilder d;
+    d.tags = {{tb::FourCC("pgft"), std::string("\x00\x03\xFF\x01 mac bytes", 14)},
+              {tb::FourCC("ptst"), "[Print Settings]\nn-copies=0\n"}};
+    ASSERT_EQ(Read(d.Build()), tb::noErr);
+    ASSERT_NE(record->pageFormat, nullptr);
+    tb::Handle flat = nullptr;
+    tb::PMFlattenPageFormat(record->pageFormat, flat);
+    ASSERT_NE(flat, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(flat->bytes), flat->size),
+              std::string(reinterpret_cast<char*>(defaults->bytes), defaults->size));
+    tb::DisposeHandle(flat);
+    tb::DisposeHandle(defaults);
+    bool changed;
+    EXPECT_EQ(tb::PMValidatePrintSettings(record->printSettings, &changed), tb::kPMNoError);
+}
+
+TEST_F(DocumentReadTest, DiskThatCannotBeReadIsSkippedOrEndsTheRead) {
+    DocumentBuilder d;
+    DocDisk first, bad, last;
+    first.serial = 1;
+    bad.serial = 2;
+    bad.name = "Bad";
+    last.serial = 3;
+    first.items = bad.items = last.items = {Folder("f", {File("a")}), File("b")};
+    d.disks = {first, bad, last};
+    qvtest::DocLayout layout;
+    std::vector<uint8_t> bytes = d.Build(&layout);
+    // The second disk's third item claims the wrong depth.
+    bytes[layout.itemStart[5] + 31] = 7;
+
+    answer = 1;  // skip the disk
+    ASSERT_EQ(Read(bytes), tb::noErr);
+    EXPECT_EQ(alerts, std::vector<int16_t>{80});
+    ASSERT_EQ(record->volumeCount, 2u);
+    EXPECT_EQ(record->volumeListHead->serial, 1u);
+    EXPECT_EQ(record->volumeListTail->serial, 3u);
+
+    answer = 2;  // stop: the disks read so far open
+    ASSERT_EQ(Read(bytes), tb::noErr);
+    EXPECT_EQ(alerts, (std::vector<int16_t>{80, 93}));
+    ASSERT_EQ(record->volumeCount, 1u);
+    EXPECT_EQ(record->volumeListHead->serial, 1u);
+}
