@@ -786,9 +786,9 @@ static void SetUpPrintObjects(CatalogWindowInfo* cInfo) {
 
 // Reads every block of the chain; 1 when the user stopped.
 static OSErr ReadAllBlocks(CatalogWindowInfo* cInfo, tb::FSIORefNum refNum, uint32_t position) {
+    // An old document of a catalog without disks ends where its first disk would start.
+    if (sFormat == kOldFileFormat && position == sForkSize) return tb::noErr;
     while (position != 0) {
-        // An old document of a catalog without disks ends where a disk would start.
-        if (sFormat == kOldFileFormat && position >= sForkSize) break;
         uint16_t format = sFormat;
         OSErr err = ReadInVolume(cInfo, position, refNum, format);
         if (err == 1) return 1;

@@ -417,3 +417,146 @@ TEST_F(DocumentReadTest, DiskThatCannotBeReadIsSkippedOrEndsTheRead) {
     ASSERT_EQ(record->volumeCount, 1u);
     EXPECT_EQ(record->volumeListHead->serial, 1u);
 }
+
+namespace {
+
+// A small document whose every record boundary is known.
+DocumentBuilder MalformedBase() {
+    DocumentBuilder d;
+    DocDisk a, b;
+    a.serial = 1;
+    b.serial = 2;
+    DocItem withExt = File("a", 1);
+    withExt.ext = {{1, "cmt"}};
+    a.items = {Folder("f", {withExt, File("b", 2)}), File("c", 3)};
+    b.items = {File("d"), File("e")};
+    d.disks = {a, b};
+    d.tags = {{tb::FourCC("zzzz"), "tail"}};
+    return d;
+}
+
+void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) { tb::PutBE16(b.data() + at, v); }
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { tb::PutBE32(b.data() + at, v); }
+
+}  // namespace
+
+class DocumentMalformed : public DocumentReadTest {};
+
+TEST_F(DocumentMalformed, DamagedDocumentsAreRefusedWithTheirAlerts) {
+    using Spoil = std::function<void(std::vector<uint8_t>&, const qvtest::DocLayout&)>;
+    struct Case {
+        const char* what;
+        Spoil spoil;
+        OSErr result;
+        std::vector<int16_t> alerts;
+        uint32_t disks;
+    };
+    const std::vector<int16_t> skipped{80}, stopped{93}, none{};
+    const Case cases[] = {
+        {"name longer than 32", [](auto& b, auto& l) { b[l.itemStart[3] + 40] = 100; }, 0, skipped, 1},
+        {"negative name longer than 32", [](auto& b, auto& l) { b[l.itemStart[3] + 40] = 0x80; }, 0, skipped, 1},
+        {"ext entries short of the block", [](auto& b, auto& l) { Put16(b, l.itemStart[1] + 42, 12); }, 0, skipped, 1},
+        {"ext entry past its block", [](auto& b, auto& l) { Put16(b, l.itemStart[1] + 46, 200); }, 0, skipped, 1},
+        {"ext block past the read buffer", [](auto& b, auto& l) { Put16(b, l.itemStart[1] + 42, 0xFFFF); }, 0,
+         skipped, 1},
+        {"too many children", [](auto& b, auto& l) { Put32(b, l.itemStart[0] + 32, 5); }, 0, skipped, 1},
+        {"huge child count", [](auto& b, auto& l) { Put32(b, l.itemStart[0] + 32, 0xFFFFFFFF); }, 0, skipped, 1},
+        {"descendants fewer than the subtree", [](auto& b, auto& l) { Put32(b, l.itemStart[0] + 36, 1); }, 0,
+         skipped, 1},
+        {"descendants past the container", [](auto& b, auto& l) { Put32(b, l.itemStart[0] + 36, 5); }, 0, skipped,
+         1},
+        {"descendants that wrap in 32 bits", [](auto& b, auto& l) { Put32(b, l.itemStart[0] + 36, 0xFFFFFFFF); }, 0,
+         skipped, 1},
+        {"root children more than its records", [](auto& b, auto& l) { Put32(b, l.diskData[0] + 98 + 32, 3); }, 0,
+         skipped, 1},
+        {"wrong depth", [](auto& b, auto& l) { Put16(b, l.itemStart[2] + 30, 5); }, 0, skipped, 1},
+        {"disk type out of range", [](auto& b, auto& l) { Put32(b, l.diskData[0] + 98 + 18, 77); }, 0, skipped, 1},
+        {"root count larger than the document",
+         [](auto& b, auto& l) { Put32(b, l.diskData[0] + 98 + 36, 0xFFFFFFFF); }, 0, stopped, 0},
+        {"root that is not a container", [](auto& b, auto& l) { b[l.diskData[0] + 98] = 0; }, 0, stopped, 0},
+        {"root depth not 0", [](auto& b, auto& l) { Put16(b, l.diskData[0] + 98 + 30, 1); }, 0, stopped, 0},
+        {"disk chain going back", [](auto& b, auto& l) { Put32(b, l.diskData[1] + 94, l.diskData[0]); }, 0,
+         stopped, 1},
+        {"disk chain to itself", [](auto& b, auto& l) { Put32(b, l.diskData[0] + 94, l.diskData[0]); }, 0, stopped,
+         0},
+        {"tagged chain to itself", [](auto& b, auto& l) { Put32(b, l.tagData[0] + 12, l.tagData[0]); }, 0, stopped,
+         2},
+        {"tagged length past the end", [](auto& b, auto& l) { Put32(b, l.tagData[0] + 8, 0x7FFFFFFF); }, 0,
+         stopped, 2},
+        {"disk chain past the end", [](auto& b, auto& l) { Put32(b, l.diskData[1] + 94, 0x7FFFFFF0); }, 0, stopped,
+         2},
+        {"first block past the end", [](auto& b, auto&) { Put32(b, 16, 0xFFFFFFF0); }, 0, stopped, 0},
+        {"first block inside the header", [](auto& b, auto&) { Put32(b, 16, 5); }, 0, stopped, 0},
+        {"continuation to itself",
+         [](auto& b, auto& l) {
+             Put32(b, l.diskData[0] - 14 + 6, 98);
+             Put32(b, l.diskData[0] - 14 + 10, l.diskData[0]);
+         },
+         0, stopped, 0},
+        {"continuation going back",
+         [](auto& b, auto& l) {
+             Put32(b, l.diskData[1] - 14 + 6, 190);
+             Put32(b, l.diskData[1] - 14 + 10, l.diskData[0]);
+         },
+         0, skipped, 1},
+        {"column kind out of range", [](auto& b, auto&) { Put16(b, 34 + 6, 40); }, -1, none, 0},
+        {"column slot out of range", [](auto& b, auto&) { Put16(b, 406 + 4, 25); }, -1, none, 0},
+        {"sort method out of range", [](auto& b, auto&) { Put16(b, 460, 99); }, -1, none, 0},
+    };
+    qvtest::DocLayout layout;
+    std::vector<uint8_t> good = MalformedBase().Build(&layout);
+    ASSERT_EQ(Read(good), tb::noErr);
+    ASSERT_EQ(record->volumeCount, 2u);
+    answer = 1;
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        c.spoil(bytes, layout);
+        OSErr result = Read(bytes);
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(alerts, c.alerts) << c.what;
+        EXPECT_EQ(record ? record->volumeCount : 0u, c.disks) << c.what;
+    }
+}
+
+TEST_F(DocumentMalformed, DocumentCutAtAnyRecordBoundaryIsRefused) {
+    for (bool old : {false, true}) {
+        qvtest::DocLayout layout;
+        std::vector<uint8_t> good = old ? MalformedBase().BuildOld(&layout) : MalformedBase().Build(&layout);
+        for (uint32_t cut : layout.boundaries) {
+            // The old header alone is a catalog without disks.
+            if (cut >= good.size() || (old && cut == kOldCatHeaderSize)) continue;
+            std::vector<uint8_t> bytes(good.begin(), good.begin() + cut);
+            OSErr result = Read(bytes);
+            EXPECT_TRUE(result != tb::noErr || !alerts.empty()) << (old ? "old " : "") << "cut at " << cut;
+        }
+    }
+}
+
+TEST_F(DocumentMalformed, OldDocumentsAreCheckedAlike) {
+    qvtest::DocLayout layout;
+    std::vector<uint8_t> good = MalformedBase().BuildOld(&layout);
+    ASSERT_EQ(Read(good), tb::noErr);
+    ASSERT_EQ(record->volumeCount, 2u);
+    std::vector<uint8_t> bytes = good;
+    Put32(bytes, layout.diskData[1] + 304, layout.diskData[0]);  // the next disk is the first again
+    EXPECT_EQ(Read(bytes), tb::noErr);
+    EXPECT_EQ(alerts, std::vector<int16_t>{93});
+    EXPECT_EQ(record->volumeCount, 1u);
+    bytes = good;
+    bytes[layout.itemStart[4] + 36] = 200;
+    EXPECT_EQ(Read(bytes), tb::noErr);
+    EXPECT_EQ(alerts, std::vector<int16_t>{80});
+    EXPECT_EQ(record->volumeCount, 1u);
+}
+
+TEST_F(DocumentMalformed, FolderNestingIsBounded) {
+    DocumentBuilder d;
+    DocDisk disk;
+    DocItem chain = File("leaf");
+    for (int i = 0; i < kMaxFolderDepth + 10; ++i) chain = Folder("n", {chain});
+    disk.items = {chain};
+    d.disks = {disk};
+    EXPECT_EQ(Read(d.Build()), tb::noErr);
+    EXPECT_EQ(alerts, std::vector<int16_t>{80});
+    EXPECT_EQ(record->volumeCount, 0u);
+}
