@@ -183,6 +183,12 @@ int16_t FLookUpExtDataID(tb::Handle table, OSType kind) {
 
 void PutFileDataInWriteBuffer(CatalogWindowInfo* cInfo, VolumeHandle volume, uint32_t offset,
                               const FileDirInfo& record) {
+    // A volume in memory takes the record in place (what PutFileData does, without the call).
+    if (!(volume->volumeState & kVolItemsSpilled) && volume->items &&
+        offset - kRootOffset + uint64_t(kRecordSize) <= volume->items->size) {
+        std::memcpy(volume->items->bytes + (offset - kRootOffset), &record, kRecordSize);
+        return;
+    }
     // Memory seam: a spilled volume's records go one by one through the item
     // access into the scratch file until the write-back buffer of the memory
     // manager exists.
@@ -247,11 +253,22 @@ static bool IsArchiveType(uint16_t archiveType) {
     return archiveType >= 1 && archiveType <= 11 && archiveType != 6;
 }
 
+// The next `count` unread bytes when the read buffer holds them all, else null.
+static inline const uint8_t* PeekReadBuffer(uint32_t count) {
+    return rbBufferInUse - sReadOffset >= count ? dataReadBuffer->bytes + sReadOffset : nullptr;
+}
+
 // Reads an item's name: a length above 32 is refused, 32 keeps 31 characters.
 static OSErr ReadItemName(tb::FSIORefNum refNum, uint8_t len, FileDirInfo& record) {
     if (len > 32) return -12;
-    uint8_t chars[32];
-    if (GetDataFromReadBuffer(refNum, len, chars) != tb::noErr) return -13;
+    uint8_t copied[32];
+    const uint8_t* chars = PeekReadBuffer(len);
+    if (chars) {
+        sReadOffset += len;
+    } else {
+        if (GetDataFromReadBuffer(refNum, len, copied) != tb::noErr) return -13;
+        chars = copied;
+    }
     if (len == 32) len = 31;
     std::memset(record.name, 0, sizeof record.name);
     record.name[0] = len;
@@ -263,14 +280,20 @@ static OSErr ReadItemName(tb::FSIORefNum refNum, uint8_t len, FileDirInfo& recor
 
 // The fixed part of an item; `nameLength` is the stored length byte, negative when an ext block follows.
 static OSErr ReadItemFixedPart(tb::FSIORefNum refNum, FileDirInfo& record, int& nameLength) {
-    std::memset(&record, 0, sizeof record);
     if (sFormat == kCurrentFileFormat) {
-        uint8_t bytes[kItemFixedSize + 1];
-        if (GetDataFromReadBuffer(refNum, sizeof bytes, bytes) != tb::noErr) return -13;
+        uint8_t copied[kItemFixedSize + 1];
+        const uint8_t* bytes = PeekReadBuffer(sizeof copied);
+        if (bytes) {
+            sReadOffset += sizeof copied;
+        } else {
+            if (GetDataFromReadBuffer(refNum, sizeof copied, copied) != tb::noErr) return -13;
+            bytes = copied;
+        }
         ByteSwapFileDirInfoForRead(bytes, record);
         nameLength = int8_t(bytes[kItemFixedSize]);
         return tb::noErr;
     }
+    std::memset(&record, 0, sizeof record);
     uint8_t bytes[kOldItemHeaderSize + 1];
     if (GetDataFromReadBuffer(refNum, sizeof bytes, bytes) != tb::noErr) return -13;
     OldFileDirInfo old;

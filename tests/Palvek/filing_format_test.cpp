@@ -13,8 +13,8 @@ TEST(DocumentCodec, PaddingRuleFillsWholeKilobytes) {
     const Case cases[] = {{0, 1004}, {1, 1004}, {1004, 1004}, {1005, 2028}, {2028, 2028}, {2029, 3052},
                           {100000, 100332}};
     for (const Case& c : cases) {
-        EXPECT_EQ(FileBlockAllocatedLength(c.used), c.allocated) << c.used;
-        EXPECT_EQ((14 + FileBlockAllocatedLength(c.used) + 6) % 1024, 0u) << c.used;
+        EXPECT_EQ(+(FileBlockAllocatedLength(c.used)), +(c.allocated)) << c.used;
+        EXPECT_EQ(+((14 + FileBlockAllocatedLength(c.used) + 6) % 1024), 0u) << c.used;
     }
 }
 
@@ -51,8 +51,8 @@ TEST(DocumentCodec, ItemRecordsAreBigEndianAndReadBack) {
     EXPECT_EQ(tb::GetBE32(bytes + 6), 304u);
     EXPECT_EQ(tb::GetBE32(bytes + 36), 5u);
     ByteSwapFileDirInfoForRead(bytes, back);
-    EXPECT_EQ(back.archiveType, 9);
-    EXPECT_EQ(back.sortKey, kNeverSorted);
+    EXPECT_EQ(+(back.archiveType), 9);
+    EXPECT_EQ(+(back.sortKey), kNeverSorted);
 }
 
 TEST(DocumentCodec, OldItemsCutSizesAndKeepTheirName) {
@@ -63,12 +63,12 @@ TEST(DocumentCodec, OldItemsCutSizesAndKeepTheirName) {
     tb::PStrSet(r.name, "Readme", 6, sizeof r.name);
     OldFileDirInfo old;
     NewToOldFileDirInfo(r, old);
-    EXPECT_EQ(old.size, 0xFFFFFFFFu);
-    EXPECT_EQ(old.fileType, r.fileType);
+    EXPECT_EQ(+(old.size), 0xFFFFFFFFu);
+    EXPECT_EQ(+(old.fileType), +(r.fileType));
     EXPECT_TRUE(tb::PStrEqual(old.name, r.name));
     r.size = 4096;
     NewToOldFileDirInfo(r, old);
-    EXPECT_EQ(old.size, 4096u);
+    EXPECT_EQ(+(old.size), 4096u);
 
     uint8_t bytes[kOldItemHeaderSize];
     old.parentOrDiskType = 152;
@@ -78,8 +78,8 @@ TEST(DocumentCodec, OldItemsCutSizesAndKeepTheirName) {
     ByteSwapOldFileDirInfoForRead(bytes, back);
     FileDirInfo converted;
     OldToNewFileDirInfo(back, converted);
-    EXPECT_EQ(converted.size, 4096u);
-    EXPECT_EQ(converted.parent, 0u);  // rebuilt by the reader
+    EXPECT_EQ(+(converted.size), 4096u);
+    EXPECT_EQ(+(converted.parent), 0u);  // rebuilt by the reader
 
     // A root keeps its disk type from offset 14.
     OldFileDirInfo root{};
@@ -87,7 +87,7 @@ TEST(DocumentCodec, OldItemsCutSizesAndKeepTheirName) {
     root.fileType = uint32_t(kVolumeRootType) << 16;
     root.parentOrDiskType = 3;
     OldToNewFileDirInfo(root, converted);
-    EXPECT_EQ(converted.diskType, 3u);
+    EXPECT_EQ(+(converted.diskType), 3u);
 }
 
 static CatalogWindowInfo SampleHeader() {
@@ -186,14 +186,14 @@ TEST(DocumentCodec, OldHeaderHoldsSixteenColumns) {
     ByteSwapOldCatFileDataForRead(old, parsed);
     CatalogWindowInfo back;
     OldToNewCatFileData(parsed, back);
-    EXPECT_EQ(back.columnWidths[15], h.columnWidths[15]);
-    EXPECT_EQ(back.columnWidths[16], defaultHeaderWidth[16]);
-    EXPECT_EQ(back.columnSlotOfKind[16], -1);
-    EXPECT_EQ(back.columnSlotOfKind[17], -1);
-    EXPECT_EQ(back.viewFlags, 0u);
-    EXPECT_EQ(back.startingSerial, 1);
-    EXPECT_EQ(back.fileSortMethod, 7);
-    EXPECT_EQ(back.windowBounds.right, 700);
+    EXPECT_EQ(+(back.columnWidths[15]), h.columnWidths[15]);
+    EXPECT_EQ(+(back.columnWidths[16]), defaultHeaderWidth[16]);
+    EXPECT_EQ(+(back.columnSlotOfKind[16]), -1);
+    EXPECT_EQ(+(back.columnSlotOfKind[17]), -1);
+    EXPECT_EQ(+(back.viewFlags), 0u);
+    EXPECT_EQ(+(back.startingSerial), 1);
+    EXPECT_EQ(+(back.fileSortMethod), 7);
+    EXPECT_EQ(+(back.windowBounds.right), 700);
 }
 
 TEST(DocumentCodec, ExtBlocksSwapTheirHeadersOnly) {
@@ -228,19 +228,19 @@ TEST(DocumentCodec, VolumeHeadersCarryTheirStoredPart) {
     v.volumeFlags = kOnLabelListFlag;
     uint8_t bytes[kVolumeStoredSize];
     ByteSwapVolumeHeaderForWrite(v, bytes);
-    EXPECT_EQ(tb::GetBE64(bytes + 12), v.freeBytes);
+    EXPECT_EQ(tb::GetBE64(bytes + 12), +(v.freeBytes));
     EXPECT_EQ(tb::GetBE16(bytes + 60), 3);
     EXPECT_EQ(bytes[62], 7);
     EXPECT_EQ(tb::GetBE32(bytes + 90), kOnLabelListFlag);
     VolumeHeader back;
     ByteSwapVolumeHeaderForRead(bytes, back);
-    EXPECT_EQ(back.serial, 42u);
+    EXPECT_EQ(+(back.serial), 42u);
     EXPECT_TRUE(tb::PStrEqual(back.userVolumeName, v.userVolumeName));
 
     // A name length byte larger than its field is clamped to the field.
     bytes[62] = 200;
     ByteSwapVolumeHeaderForRead(bytes, back);
-    EXPECT_EQ(back.userVolumeName[0], 27);
+    EXPECT_EQ(+(back.userVolumeName[0]), 27);
 
     uint8_t old[kOldVolumeHeaderSize];
     const uint8_t note[] = "checked";

@@ -127,39 +127,39 @@ protected:
 }  // namespace
 
 TEST_F(DocumentReadTest, MacStyleDocumentGivesTheExpectedCatalog) {
-    ASSERT_EQ(Read(RichDocument().Build()), tb::noErr);
+    ASSERT_EQ(+(Read(RichDocument().Build())), tb::noErr);
     EXPECT_TRUE(alerts.empty());
     EXPECT_FALSE(imported);
-    EXPECT_EQ(record->volumeCount, 2u);
-    EXPECT_EQ(record->lineCount, 2u);
-    EXPECT_EQ(record->totalFiles, 8u);  // seven of disk 1 (its archive counted as a file), one of disk 2
-    EXPECT_EQ(record->totalArchives, 1u);
-    EXPECT_EQ(record->catalogID[2], 33);
-    EXPECT_EQ(record->fileSortMethod, 2);
-    EXPECT_EQ(record->startingSerial, 5);
-    EXPECT_EQ(record->viewFlags, kViewShowHidden);
-    EXPECT_EQ(record->notUsed30, 0xFFFFFFFFu);
-    EXPECT_EQ(record->pane1TopLine, 0);
-    EXPECT_EQ(record->columnSlotOfKind[6], 3);
+    EXPECT_EQ(+(record->volumeCount), 2u);
+    EXPECT_EQ(+(record->lineCount), 2u);
+    EXPECT_EQ(+(record->totalFiles), 8u);  // seven of disk 1 (its archive counted as a file), one of disk 2
+    EXPECT_EQ(+(record->totalArchives), 1u);
+    EXPECT_EQ(+(record->catalogID[2]), 33);
+    EXPECT_EQ(+(record->fileSortMethod), 2);
+    EXPECT_EQ(+(record->startingSerial), 5);
+    EXPECT_EQ(+(record->viewFlags), kViewShowHidden);
+    EXPECT_EQ(+(record->notUsed30), 0xFFFFFFFFu);
+    EXPECT_EQ(+(record->pane1TopLine), 0);
+    EXPECT_EQ(+(record->columnSlotOfKind[6]), 3);
 
     VolumeHandle a = record->volumeListHead;
     ASSERT_NE(a, nullptr);
     VolumeHandle b = a->nextVolume;
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->prevVolume, a);
-    EXPECT_EQ(b->nextVolume, nullptr);
-    EXPECT_EQ(a->serial, 7u);
-    EXPECT_EQ(a->freeBytes, 123456789012ull);
-    EXPECT_EQ(a->labelCopies, 2);
-    EXPECT_EQ(a->fileCount, 7u);
-    EXPECT_EQ(a->archiveCount, 1u);
+    EXPECT_EQ(+(b->prevVolume), a);
+    EXPECT_EQ(+(b->nextVolume), nullptr);
+    EXPECT_EQ(+(a->serial), 7u);
+    EXPECT_EQ(+(a->freeBytes), 123456789012ull);
+    EXPECT_EQ(+(a->labelCopies), 2);
+    EXPECT_EQ(+(a->fileCount), 7u);
+    EXPECT_EQ(+(a->archiveCount), 1u);
 
     FileDirInfo root = Item(a, kRootOffset);
-    EXPECT_EQ(root.flags, kFDContainer | kFDCustom);  // stale flags gone
-    EXPECT_EQ(root.diskType, 3u);
-    EXPECT_EQ(root.firstChild, kFirstItemOffset);
-    EXPECT_EQ(root.sortKey, kNeverSorted);
-    EXPECT_EQ(root.descendantCount, 8u);
+    EXPECT_EQ(+(root.flags), kFDContainer | kFDCustom);  // stale flags gone
+    EXPECT_EQ(+(root.diskType), 3u);
+    EXPECT_EQ(+(root.firstChild), kFirstItemOffset);
+    EXPECT_EQ(+(root.sortKey), kNeverSorted);
+    EXPECT_EQ(+(root.descendantCount), 8u);
     EXPECT_EQ(Name(a, kRootOffset), "Caf\x8E");
     uint8_t note[32];
     int16_t len = sizeof note;
@@ -169,57 +169,57 @@ TEST_F(DocumentReadTest, MacStyleDocumentGivesTheExpectedCatalog) {
     // Depth-first layout: Docs 220, its three files, the archive 556 and its two items, then the blank name.
     FileDirInfo docs = Item(a, 220);
     EXPECT_EQ(Name(a, 220), "Docs \xA5");
-    EXPECT_EQ(docs.parent, kRootOffset);
-    EXPECT_EQ(docs.firstChild, 304u);
-    EXPECT_EQ(docs.nextSibling, 556u);
-    EXPECT_EQ(docs.flags, kFDContainer | kFDCustom);
+    EXPECT_EQ(+(docs.parent), kRootOffset);
+    EXPECT_EQ(+(docs.firstChild), 304u);
+    EXPECT_EQ(+(docs.nextSibling), 556u);
+    EXPECT_EQ(+(docs.flags), kFDContainer | kFDCustom);
     FileDirInfo big = Item(a, 304);
-    EXPECT_EQ(big.size, 5ull << 32);
-    EXPECT_EQ(big.flags, 0);
-    EXPECT_EQ(big.parent, 220u);
-    EXPECT_EQ(big.nextSibling, 388u);
-    EXPECT_EQ(Item(a, 388).flags, kFDHidden);
-    EXPECT_EQ(Item(a, 388).prevSibling, 304u);
+    EXPECT_EQ(+(big.size), 5ull << 32);
+    EXPECT_EQ(+(big.flags), 0);
+    EXPECT_EQ(+(big.parent), 220u);
+    EXPECT_EQ(+(big.nextSibling), 388u);
+    EXPECT_EQ(+(Item(a, 388).flags), kFDHidden);
+    EXPECT_EQ(+(Item(a, 388).prevSibling), 304u);
     EXPECT_EQ(Name(a, 472), LongName(40));
-    EXPECT_EQ(Item(a, 472).nextSibling, 0u);
+    EXPECT_EQ(+(Item(a, 472).nextSibling), 0u);
     FileDirInfo archive = Item(a, 556);
-    EXPECT_EQ(archive.archiveType, 9);
-    EXPECT_EQ(archive.prevSibling, 220u);
-    EXPECT_EQ(archive.nextSibling, 808u);
-    EXPECT_EQ(Item(a, 724).parent, 556u);
+    EXPECT_EQ(+(archive.archiveType), 9);
+    EXPECT_EQ(+(archive.prevSibling), 220u);
+    EXPECT_EQ(+(archive.nextSibling), 808u);
+    EXPECT_EQ(+(Item(a, 724).parent), 556u);
     EXPECT_EQ(Name(a, 808), " ");  // an empty name is stored as a blank
     EXPECT_EQ(VolumeRecordCount(a), 9u);
 
     FileDirInfo floppy = Item(b, kRootOffset);
-    EXPECT_EQ(floppy.diskType, 2u);  // guessed from its capacity
+    EXPECT_EQ(+(floppy.diskType), 2u);  // guessed from its capacity
     FileDirInfo empty = Item(b, 304);
-    EXPECT_EQ(empty.firstChild, 0u);
-    EXPECT_EQ(empty.sortKey, kNeverSorted);
+    EXPECT_EQ(+(empty.firstChild), 0u);
+    EXPECT_EQ(+(empty.sortKey), kNeverSorted);
 
     // The label list holds the disk stored on it; the tagged blocks read in reverse order.
-    ASSERT_EQ(record->labelListCount, 1);
-    EXPECT_EQ(record->labelTotal, 2);
+    ASSERT_EQ(+(record->labelListCount), 1);
+    EXPECT_EQ(+(record->labelTotal), 2);
     ReportItem entry;
     std::memcpy(&entry, record->labelList->bytes, sizeof entry);
-    EXPECT_EQ(entry.item.volume, a);
-    EXPECT_EQ(entry.item.offset, kRootOffset);
-    ASSERT_NE(record->taggedBlocks, nullptr);
-    EXPECT_EQ(record->taggedBlocks->tag, tb::FourCC("zzzz"));
-    ASSERT_NE(record->taggedBlocks->next, nullptr);
-    EXPECT_EQ(record->taggedBlocks->next->tag, tb::FourCC("cver"));
-    EXPECT_NE(record->pageFormat, nullptr);
-    EXPECT_NE(record->printSettings, nullptr);
+    EXPECT_EQ(+(entry.item.volume), a);
+    EXPECT_EQ(+(entry.item.offset), kRootOffset);
+    ASSERT_NE(+(record->taggedBlocks), nullptr);
+    EXPECT_EQ(+(record->taggedBlocks->tag), tb::FourCC("zzzz"));
+    ASSERT_NE(+(record->taggedBlocks->next), nullptr);
+    EXPECT_EQ(+(record->taggedBlocks->next->tag), tb::FourCC("cver"));
+    EXPECT_NE(+(record->pageFormat), nullptr);
+    EXPECT_NE(+(record->printSettings), nullptr);
 }
 
 TEST_F(DocumentReadTest, ByteOrderAndPaddingOfTheWriterDoNotMatter) {
     DocumentBuilder d = RichDocument();
-    ASSERT_EQ(Read(d.Build()), tb::noErr);
+    ASSERT_EQ(+(Read(d.Build())), tb::noErr);
     std::string reference = qvtest::DumpCatalog(record);
     struct Case { bool bigHost; uint8_t fill; };
     for (const Case c : {Case{false, 0x00}, Case{false, 0xFF}, Case{true, 0x00}}) {
         d.bigEndianHost = c.bigHost;
         d.paddingFill = c.fill;
-        ASSERT_EQ(Read(d.Build()), tb::noErr);
+        ASSERT_EQ(+(Read(d.Build())), tb::noErr);
         EXPECT_EQ(qvtest::DumpCatalog(record), reference) << c.bigHost << " " << int(c.fill);
     }
 }
@@ -229,11 +229,11 @@ TEST_F(DocumentReadTest, NameOfLength32KeepsItsFirst31AndTheNextItemStillReads) 
     DocDisk disk;
     disk.items = {File(LongName(32), 1), File("next", 2)};
     d.disks = {disk};
-    ASSERT_EQ(Read(d.Build()), tb::noErr);
+    ASSERT_EQ(+(Read(d.Build())), tb::noErr);
     VolumeHandle v = record->volumeListHead;
     EXPECT_EQ(Name(v, 220), LongName(31));
     EXPECT_EQ(Name(v, 304), "next");
-    EXPECT_EQ(Item(v, 304).size, 2u);
+    EXPECT_EQ(+(Item(v, 304).size), 2u);
 }
 
 TEST_F(DocumentReadTest, OldDocumentsAreImported) {
@@ -262,35 +262,35 @@ TEST_F(DocumentReadTest, OldDocumentsAreImported) {
     ASSERT_EQ(Read(bytes), tb::noErr);
     EXPECT_TRUE(imported);
     EXPECT_TRUE(record->importedOldFormat);
-    EXPECT_EQ(record->startingSerial, 1);
-    EXPECT_EQ(record->viewFlags, 0u);
-    EXPECT_EQ(record->columnSlotOfKind[16], -1);
-    EXPECT_EQ(record->splitY, 123);
-    EXPECT_EQ(record->taggedBlocks, nullptr);
-    ASSERT_EQ(record->volumeCount, 2u);
+    EXPECT_EQ(+(record->startingSerial), 1);
+    EXPECT_EQ(+(record->viewFlags), 0u);
+    EXPECT_EQ(+(record->columnSlotOfKind[16]), -1);
+    EXPECT_EQ(+(record->splitY), 123);
+    EXPECT_EQ(+(record->taggedBlocks), nullptr);
+    ASSERT_EQ(+(record->volumeCount), 2u);
 
     VolumeHandle a = record->volumeListHead;
     FileDirInfo root = Item(a, kRootOffset);
-    EXPECT_EQ(root.diskType, 2u);  // exactly 3 MiB is a floppy
-    EXPECT_EQ(root.flags, kFDContainer);
-    EXPECT_EQ(a->volumeFlags, kOnLabelListFlag);
-    EXPECT_EQ(a->labelCopies, 3);
-    EXPECT_EQ(a->freeBytes, 1000u);
+    EXPECT_EQ(+(root.diskType), 2u);  // exactly 3 MiB is a floppy
+    EXPECT_EQ(+(root.flags), kFDContainer);
+    EXPECT_EQ(+(a->volumeFlags), kOnLabelListFlag);
+    EXPECT_EQ(+(a->labelCopies), 3);
+    EXPECT_EQ(+(a->freeBytes), 1000u);
     uint8_t note[16];
     int16_t len = sizeof note;
     ASSERT_TRUE(GetExtData(DataPtr{a, kRootOffset}, root, note, record->noteExtID, len, record->extScratchRefNum));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(note), size_t(len)), "keep dry");
     EXPECT_EQ(Name(a, 304), "Finder");
-    EXPECT_EQ(Item(a, 304).parent, 220u);
-    EXPECT_EQ(Item(a, 388).prevSibling, 220u);
-    EXPECT_EQ(record->labelListCount, 1);
+    EXPECT_EQ(+(Item(a, 304).parent), 220u);
+    EXPECT_EQ(+(Item(a, 388).prevSibling), 220u);
+    EXPECT_EQ(+(record->labelListCount), 1);
 
     VolumeHandle b = a->nextVolume;
     FileDirInfo plainRoot = Item(b, kRootOffset);
-    EXPECT_EQ(plainRoot.diskType, 1u);  // one byte more is a hard disk
-    EXPECT_EQ(plainRoot.flags, kFDContainer);
-    EXPECT_EQ(b->labelCopies, 1);
-    EXPECT_EQ(b->volumeFlags, 0u);
+    EXPECT_EQ(+(plainRoot.diskType), 1u);  // one byte more is a hard disk
+    EXPECT_EQ(+(plainRoot.flags), kFDContainer);
+    EXPECT_EQ(+(b->labelCopies), 1);
+    EXPECT_EQ(+(b->volumeFlags), 0u);
 }
 
 TEST_F(DocumentReadTest, OldDocumentWithoutDisksIsAnEmptyCatalog) {
@@ -298,7 +298,7 @@ TEST_F(DocumentReadTest, OldDocumentWithoutDisksIsAnEmptyCatalog) {
     std::vector<uint8_t> bytes = d.BuildOld();
     ASSERT_EQ(bytes.size(), 586u);
     ASSERT_EQ(Read(bytes), tb::noErr);
-    EXPECT_EQ(record->volumeCount, 0u);
+    EXPECT_EQ(+(record->volumeCount), 0u);
     EXPECT_TRUE(alerts.empty());
 }
 
@@ -318,7 +318,7 @@ TEST_F(DocumentReadTest, UnknownFormatWordsAndWrongSignaturesAreRefused) {
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = good;
         c.spoil(bytes);
-        EXPECT_EQ(Read(bytes), c.result) << c.what;
+        EXPECT_EQ(Read(bytes), +(c.result)) << c.what;
         EXPECT_EQ(record, nullptr) << c.what;
     }
 }
@@ -343,26 +343,26 @@ TEST_F(DocumentReadTest, ExtensionIdsComeFromTheTableWithoutSharing) {
     // Ids moved around; 'vl9p' missing while its default id 6 belongs to 'uvol'.
     d.tags = {{tb::FourCC("extd"), ExtTable({{1, "fcmt"}, {0, "vern"}, {9, "inot"}, {3, "vlas"}, {4, "name"},
                                              {6, "uvol"}})}};
-    ASSERT_EQ(Read(d.Build()), tb::noErr);
-    EXPECT_EQ(record->noteExtID, 9);
-    EXPECT_EQ(record->userVolumeExtID, 6);
-    EXPECT_EQ(record->pathExtID, 2);  // the lowest id no kind uses
+    ASSERT_EQ(+(Read(d.Build())), tb::noErr);
+    EXPECT_EQ(+(record->noteExtID), 9);
+    EXPECT_EQ(+(record->userVolumeExtID), 6);
+    EXPECT_EQ(+(record->pathExtID), 2);  // the lowest id no kind uses
     EXPECT_EQ(FLookUpExtDataID(record->taggedBlocks->data, kExtVolumePath), 2);
     EXPECT_EQ(tb::GetBE16(record->taggedBlocks->data->bytes), 7);
 
     // A kind that is missing keeps its default id when nothing else uses it.
     d.tags = {{tb::FourCC("extd"), ExtTable({{1, "fcmt"}, {0, "vern"}, {2, "inot"}, {3, "vlas"}, {4, "name"},
                                              {5, "uvol"}})}};
-    ASSERT_EQ(Read(d.Build()), tb::noErr);
-    EXPECT_EQ(record->pathExtID, 6);
+    ASSERT_EQ(+(Read(d.Build())), tb::noErr);
+    EXPECT_EQ(+(record->pathExtID), 6);
     EXPECT_EQ(tb::GetBE16(record->taggedBlocks->data->bytes), 6);
 
     // A damaged table gives way to a new one.
     std::string damaged = ExtTable({{1, "fcmt"}});
     damaged[1] = 50;
     d.tags = {{tb::FourCC("extd"), damaged}};
-    ASSERT_EQ(Read(d.Build()), tb::noErr);
-    EXPECT_EQ(record->noteExtID, kDefaultNoteExtID);
+    ASSERT_EQ(+(Read(d.Build())), tb::noErr);
+    EXPECT_EQ(+(record->noteExtID), kDefaultNoteExtID);
     EXPECT_EQ(FLookUpExtDataID(record->taggedBlocks->data, kExtVolumePath), kDefaultPathExtID);
 }
 
@@ -377,8 +377,8 @@ TEST_F(DocumentReadTest, PrintBlocksThatDoNotParseGiveTheDefaults) {
     DocumentBuilder d;
     d.tags = {{tb::FourCC("pgft"), std::string("\x00\x03\xFF\x01 mac bytes", 14)},
               {tb::FourCC("ptst"), "[Print Settings]\nn-copies=0\n"}};
-    ASSERT_EQ(Read(d.Build()), tb::noErr);
-    ASSERT_NE(record->pageFormat, nullptr);
+    ASSERT_EQ(+(Read(d.Build())), tb::noErr);
+    ASSERT_NE(+(record->pageFormat), nullptr);
     tb::Handle flat = nullptr;
     tb::PMFlattenPageFormat(record->pageFormat, flat);
     ASSERT_NE(flat, nullptr);
@@ -407,15 +407,15 @@ TEST_F(DocumentReadTest, DiskThatCannotBeReadIsSkippedOrEndsTheRead) {
     answer = 1;  // skip the disk
     ASSERT_EQ(Read(bytes), tb::noErr);
     EXPECT_EQ(alerts, std::vector<int16_t>{80});
-    ASSERT_EQ(record->volumeCount, 2u);
-    EXPECT_EQ(record->volumeListHead->serial, 1u);
-    EXPECT_EQ(record->volumeListTail->serial, 3u);
+    ASSERT_EQ(+(record->volumeCount), 2u);
+    EXPECT_EQ(+(record->volumeListHead->serial), 1u);
+    EXPECT_EQ(+(record->volumeListTail->serial), 3u);
 
     answer = 2;  // stop: the disks read so far open
     ASSERT_EQ(Read(bytes), tb::noErr);
     EXPECT_EQ(alerts, (std::vector<int16_t>{80, 93}));
-    ASSERT_EQ(record->volumeCount, 1u);
-    EXPECT_EQ(record->volumeListHead->serial, 1u);
+    ASSERT_EQ(+(record->volumeCount), 1u);
+    EXPECT_EQ(+(record->volumeListHead->serial), 1u);
 }
 
 namespace {
@@ -506,15 +506,15 @@ TEST_F(DocumentMalformed, DamagedDocumentsAreRefusedWithTheirAlerts) {
     qvtest::DocLayout layout;
     std::vector<uint8_t> good = MalformedBase().Build(&layout);
     ASSERT_EQ(Read(good), tb::noErr);
-    ASSERT_EQ(record->volumeCount, 2u);
+    ASSERT_EQ(+(record->volumeCount), 2u);
     answer = 1;
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = good;
         c.spoil(bytes, layout);
         OSErr result = Read(bytes);
-        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(result, +(c.result)) << c.what;
         EXPECT_EQ(alerts, c.alerts) << c.what;
-        EXPECT_EQ(record ? record->volumeCount : 0u, c.disks) << c.what;
+        EXPECT_EQ(+(record ? record->volumeCount : 0u), +(c.disks)) << c.what;
     }
 }
 
@@ -536,17 +536,17 @@ TEST_F(DocumentMalformed, OldDocumentsAreCheckedAlike) {
     qvtest::DocLayout layout;
     std::vector<uint8_t> good = MalformedBase().BuildOld(&layout);
     ASSERT_EQ(Read(good), tb::noErr);
-    ASSERT_EQ(record->volumeCount, 2u);
+    ASSERT_EQ(+(record->volumeCount), 2u);
     std::vector<uint8_t> bytes = good;
     Put32(bytes, layout.diskData[1] + 304, layout.diskData[0]);  // the next disk is the first again
     EXPECT_EQ(Read(bytes), tb::noErr);
     EXPECT_EQ(alerts, std::vector<int16_t>{93});
-    EXPECT_EQ(record->volumeCount, 1u);
+    EXPECT_EQ(+(record->volumeCount), 1u);
     bytes = good;
     bytes[layout.itemStart[4] + 36] = 200;
     EXPECT_EQ(Read(bytes), tb::noErr);
     EXPECT_EQ(alerts, std::vector<int16_t>{80});
-    EXPECT_EQ(record->volumeCount, 1u);
+    EXPECT_EQ(+(record->volumeCount), 1u);
 }
 
 TEST_F(DocumentMalformed, FolderNestingIsBounded) {
@@ -556,7 +556,7 @@ TEST_F(DocumentMalformed, FolderNestingIsBounded) {
     for (int i = 0; i < kMaxFolderDepth + 10; ++i) chain = Folder("n", {chain});
     disk.items = {chain};
     d.disks = {disk};
-    EXPECT_EQ(Read(d.Build()), tb::noErr);
+    EXPECT_EQ(+(Read(d.Build())), tb::noErr);
     EXPECT_EQ(alerts, std::vector<int16_t>{80});
-    EXPECT_EQ(record->volumeCount, 0u);
+    EXPECT_EQ(+(record->volumeCount), 0u);
 }

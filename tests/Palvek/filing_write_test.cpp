@@ -262,9 +262,9 @@ TEST_F(DocumentWriteTest, OldFormatExportCarriesTheDisksFacts) {
 
     CatalogWindowInfo* back = Read(doc);
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->volumeCount, 2u);
-    EXPECT_EQ(back->volumeListHead->labelCopies, 3);
-    EXPECT_EQ(back->labelListCount, 1);
+    EXPECT_EQ(+(back->volumeCount), 2u);
+    EXPECT_EQ(+(back->volumeListHead->labelCopies), 3);
+    EXPECT_EQ(+(back->labelListCount), 1);
     EXPECT_EQ(qvtest::ItemName(back, DataPtr{back->volumeListHead, 220}), "Docs");
 }
 
@@ -292,7 +292,7 @@ TEST_F(DocumentWriteTest, TaggedBlockWithoutDataKeepsItsHeader) {
     CatalogWindowInfo* back = Read(doc);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(alerts.empty());
-    EXPECT_EQ(back->volumeCount, 2u);
+    EXPECT_EQ(+(back->volumeCount), 2u);
     int found = 0;
     for (TaggedBlock* b = back->taggedBlocks; b; b = b->next) found += b->tag == tb::FourCC("zzzz") || b->tag == tb::FourCC("none");
     EXPECT_EQ(found, 2);
@@ -324,7 +324,7 @@ TEST_F(DocumentWriteTest, SavingReplacesThePreviousDocumentInOneStep) {
     CatalogWindowInfo* r = Read(SampleDocument().Build());
     ASSERT_NE(r, nullptr);
     std::string folder = dir / "docs";
-    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(+(mkdir(folder.c_str(), 0755)), 0);
     std::string target = folder + "/Catalog.qvc";
     qvtest::WriteFileBytes(target, {'o', 'l', 'd'});
     tb::FSRef ref;
@@ -344,7 +344,7 @@ TEST_F(DocumentWriteTest, SavingReplacesThePreviousDocumentInOneStep) {
     CatalogWindowInfo* back = nullptr;
     ASSERT_EQ(qvtest::ReadDocumentFile(target, back), tb::noErr);
     records.push_back(back);
-    EXPECT_EQ(back->volumeCount, 2u);
+    EXPECT_EQ(+(back->volumeCount), 2u);
 
     // A folder that is gone: the save fails and nothing is left behind.
     tb::FSRef gone;
