@@ -9,7 +9,7 @@
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
-#include "Sources/Reports/reports.h"
+#include "Sources/Reports/labelList.h"
 #include "Toolbox/Endian.h"
 #include "Toolbox/Printing.h"
 #include "tests/support/CatalogDump.h"
@@ -201,8 +201,8 @@ TEST_F(DocumentReadTest, MacStyleDocumentGivesTheExpectedCatalog) {
     EXPECT_EQ(+(record->labelTotal), 2);
     ReportItem entry;
     std::memcpy(&entry, record->labelList->bytes, sizeof entry);
-    EXPECT_EQ(+(entry.item.volume), a);
-    EXPECT_EQ(+(entry.item.offset), kRootOffset);
+    EXPECT_EQ(+(entry.spec.volume), a);
+    EXPECT_EQ(+(entry.spec.offset), kRootOffset);
     ASSERT_NE(+(record->taggedBlocks), nullptr);
     EXPECT_EQ(+(record->taggedBlocks->tag), tb::FourCC("zzzz"));
     ASSERT_NE(+(record->taggedBlocks->next), nullptr);
