@@ -24,20 +24,9 @@ using qvtest::DocumentBuilder;
 
 namespace {
 
-DocItem File(std::string name, uint64_t size = 0) {
-    DocItem it;
-    it.name = std::move(name);
-    it.size = size;
-    return it;
-}
-
+DocItem File(std::string name, uint64_t size = 0) { return qvtest::DocFile(std::move(name), size); }
 DocItem Folder(std::string name, std::vector<DocItem> children, uint16_t flags = 0) {
-    DocItem it;
-    it.name = std::move(name);
-    it.container = true;
-    it.flags = flags;
-    it.children = std::move(children);
-    return it;
+    return qvtest::DocFolder(std::move(name), std::move(children), flags);
 }
 
 std::string LongName(size_t n) {

@@ -60,20 +60,9 @@ std::multimap<uint32_t, std::vector<uint8_t>> TaggedSet(const std::vector<Block>
     return set;
 }
 
-DocItem File(std::string name, uint64_t size = 0) {
-    DocItem it;
-    it.name = std::move(name);
-    it.size = size;
-    return it;
-}
-
+DocItem File(std::string name, uint64_t size = 0) { return qvtest::DocFile(std::move(name), size); }
 DocItem Folder(std::string name, std::vector<DocItem> children, uint16_t flags = 0) {
-    DocItem it;
-    it.name = std::move(name);
-    it.container = true;
-    it.flags = flags;
-    it.children = std::move(children);
-    return it;
+    return qvtest::DocFolder(std::move(name), std::move(children), flags);
 }
 
 DocumentBuilder SampleDocument() {

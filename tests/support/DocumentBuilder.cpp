@@ -90,10 +90,10 @@ void PutExtBlock(Bytes& b, const std::vector<DocExt>& ext) {
     }
 }
 
-void PutItem(Bytes& b, const DocItem& it, uint16_t depth, bool parentCustom, DocLayout* layout) {
-    if (layout) layout->itemStart.push_back(b.pos());
-    uint16_t flags = uint16_t(it.flags | (it.container ? 0x8000 : 0));
-    b.be16(flags);
+// Offsets 0..9 of an item in both formats: flags, type or archive type and
+// sort key, creator or first child (junk: readers rebuild it).
+void PutFlagsTypeAndCreator(Bytes& b, const DocItem& it) {
+    b.be16(uint16_t(it.flags | (it.container ? 0x8000 : 0)));
     if (it.container) {
         b.be16(it.archiveType);
         b.be16(0x1234);  // a sort key from the old session
@@ -101,14 +101,25 @@ void PutItem(Bytes& b, const DocItem& it, uint16_t depth, bool parentCustom, Doc
         b.be32(it.type);
     }
     b.be32(it.container ? 0xCAFE0000 : it.creator);
-    b.be64(it.size);
-    b.be32(0x0BADF00D);  // parent: rebuilt by readers
+}
+
+// The dates, depth and counts that end an item's fixed part in both formats.
+void PutDatesAndCounts(Bytes& b, const DocItem& it, uint16_t depth, DocLayout* layout) {
     b.be32(it.created);
     b.be32(it.modified);
     b.be16(depth);
     b.be32(uint32_t(it.children.size()));
     b.be32(CountRecords(it.children));
     Mark(layout, b);
+}
+
+void PutItem(Bytes& b, const DocItem& it, uint16_t depth, bool parentCustom, DocLayout* layout) {
+    if (layout) layout->itemStart.push_back(b.pos());
+    uint16_t flags = uint16_t(it.flags | (it.container ? 0x8000 : 0));
+    PutFlagsTypeAndCreator(b, it);
+    b.be64(it.size);
+    b.be32(0x0BADF00D);  // parent: rebuilt by readers
+    PutDatesAndCounts(b, it, depth, layout);
     size_t len = it.name.size();
     b.u8(it.ext.empty() ? uint8_t(len) : uint8_t(-int(len)));
     b.text(it.name);
@@ -185,6 +196,13 @@ void PutDisk(Bytes& b, const DocDisk& disk, DocLayout* layout) {
     for (const DocItem& it : disk.items) PutItem(b, it, 1, disk.rootFlags & 0x0010, layout);
 }
 
+// Both headers end alike: window bounds, the two window values, the legacy print record, 'bryl'.
+void PutHeaderTail(Bytes& b) {
+    for (uint16_t v : {44, 10, 600, 700, 46, 10}) b.be16(v);
+    b.fill(120, 0x66);
+    b.text("bryl");
+}
+
 void PutHeader(Bytes& b, const DocumentBuilder& d) {
     b.text("diskvorn");
     b.be32(0x01020304);  // not interpreted
@@ -216,14 +234,7 @@ void PutHeader(Bytes& b, const DocumentBuilder& d) {
     b.host32(78);
     b.host16(40);
     b.host16(41);
-    b.be16(44);
-    b.be16(10);
-    b.be16(600);
-    b.be16(700);
-    b.be16(46);
-    b.be16(10);
-    b.fill(120, 0x66);
-    b.text("bryl");
+    PutHeaderTail(b);
     b.be32(d.viewFlags);
 }
 
@@ -264,22 +275,10 @@ namespace {
 
 void PutOldItem(Bytes& b, const DocItem& it, uint16_t depth, uint32_t distance, DocLayout* layout) {
     if (layout) layout->itemStart.push_back(b.pos());
-    b.be16(uint16_t(it.flags | (it.container ? 0x8000 : 0)));
-    if (it.container) {
-        b.be16(it.archiveType);
-        b.be16(0x1234);
-    } else {
-        b.be32(it.type);
-    }
-    b.be32(it.container ? 0xCAFE0000 : it.creator);
+    PutFlagsTypeAndCreator(b, it);
     b.be32(it.size >> 32 ? 0xFFFFFFFF : uint32_t(it.size));
     b.be32(distance);
-    b.be32(it.created);
-    b.be32(it.modified);
-    b.be16(depth);
-    b.be32(uint32_t(it.children.size()));
-    b.be32(CountRecords(it.children));
-    Mark(layout, b);
+    PutDatesAndCounts(b, it, depth, layout);
     b.u8(uint8_t(it.name.size()));
     b.text(it.name);
     Mark(layout, b);
@@ -326,14 +325,7 @@ std::vector<uint8_t> DocumentBuilder::BuildOld(DocLayout* layout) const {
     b.be32(78);
     b.be16(40);
     b.be16(41);
-    b.be16(44);
-    b.be16(10);
-    b.be16(600);
-    b.be16(700);
-    b.be16(46);
-    b.be16(10);
-    b.fill(120, 0x66);
-    b.text("bryl");
+    PutHeaderTail(b);
     Mark(layout, b);
     uint32_t nextField = 0;
     for (const DocDisk& disk : disks) {
@@ -375,6 +367,22 @@ std::vector<uint8_t> DocumentBuilder::BuildOld(DocLayout* layout) const {
         }
     }
     return b.v;
+}
+
+DocItem DocFile(std::string name, uint64_t size) {
+    DocItem it;
+    it.name = std::move(name);
+    it.size = size;
+    return it;
+}
+
+DocItem DocFolder(std::string name, std::vector<DocItem> children, uint16_t flags) {
+    DocItem it;
+    it.name = std::move(name);
+    it.container = true;
+    it.flags = flags;
+    it.children = std::move(children);
+    return it;
 }
 
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -70,6 +70,10 @@ public:
     std::vector<uint8_t> BuildOld(DocLayout* layout = nullptr) const;  // 'CTLG'
 };
 
+// A file and a folder item.
+DocItem DocFile(std::string name, uint64_t size = 0);
+DocItem DocFolder(std::string name, std::vector<DocItem> children, uint16_t flags = 0);
+
 // Writes bytes to a file (for the reader, which reads forks).
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
