@@ -255,8 +255,11 @@ OSErr InfoForEntry(const FolderContext& folder, const char* name, const char* si
     FillFromStatx(st, folder.volume, folder.dirID, info);
     const uint16_t type = st.stx_mode & S_IFMT;
     if (type != S_IFREG && type != S_IFDIR) return noErr;  // links, FIFOs, devices: no probe
+    // A folder of another mount is listed empty and never entered. Files are
+    // probed wherever they lie: overlay file systems give them the device of
+    // the layer that holds them.
     const bool otherDevice = DeviceOf(st) != folder.device || IsMountRoot(st);
-    if (stayOnDevice && otherDevice) return noErr;  // valence 0, no metadata: never entered
+    if (stayOnDevice && otherDevice && type == S_IFDIR) return noErr;  // valence 0, no metadata
 
     MetadataProbe probe;
     probe.dirFD = folder.fd;
@@ -279,10 +282,10 @@ OSErr InfoForEntry(const FolderContext& folder, const char* name, const char* si
     return noErr;
 }
 
-// Opens `path` as a folder and learns what the entries need of it.
+// Opens `path` as a folder (`openFlags` say how) and learns what its entries need of it.
 OSErr OpenFolder(const std::string& path, const VolumeContext& volume, int openFlags, FolderContext& folder,
                  bool& otherDevice) {
-    folder.fd = open(path.c_str(), openFlags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    folder.fd = open(path.c_str(), openFlags | O_DIRECTORY | O_CLOEXEC);
     if (folder.fd < 0) return OSErrFromErrno(errno);
     struct statx st;
     if (int e = StatxAt(folder.fd, "", st)) {
@@ -409,7 +412,8 @@ OSErr FSOpenIterator(const FSRef& folderRef, FSIterator*& iterator) {
     VolumeContext volume = ContextFor(folderRef);
     FolderContext folder;
     bool otherDevice = false;
-    if (OSErr err = OpenFolder(folderRef.path, volume, O_RDONLY, folder, otherDevice)) return err;
+    // A link is never followed into a folder.
+    if (OSErr err = OpenFolder(folderRef.path, volume, O_RDONLY | O_NOFOLLOW, folder, otherDevice)) return err;
 
     auto* it = new FSIterator;
     it->folder = folderRef;

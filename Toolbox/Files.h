@@ -101,7 +101,10 @@ void FSCloseIterator(FSIterator* iterator);
 // Catalog information of one node.
 OSErr FSGetCatalogInfo(const FSRef& ref, FSCatalogInfo& info);
 
-// Forks. A fork reference number names an open file (data fork) of this process.
+// Forks. A fork reference number (1, 2, ...) names an open data fork of this
+// process; only regular files open as forks (links, FIFOs and devices answer
+// paramErr, folders afpAccessDenied). Reads that reach the end answer eofErr
+// with `actual` set to what was read.
 using FSIORefNum = int16_t;
 enum ForkPermission : uint8_t { fsRdPerm = 1, fsWrPerm = 2, fsRdWrPerm = 3 };
 OSErr FSOpenFork(const FSRef& ref, ForkPermission perm, FSIORefNum& refNum);
@@ -109,12 +112,15 @@ OSErr FSReadFork(FSIORefNum refNum, uint64_t position, void* buffer, size_t coun
 OSErr FSWriteFork(FSIORefNum refNum, uint64_t position, const void* buffer, size_t count);
 OSErr FSGetForkSize(FSIORefNum refNum, uint64_t& size);
 OSErr FSSetForkSize(FSIORefNum refNum, uint64_t size);
-// Reserves `size` bytes for the file (fails with dskFulErr when they are not there).
+// Reserves `size` bytes for the file without moving its end (all or nothing:
+// dskFulErr when they are not there, and nothing is taken then).
 OSErr FSAllocateFork(FSIORefNum refNum, uint64_t size);
 OSErr FSFlushFork(FSIORefNum refNum);
 OSErr FSCloseFork(FSIORefNum refNum);
 
-// Creation, deletion, renaming.
+// Creation, deletion, renaming. Names are one component ("", ".", "..", and
+// names with '/' answer paramErr); files are made 0644 and never replace an
+// existing node (dupFNErr). Deleting a folder that is not empty answers fBsyErr.
 OSErr FSCreateFile(const FSRef& parent, const std::string& name, FSRef& out);
 OSErr FSCreateDirectory(const FSRef& parent, const std::string& name, FSRef& out);
 OSErr FSDeleteObject(const FSRef& ref);

@@ -280,6 +280,11 @@ TEST_F(FilesTest, ReferencesNormalizeAndCompareByNode) {
     FSRef viaLink;
     viaLink.path = tree.Path("alias-of-a") + "/b";
     EXPECT_TRUE(FSCompareFSRefs(r1, viaLink));  // the same node by another path
+    FSCatalogInfo info;
+    ASSERT_EQ(FSGetCatalogInfo(viaLink, info), noErr);  // links on the way are followed, the last is not
+    EXPECT_EQ(info.nodeID, Inode(r1.path));
+    ASSERT_EQ(FSGetCatalogInfo(Ref("alias-of-a"), info), noErr);
+    EXPECT_EQ(info.nodeFlags & kFSNodeIsDirectoryMask, 0);
     EXPECT_FALSE(FSCompareFSRefs(r1, Ref("a")));
     EXPECT_EQ(FSRefName(r1), "b");
     EXPECT_EQ(FSRefChild(Ref("a"), "b").path, r1.path);
