@@ -282,7 +282,6 @@ void FSRefreshVolumes() {
     const char* only = std::getenv("QUORVANE_ONLY_LISTED_VOLUMES");
     if (!(only && std::strcmp(only, "1") == 0)) ReadMountTable();
     ReadListedFolders();
-    g_reload_user_special_dirs_cache();
     const char* desk = g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP);
     sDesktopFolder = desk ? desk : "";
 }
