@@ -1,10 +1,17 @@
-// The column model of catalog lists: the 18 column kinds and the shown
-// columns in display order.
+// The catalog list: the 18 column kinds and the shown columns in display
+// order, the hierarchy levels, the cached rows of each pane, the line metrics
+// and the rebuild of the row caches.
 #pragma once
 
 #include <cstdint>
 
+#include "Sources/Palvek/dataMem.h"
 #include "Toolbox/MacTypes.h"
+
+struct CatalogWindowInfo;
+namespace tb {
+struct Window;
+}
 
 // ColumnKind: the 18 kinds of column; a column's header number is kind + 1.
 enum ColumnKind : int16_t {
@@ -42,3 +49,46 @@ struct ColumnHeader {
 };
 #pragma pack(pop)
 static_assert(sizeof(ColumnHeader) == 18, "a column header is 18 bytes");
+
+// Lays out the frames of the shown columns: top 1, bottom 16, the first left
+// at 5, each right = left + width and the next left 10 further on.
+void LayOutColumnFrames(ColumnHeader columns[kColumnCount]);
+
+// One level below All Disks: the container whose contents the window shows.
+struct HierarchyLevel {
+    DataPtr spec;
+    uint32_t depth = 0;  // the container's depth, 0 for a volume root
+    int32_t line = 0;    // its line in the view of the level outside this one
+    HierarchyLevel* outer = nullptr;
+};
+
+// One cached line of a pane. A new row is all zeros before its fields are set.
+struct OffscreenEntry {
+    DataPtr spec;
+    FileDirInfo record;  // copy taken when the row was cached, patched in place
+    OffscreenEntry* next;
+    OffscreenEntry* prev;
+    void* icon;          // the item's icon, fetched on first drawing; 0 = none yet
+    tb::Str255 kindText; // the Kind cell's text, built on first drawing; empty = not yet
+};
+
+// Line metrics of the list font and of the printed list.
+extern int16_t gLineHeight;
+extern int16_t gFontAscent;
+extern int16_t gFontDescent;
+extern int16_t gCatalogPrintingLineHeight;
+extern int16_t gPrintingFontAscent;
+extern int16_t gPrintingFontDescent;
+
+// Ascent and descent of text in a font and size. A fixed measure of the
+// bundled list font until the drawing layer measures the real one.
+void ListTextMetrics(int16_t font, uint16_t size, int16_t& ascent, int16_t& descent);
+
+void CalculateLineDimensions(tb::Window* window);
+// The printed list's metrics, in the printing context `port`.
+void CalculatePrintingLineDimensions(void* port);
+
+// Recomputes page sizes and scroll ranges and rebuilds the row caches.
+void SetUpList(CatalogWindowInfo* cInfo, tb::Window* window, bool doPane1, bool doPane2);
+void DisposeList1(CatalogWindowInfo* cInfo);
+void DisposeList2(CatalogWindowInfo* cInfo);

@@ -48,3 +48,12 @@ void UNumToString(int64_t n, tb::Str255 out);
 // Dates: local seconds since 1904.
 uint32_t UUTCDateTimeToSecs(const tb::UTCDateTime& t);
 uint32_t UGetDateTime();
+
+// The Finder type and creator an archive kind stands for; '    ' for any
+// value that is not an archive kind (plain folders and volume roots).
+tb::OSType GetArchiveType(int16_t archiveType);
+tb::OSType GetArchiveCreator(int16_t archiveType);
+
+// The text of a 4-byte version word (major, minor and bug-fix digits, stage,
+// revision), such as 2.4.2 or 1.1b3.
+void UVersionNumberToString(tb::Str255 out, uint32_t version);
