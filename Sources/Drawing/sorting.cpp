@@ -357,7 +357,7 @@ static int MethodOfComparator(FileCompareProc proc) {
 
 static int FileMethodOf(const CatalogWindowInfo* cInfo) {
     const int16_t m = int16_t(cInfo->fileSortMethod);
-    return m >= kFileSortName && m <= kFileSortComment ? m : kFileSortName;
+    return m >= kFileSortName && m <= kFileSortComment ? int(m) : int(kFileSortName);
 }
 
 int16_t CurrentSortKey(const CatalogWindowInfo* cInfo) {

@@ -1,0 +1,577 @@
+#include "Sources/Drawing/sorting.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+
+#include "Sources/Dialogs/dialogs.h"
+#include "Sources/Drawing/display.h"
+#include "Sources/MoreInterface/operationStatus.h"
+#include "Sources/Windows/windows.h"
+#include "tests/support/CatalogBuilder.h"
+#include "tests/support/ListLines.h"
+
+using namespace qvtest;
+using Names = std::vector<std::string>;
+
+namespace {
+
+ItemSpec WithFlags(ItemSpec spec, uint16_t flags) {
+    spec.flags = uint16_t(spec.flags | flags);
+    return spec;
+}
+
+ItemSpec Dated(ItemSpec spec, uint32_t created, uint32_t modified) {
+    spec.created = created;
+    spec.modified = modified;
+    return spec;
+}
+
+// Six siblings that every file method orders differently.
+DiskSpec MethodsDisk() {
+    ItemSpec x10 = Dated(File("x10", 100), 5, 50);
+    x10.flags = 6 << 7;  // label 6
+    x10.version = 0x02428001;
+    x10.comment = "b";
+    ItemSpec x9 = Dated(File("x9", 100), 6, 40);
+    x9.type = tb::FourCC("APPL");
+    x9.creator = tb::FourCC("abcd");
+    x9.note = "apple";
+    ItemSpec beta = Dated(File("beta", 5), 7, 60);
+    beta.creator = tb::FourCC("zzzz");
+    beta.flags = kFDLocked;
+    beta.version = 0x01106003;
+    beta.comment = "a";
+    ItemSpec alpha = Dated(Folder("Alpha", {File("a1", 1), File("a2", 2)}), 1, 70);
+    alpha.flags = 2 << 7;  // label 2
+    alpha.note = "zebra";
+    ItemSpec tool = Dated(Folder("Tool.app"), 2, 20);
+    ItemSpec zip = Dated(Folder("Stuff.zip", {File("inside", 7)}), 3, 30);
+    zip.folder = false;
+    zip.archiveType = 9;
+    DiskSpec disk;
+    disk.name = "Disk";
+    disk.items = {x10, x9, beta, alpha, tool, zip};
+    return disk;
+}
+
+class SortingTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetLongOperation(); }
+    void TearDown() override { ResetLongOperation(); }
+
+    VolumeHandle AddOpenDisk(const DiskSpec& disk) {
+        VolumeHandle v = b.AddDisk(disk);
+        SetItemFlags(info(), Root(v), kFDExpanded);
+        return v;
+    }
+    CatalogWindowInfo* info() { return b.info(); }
+    static DataPtr Root(VolumeHandle v) { return {v, kRootOffset}; }
+    DataPtr Item(VolumeHandle v, const std::string& path) { return FindItem(info(), v, path); }
+    void Open(VolumeHandle v, const std::string& path) { SetItemFlags(info(), Item(v, path), kFDExpanded); }
+
+    CatalogBuilder b;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// File methods and directions
+
+TEST_F(SortingTest, EveryFileMethodOrdersChildrenWithItsTieBreaks) {
+    struct Case {
+        int16_t method;
+        bool descending;
+        Names order;
+        uint16_t column;
+    };
+    const Case cases[] = {
+        {kFileSortName, false, {"Alpha", "beta", "Stuff.zip", "Tool.app", "x9", "x10"}, 1},
+        {kFileSortName, true, {"x10", "x9", "Tool.app", "Stuff.zip", "beta", "Alpha"}, 1},
+        {kFileSortSize, false, {"Tool.app", "Alpha", "beta", "Stuff.zip", "x9", "x10"}, 2},
+        // Descending size: equal sizes still by name from A to Z.
+        {kFileSortSize, true, {"x9", "x10", "Stuff.zip", "beta", "Alpha", "Tool.app"}, 2},
+        // Ascending kind: every plain folder, application folders included, after all files and archives.
+        {kFileSortKind, false, {"beta", "x9", "x10", "Stuff.zip", "Alpha", "Tool.app"}, 3},
+        {kFileSortKind, true, {"Alpha", "Tool.app", "Stuff.zip", "beta", "x9", "x10"}, 3},
+        {kFileSortType, false, {"x9", "beta", "x10", "Stuff.zip", "Alpha", "Tool.app"}, 4},
+        {kFileSortCreator, false, {"Stuff.zip", "x9", "x10", "beta", "Alpha", "Tool.app"}, 5},
+        {kFileSortCreated, false, {"Alpha", "Tool.app", "Stuff.zip", "x10", "x9", "beta"}, 6},
+        {kFileSortCreated, true, {"beta", "x9", "x10", "Stuff.zip", "Tool.app", "Alpha"}, 6},
+        {kFileSortModified, false, {"Tool.app", "Stuff.zip", "x9", "x10", "beta", "Alpha"}, 7},
+        // Ascending items: folders by child count, then every file by name.
+        {kFileSortItems, false, {"Tool.app", "Stuff.zip", "Alpha", "beta", "x9", "x10"}, 10},
+        {kFileSortLocked, false, {"Alpha", "Stuff.zip", "Tool.app", "x9", "x10", "beta"}, 12},
+        {kFileSortPath, false, {"Alpha", "beta", "Stuff.zip", "Tool.app", "x9", "x10"}, 13},
+        {kFileSortLabel, false, {"beta", "Stuff.zip", "Tool.app", "x9", "Alpha", "x10"}, 14},
+        {kFileSortItemNotes, false, {"beta", "Stuff.zip", "Tool.app", "x10", "x9", "Alpha"}, 16},
+        {kFileSortVersion, false, {"Alpha", "Tool.app", "Stuff.zip", "x9", "beta", "x10"}, 17},
+        {kFileSortComment, false, {"Alpha", "Stuff.zip", "Tool.app", "x9", "beta", "x10"}, 18},
+    };
+    VolumeHandle v = AddOpenDisk(MethodsDisk());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "method " << c.method << (c.descending ? " descending" : " ascending"));
+        SetSortingMethod(info(), c.method, -1, false);
+        SetSortingMethod(info(), c.descending ? kFileSortDescending : kFileSortAscending, -1, true);
+        EXPECT_EQ(ChildNames(info(), Root(v)), c.order);
+        EXPECT_EQ(info()->fileSortColumn, c.column);
+        EXPECT_EQ(ReadRecord(info(), Root(v)).sortKey, CurrentSortKey(info()));
+        // The links run both ways: walking backwards gives the reverse.
+        Names back = LinesBackward(info());
+        std::reverse(back.begin(), back.end());
+        EXPECT_EQ(back, LinesForward(info()));
+    }
+}
+
+TEST_F(SortingTest, NamesCompareDigitRunsByValueAndIgnoreCase) {
+    DiskSpec disk;
+    disk.name = "D";
+    disk.items = {File("x10"), File("X9"), File("x100"), File("a"), File("B")};
+    VolumeHandle v = AddOpenDisk(disk);
+    SetSortingMethod(info(), kFileSortName, -1, true);
+    EXPECT_EQ(ChildNames(info(), Root(v)), (Names{"a", "B", "X9", "x10", "x100"}));
+}
+
+TEST_F(SortingTest, SortKeysAreDistinctPerMethodAndDirectionAndNeverTheUnsortedMark) {
+    std::vector<int16_t> keys;
+    for (int16_t m = kFileSortName; m <= kFileSortComment; ++m)
+        for (int16_t d : {kFileSortAscending, kFileSortDescending}) {
+            SetSortingMethod(info(), m, -1, false);
+            SetSortingMethod(info(), d, -1, false);
+            keys.push_back(CurrentSortKey(info()));
+        }
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), kNeverSorted), 0);
+}
+
+TEST_F(SortingTest, KeyedSortGivesExactlyTheComparatorsOrder) {
+    // A comparator the chain sort does not know goes the slow way: two record
+    // reads per comparison. Both ways must agree item for item.
+    std::mt19937 random(7);
+    DiskSpec disk;
+    disk.name = "D";
+    for (int k = 0; k < 400; ++k) {
+        ItemSpec f = File("n" + std::to_string(random() % 60), random() % 5);
+        if (k % 7 == 0) f = Folder("f" + std::to_string(random() % 30));
+        f.modified = random() % 10;
+        disk.items.push_back(f);
+    }
+    for (int16_t method : {kFileSortName, kFileSortSize, kFileSortKind, kFileSortModified}) {
+        CatalogBuilder fast, slow;
+        for (CatalogBuilder* cb : {&fast, &slow}) {
+            VolumeHandle v = cb->AddDisk(disk);
+            SetItemFlags(cb->info(), Root(v), kFDExpanded);
+            SetSortingMethod(cb->info(), method, -1, false);
+            SetSortingMethod(cb->info(), kFileSortDescending, -1, false);
+        }
+        static FileCompareProc sWrapped;
+        sWrapped = slow.info()->fileCompare;
+        slow.info()->fileCompare = [](CatalogWindowInfo* c, const DataPtr& a, const FileDirInfo& ra,
+                                      const DataPtr& b2, const FileDirInfo& rb) { return sWrapped(c, a, ra, b2, rb); };
+        SortEntireList(fast.info());
+        SortEntireList(slow.info());
+        std::vector<uint32_t> fastOffsets, slowOffsets;
+        for (auto [cb, out] : {std::pair{&fast, &fastOffsets}, std::pair{&slow, &slowOffsets}}) {
+            DataPtr ref;
+            FileDirInfo rec;
+            for (bool ok = GetFirstEntry(cb->info(), ref, rec); ok; ok = GetNextEntry(cb->info(), ref, true, ref, rec))
+                out->push_back(ref.offset);
+        }
+        EXPECT_EQ(fastOffsets, slowOffsets) << "method " << method;
+        EXPECT_EQ(fastOffsets.size(), 401u);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Lazy sort
+
+TEST_F(SortingTest, OnlyOpenContainersWithStaleKeysAreSorted) {
+    DiskSpec disk;
+    disk.name = "D";
+    disk.items = {Folder("Open", {File("z"), File("y"), Folder("Inner", {File("q"), File("p")})}),
+                  Folder("Closed", {File("c2"), File("c1")})};
+    VolumeHandle v = AddOpenDisk(disk);
+    Open(v, "Open");
+    Open(v, "Open/Inner");
+    SetSortingMethod(info(), kFileSortName, -1, true);
+    EXPECT_EQ(ChildNames(info(), Item(v, "Open")), (Names{"Inner", "y", "z"}));
+    EXPECT_EQ(ChildNames(info(), Item(v, "Open/Inner")), (Names{"p", "q"}));
+    EXPECT_EQ(ChildNames(info(), Item(v, "Closed")), (Names{"c2", "c1"}));
+    EXPECT_EQ(ReadRecord(info(), Item(v, "Closed")).sortKey, kNeverSorted);
+
+    // Opening it sorts it.
+    Open(v, "Closed");
+    FileDirInfo closed = ReadRecord(info(), Item(v, "Closed"));
+    SortDirectory(info(), Item(v, "Closed"), closed);
+    EXPECT_EQ(closed.sortKey, CurrentSortKey(info()));
+    EXPECT_EQ(ChildNames(info(), Item(v, "Closed")), (Names{"c1", "c2"}));
+
+    // Changing only the direction makes every open container stale.
+    SetSortingMethod(info(), kFileSortDescending, -1, true);
+    EXPECT_EQ(ChildNames(info(), Item(v, "Open/Inner")), (Names{"q", "p"}));
+    EXPECT_EQ(ChildNames(info(), Item(v, "Closed")), (Names{"c2", "c1"}));
+    EXPECT_EQ(LinesForward(info()), (Names{"D", "Open", "z", "y", "Inner", "q", "p", "Closed", "c2", "c1"}));
+}
+
+TEST_F(SortingTest, OpeningAnEmptyContainerSortsAndStoresNothing) {
+    DiskSpec disk;
+    disk.name = "D";
+    disk.items = {Folder("Empty")};
+    VolumeHandle v = AddOpenDisk(disk);
+    Open(v, "Empty");
+    FileDirInfo copy = ReadRecord(info(), Item(v, "Empty"));
+    SortDirectory(info(), Item(v, "Empty"), copy);
+    EXPECT_EQ(copy.sortKey, CurrentSortKey(info()));
+    EXPECT_EQ(ReadRecord(info(), Item(v, "Empty")).sortKey, kNeverSorted);
+    EXPECT_FALSE(statBoxInUse);
+}
+
+TEST_F(SortingTest, EveryRecordCountsOneProgressStep) {
+    for (int n : {1, 2, 3, 10, 57}) {
+        CatalogBuilder cb;
+        DiskSpec disk;
+        disk.name = "D";
+        for (int k = 0; k < n; ++k) disk.items.push_back(File("f" + std::to_string((k * 37) % n)));
+        VolumeHandle v = cb.AddDisk(disk);
+        SetItemFlags(cb.info(), Root(v), kFDExpanded);
+        SetSortingMethod(cb.info(), kFileSortName, -1, false);
+        ResetLongOperation();
+        FileDirInfo root = ReadRecord(cb.info(), Root(v));
+        SortDirectory(cb.info(), Root(v), root);
+        EXPECT_TRUE(statBoxInUse);
+        EXPECT_EQ(statCurrentStep, n) << n << " children";
+        EXPECT_EQ(root.firstChild, ReadRecord(cb.info(), Root(v)).firstChild);
+        if (n == 1) {
+            FileDirInfo only = ReadRecord(cb.info(), {v, root.firstChild});
+            EXPECT_EQ(only.prevSibling, 0u);
+            EXPECT_EQ(only.nextSibling, 0u);
+        }
+    }
+}
+
+TEST_F(SortingTest, ALevelContainerIsSortedAsIfOpenAndStaysStoredClosed) {
+    DiskSpec disk;
+    disk.name = "D";
+    disk.items = {Folder("Top", {File("b"), File("a")})};
+    VolumeHandle v = AddOpenDisk(disk);
+    HierarchyLevel level{Item(v, "Top"), 1, 0, nullptr};
+    info()->levelStack = &level;
+    SetSortingMethod(info(), kFileSortName, -1, true);
+    EXPECT_EQ(LinesForward(info()), (Names{"a", "b"}));
+    EXPECT_FALSE(ReadRecord(info(), Item(v, "Top")).flags & kFDExpanded);
+    info()->levelStack = nullptr;
+}
+
+TEST_F(SortingTest, ForceContainerResortPutsARenamedItemInPlace) {
+    DiskSpec disk;
+    disk.name = "D";
+    disk.items = {Folder("F", {File("a"), File("m"), File("z")})};
+    VolumeHandle v = AddOpenDisk(disk);
+    Open(v, "F");
+    SetSortingMethod(info(), kFileSortName, -1, true);
+    const DataPtr a = Item(v, "F/a");
+    FileDirInfo rec = ReadRecord(info(), a);
+    const unsigned char newName[] = {1, 'q'};
+    SetItemName(info(), a, rec, newName, newName);
+    PutFileData(a, rec, info()->scratchRefNum);
+    ForceContainerResort(info(), a, rec);
+    EXPECT_EQ(ChildNames(info(), Item(v, "F")), (Names{"m", "q", "z"}));
+    EXPECT_EQ(ReadRecord(info(), Item(v, "F")).sortKey, CurrentSortKey(info()));
+    EXPECT_EQ(ReadRecord(info(), Root(v)).sortKey, CurrentSortKey(info()));
+}
+
+TEST_F(SortingTest, ForcedResortOfAClosedChainNeverPassesForAnotherMethodsOrder) {
+    // The parent is closed, so the re-sort does not reach it. Its key must not
+    // become the key of another order: after switching from descending to
+    // ascending names and opening it, its children must read ascending.
+    DiskSpec disk;
+    disk.name = "D";
+    disk.items = {Folder("F", {File("a"), File("b"), File("c")})};
+    VolumeHandle v = AddOpenDisk(disk);
+    Open(v, "F");
+    SetSortingMethod(info(), kFileSortName, -1, false);
+    SetSortingMethod(info(), kFileSortDescending, -1, true);
+    ASSERT_EQ(ChildNames(info(), Item(v, "F")), (Names{"c", "b", "a"}));
+    SetItemFlags(info(), Item(v, "F"), 0, kFDExpanded);
+    const DataPtr b2 = Item(v, "F/b");
+    ForceContainerResort(info(), b2, ReadRecord(info(), b2));
+    EXPECT_EQ(ReadRecord(info(), Item(v, "F")).sortKey, kNeverSorted);
+
+    SetSortingMethod(info(), kFileSortAscending, -1, true);
+    Open(v, "F");
+    FileDirInfo f = ReadRecord(info(), Item(v, "F"));
+    SortDirectory(info(), Item(v, "F"), f);
+    EXPECT_EQ(ChildNames(info(), Item(v, "F")), (Names{"a", "b", "c"}));
+}
+
+TEST(SortingDeathTest, AChainShorterThanItsCountIsFatalAlertOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SetAlertAnswerer([](const AlertRequest& r) {
+                fprintf(stderr, "alert %d\n", r.number);
+                return int16_t(1);
+            });
+            CatalogBuilder cb;
+            DiskSpec disk;
+            disk.name = "D";
+            disk.items = {File("b"), File("a")};
+            VolumeHandle v = cb.AddDisk(disk);
+            FileDirInfo root;
+            GetFileData({v, kRootOffset}, root, 0);
+            root.childCount = 3;  // one more than the chain holds
+            root.flags |= kFDExpanded;
+            PutFileData({v, kRootOffset}, root, 0);
+            SetSortingMethod(cb.info(), kFileSortName, -1, true);
+        },
+        testing::ExitedWithCode(1), "alert 1\n");
+}
+
+// ---------------------------------------------------------------------------
+// Choosing methods
+
+TEST_F(SortingTest, DirectionCodesChangeNeitherMethodNorComparatorNorColumn) {
+    SetSortingMethod(info(), kFileSortComment, kVolumeSortComment, false);
+    EXPECT_EQ(info()->fileSortMethod, kFileSortComment);
+    EXPECT_EQ(info()->volumeSortMethod, kVolumeSortComment);
+    EXPECT_EQ(info()->fileCompare, &FCommentComp);
+    EXPECT_EQ(info()->volumeCompare, &VCommentComp);
+    EXPECT_EQ(info()->fileSortColumn, 18);
+    EXPECT_EQ(info()->volumeSortColumn, 18);
+    SetSortingMethod(info(), kFileSortDescending, kVolumeSortDescending, false);
+    EXPECT_EQ(info()->fileSortMethod, kFileSortComment);
+    EXPECT_EQ(info()->fileCompare, &FCommentComp);
+    EXPECT_EQ(info()->fileSortColumn, 18);
+    EXPECT_EQ(info()->fileSortDescending, 1);
+    EXPECT_EQ(info()->volumeSortDescending, 1);
+    EXPECT_EQ(info()->volumeSortMethod, kVolumeSortComment);
+    // -1 leaves a side alone; an unknown code selects the name comparator.
+    SetSortingMethod(info(), -1, 40, false);
+    EXPECT_EQ(info()->fileCompare, &FCommentComp);
+    EXPECT_EQ(info()->volumeCompare, &VNameComp);
+    EXPECT_EQ(info()->volumeSortColumn, 1);
+    EXPECT_EQ(info()->volumeSortMethod, kVolumeSortComment);
+    SetSortingMethod(info(), kFileSortAscending, -1, true);
+    EXPECT_EQ(info()->rebuildPane1 + info()->rebuildPane2 + info()->recountSelection, 3);
+}
+
+// ---------------------------------------------------------------------------
+// Volumes
+
+namespace {
+DiskSpec Volume(const std::string& name, uint32_t serial, uint32_t diskType = 1, uint64_t used = 0) {
+    DiskSpec d;
+    d.name = name;
+    d.serial = serial;
+    d.diskType = diskType;
+    d.capacity = 1000;
+    d.freeBytes = 1000 - used;
+    return d;
+}
+}  // namespace
+
+TEST_F(SortingTest, VolumeMethodsBreakTiesBySerial) {
+    b.AddDisk(Volume("Same", 1, 3, 10));
+    b.AddDisk(Volume("Same", 4, 1, 500));
+    b.AddDisk(Volume("Other", 2, 1, 10));
+    b.AddDisk(Volume("Abc", 3, 3, 900));
+    struct Case {
+        int16_t method;
+        bool descending;
+        Names order;  // name:serial
+    };
+    const Case cases[] = {
+        {kVolumeSortName, false, {"Abc:3", "Other:2", "Same:1", "Same:4"}},
+        // Equal names in descending order: the higher serial first.
+        {kVolumeSortName, true, {"Same:4", "Same:1", "Other:2", "Abc:3"}},
+        {kVolumeSortSerial, false, {"Same:1", "Other:2", "Abc:3", "Same:4"}},
+        {kVolumeSortSize, false, {"Same:1", "Other:2", "Same:4", "Abc:3"}},
+        {kVolumeSortSize, true, {"Abc:3", "Same:4", "Other:2", "Same:1"}},
+        {kVolumeSortFree, false, {"Abc:3", "Same:4", "Same:1", "Other:2"}},
+        // Equal kinds by name and serial ascending, even in descending order.
+        {kVolumeSortKind, true, {"Other:2", "Same:4", "Abc:3", "Same:1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "volume method " << c.method);
+        SetSortingMethod(info(), -1, c.method, false);
+        SetSortingMethod(info(), -1, c.descending ? kVolumeSortDescending : kVolumeSortAscending, true);
+        Names got;
+        for (VolumeHandle v = info()->volumeListHead; v; v = v->nextVolume)
+            got.push_back(ItemName(info(), Root(v)) + ":" + std::to_string(v->serial));
+        EXPECT_EQ(got, c.order);
+        EXPECT_EQ(info()->volumeListHead->prevVolume, nullptr);
+        EXPECT_EQ(info()->volumeListTail->nextVolume, nullptr);
+    }
+}
+
+TEST_F(SortingTest, AMissingVolumeComparesAfterEveryVolume) {
+    VolumeHandle v = b.AddDisk(Volume("Z", 1));
+    SetSortingMethod(info(), -1, kVolumeSortDescending, false);
+    EXPECT_EQ(VNameComp(info(), v, nullptr), -1);
+    EXPECT_EQ(VSizeComp(info(), v, nullptr), -1);
+}
+
+// ---------------------------------------------------------------------------
+// Walkers
+
+namespace {
+DiskSpec WalkDisk() {
+    DiskSpec d;
+    d.name = "One";
+    d.items = {Folder("A", {File("a1"), WithFlags(File("a2"), kFDHidden), Folder("B", {File("b1")})}), File("c"),
+               WithFlags(Folder("H", {File("h1")}), kFDHidden | kFDExpanded), Folder("E")};
+    return d;
+}
+}  // namespace
+
+class WalkerTest : public SortingTest {
+protected:
+    void SetUp() override {
+        SortingTest::SetUp();
+        one = AddOpenDisk(WalkDisk());
+        Open(one, "A");
+        Open(one, "E");  // open but empty: drawn closed
+        DiskSpec two;
+        two.name = "Two";
+        two.items = {File("t1")};
+        b.AddDisk(two);  // closed
+        DiskSpec three;
+        three.name = "Three";
+        three.items = {File("x1")};
+        VolumeHandle v3 = AddOpenDisk(three);
+        SetItemFlags(info(), Root(v3), kFDHidden);
+    }
+    VolumeHandle one = nullptr;
+};
+
+TEST_F(WalkerTest, OpenClosedAndHiddenContainersBothWays) {
+    const Names shown{"One", "A", "a1", "B", "c", "E", "Two"};
+    EXPECT_EQ(LinesForward(info()), shown);
+    Names back = LinesBackward(info());
+    std::reverse(back.begin(), back.end());
+    EXPECT_EQ(back, shown);
+
+    info()->viewFlags |= kViewShowHidden;
+    const Names all{"One", "A", "a1", "a2", "B", "c", "H", "h1", "E", "Two", "Three", "x1"};
+    EXPECT_EQ(LinesForward(info()), all);
+    back = LinesBackward(info());
+    std::reverse(back.begin(), back.end());
+    EXPECT_EQ(back, all);
+}
+
+TEST_F(WalkerTest, StepsBetweenVolumesAndPastChildren) {
+    DataPtr ref;
+    FileDirInfo rec;
+    // The line after the last line of a volume is the next volume's root.
+    ASSERT_TRUE(GetNextEntry(info(), Item(one, "E"), true, ref, rec));
+    EXPECT_EQ(ItemName(info(), ref), "Two");
+    // The previous line of a root is the last visible line of the volume before.
+    ASSERT_TRUE(GetPrevEntry(info(), ref, ref, rec));
+    EXPECT_EQ(ItemName(info(), ref), "E");
+    // Without descending, an open folder's children are passed over.
+    ASSERT_TRUE(GetNextEntry(info(), Item(one, "A"), false, ref, rec));
+    EXPECT_EQ(ItemName(info(), ref), "c");
+}
+
+TEST_F(WalkerTest, BelowALevelOnlyTheLevelContainersSubtreeIsListed) {
+    HierarchyLevel level{Item(one, "A"), 1, 0, nullptr};
+    info()->levelStack = &level;
+    SetItemFlags(info(), Item(one, "A"), 0, kFDExpanded);  // a level container is stored closed
+    EXPECT_EQ(LinesForward(info()), (Names{"a1", "B"}));
+    EXPECT_EQ(LinesBackward(info()), (Names{"B", "a1"}));
+    DataPtr ref;
+    FileDirInfo rec;
+    EXPECT_FALSE(GetPrevEntry(info(), Item(one, "A/a1"), ref, rec));
+    EXPECT_FALSE(GetNextEntry(info(), Item(one, "A/B"), true, ref, rec));
+
+    HierarchyLevel empty{Item(one, "E"), 1, 0, nullptr};
+    info()->levelStack = &empty;
+    EXPECT_FALSE(GetFirstEntry(info(), ref, rec));
+    EXPECT_FALSE(GetLastEntry(info(), ref, rec));
+    EXPECT_FALSE(GetNextEntry(info(), Item(one, "c"), true, ref, rec));
+    EXPECT_FALSE(GetPrevEntry(info(), Item(one, "c"), ref, rec));
+    info()->levelStack = nullptr;
+}
+
+TEST_F(WalkerTest, StorageOrderIgnoresOpenHiddenAndLevels) {
+    Names got;
+    DataPtr ref{info()->volumeListHead, kRootOffset};
+    FileDirInfo rec = ReadRecord(info(), ref);
+    while (ref.offset != 0 && got.size() < 100) {
+        got.push_back(ItemName(info(), ref));
+        GetNextUnsortedItem(info(), ref, rec);
+    }
+    EXPECT_EQ(got, (Names{"One", "A", "a1", "a2", "B", "b1", "c", "H", "h1", "E", "Two", "t1", "Three", "x1"}));
+}
+
+TEST_F(SortingTest, ACatalogWithoutVolumesHasNoLines) {
+    DataPtr ref;
+    FileDirInfo rec;
+    EXPECT_FALSE(GetFirstEntry(info(), ref, rec));
+    EXPECT_FALSE(GetLastEntry(info(), ref, rec));
+}
+
+TEST_F(SortingTest, StorageOrderPassesAnEmptyVolumeAndEndsWithOffsetZero) {
+    b.AddDisk(Volume("Empty", 1));
+    DiskSpec second = Volume("Second", 2);
+    second.items = {File("s")};
+    VolumeHandle v2 = b.AddDisk(second);
+    DataPtr ref{info()->volumeListHead, kRootOffset};
+    FileDirInfo rec = ReadRecord(info(), ref);
+    GetNextUnsortedItem(info(), ref, rec);
+    EXPECT_EQ(ref.volume, v2);
+    EXPECT_EQ(ref.offset, kRootOffset);
+    GetNextUnsortedItem(info(), ref, rec);
+    EXPECT_EQ(ItemName(info(), ref), "s");
+    GetNextUnsortedItem(info(), ref, rec);
+    EXPECT_EQ(ref.offset, 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Heapsort
+
+namespace {
+int32_t CompareInts(const void* a, const void* b) {
+    const int32_t x = *static_cast<const int32_t*>(a), y = *static_cast<const int32_t*>(b);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+int sComparisonsLeft = 0;
+int32_t CompareIntsThenStop(const void* a, const void* b) {
+    if (--sComparisonsLeft == 0) longOperationAborted = true;
+    return CompareInts(a, b);
+}
+}  // namespace
+
+TEST_F(SortingTest, SQSortSortsAndAdvancesTheBarOncePerRecordButOne) {
+    for (int n : {0, 1, 2, 3, 100, 1001}) {
+        std::vector<int32_t> values(size_t(n));
+        std::iota(values.begin(), values.end(), 0);
+        std::shuffle(values.begin(), values.end(), std::mt19937(n));
+        values.push_back(values.empty() ? 0 : values[0]);  // one duplicate
+        ResetLongOperation();
+        StartStatusBox(reinterpret_cast<const unsigned char*>("\0"), reinterpret_cast<const unsigned char*>("\0"),
+                       true, false, n, true);
+        SQSort(values.data(), int32_t(values.size()), sizeof(int32_t), CompareInts);
+        EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << n;
+        EXPECT_EQ(statCurrentStep, values.size() > 1 ? int32_t(values.size()) - 1 : 0) << n;
+    }
+}
+
+TEST_F(SortingTest, AStoppedSQSortLeavesAPermutation) {
+    std::vector<int32_t> values(500);
+    std::iota(values.begin(), values.end(), 0);
+    std::shuffle(values.begin(), values.end(), std::mt19937(3));
+    std::vector<int32_t> copy = values;
+    StartStatusBox(reinterpret_cast<const unsigned char*>("\0"), reinterpret_cast<const unsigned char*>("\0"), true,
+                   false, 500, true);
+    sComparisonsLeft = 1200;
+    SQSort(values.data(), int32_t(values.size()), sizeof(int32_t), CompareIntsThenStop);
+    EXPECT_TRUE(longOperationAborted);
+    EXPECT_FALSE(std::is_sorted(values.begin(), values.end()));
+    std::sort(values.begin(), values.end());
+    std::sort(copy.begin(), copy.end());
+    EXPECT_EQ(values, copy);
+}
