@@ -13,6 +13,7 @@
 #include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Windows/windows.h"
+#include "Toolbox/Text.h"
 
 // ---------------------------------------------------------------------------
 // Records as the walkers see them
@@ -82,31 +83,64 @@ static bool NextVolumeRoot(const CatalogWindowInfo* cInfo, VolumeHandle volume, 
 // ---------------------------------------------------------------------------
 // Walkers of display order
 
-// One step forwards from x, before the hidden skip.
-static bool StepNext(const CatalogWindowInfo* cInfo, const LevelView& level, DataPtr x, FileDirInfo xr,
-                     bool descend, DataPtr& out, FileDirInfo& outRecord) {
+// A scan lays a container's subtree out right after it, so once its chain
+// has been sorted its records are scattered over that stretch of the item
+// area. Reading the stretch through once, in address order, brings it into
+// the cache at memory speed; the walk or sort that follows then finds every
+// record there instead of paying a cache miss per line. Spilled volumes and
+// containers whose children were moved in later simply gain nothing.
+static void WarmSubtree(const DataPtr& container, const FileDirInfo& record) {
+    // A stretch much larger than a core's cache would only push itself out;
+    // the sub-folders of such a container are warmed one by one instead.
+    constexpr size_t kMaxWarm = 640 * 1024, kLine = 64;
+    const VolumeRecord* volume = container.volume;
+    if ((volume->volumeState & kVolItemsSpilled) || !volume->items) return;
+    const size_t start = size_t(container.offset - kRootOffset) + kRecordSize;
+    const size_t size = tb::GetHandleSize(volume->items);
+    if (start >= size) return;
+    const size_t length = std::min(size_t(record.descendantCount) * kRecordSize, size - start);
+    if (length > kMaxWarm) return;
+    const uint8_t* bytes = volume->items->bytes + start;
+    uint8_t sum = 0;
+    for (size_t k = 0; k < length; k += kLine) sum ^= bytes[k];
+    asm volatile("" : : "r"(sum));
+}
+
+// Climbs from x, whose record has no next sibling, to the next sibling of
+// the nearest ancestor that has one.
+static bool ClimbToNext(const CatalogWindowInfo* cInfo, const LevelView& level, DataPtr x, FileDirInfo xr,
+                        DataPtr& out, FileDirInfo& outRecord) {
     for (;;) {
-        if (descend && PassesOpenTest(cInfo, xr)) {
-            MoveTo(cInfo, x.volume, xr.firstChild, out, outRecord);
-            return InsideLevel(level, outRecord);
-        }
-        if (x.offset == kRootOffset) return !level.inLevel && NextVolumeRoot(cInfo, x.volume, out, outRecord);
-        if (xr.nextSibling != 0) {
-            MoveTo(cInfo, x.volume, xr.nextSibling, out, outRecord);
-            return InsideLevel(level, outRecord);
-        }
-        // Climb to the nearest ancestor that has a next sibling.
-        DataPtr p{x.volume, xr.parent};
+        const DataPtr p{x.volume, xr.parent};
         FileDirInfo pr;
         ReadItem(cInfo, p, pr);
         if (p.offset == kRootOffset || pr.depth == 0)
             return !level.inLevel && NextVolumeRoot(cInfo, x.volume, out, outRecord);
         if (level.inLevel && pr.depth <= level.depth) return false;  // left the level container
         if (pr.depth >= xr.depth) return false;                      // a parent link that does not climb
+        if (pr.nextSibling != 0) {
+            MoveTo(cInfo, x.volume, pr.nextSibling, out, outRecord);
+            return InsideLevel(level, outRecord);
+        }
         x = p;
         xr = pr;
-        descend = false;
     }
+}
+
+// One step forwards from x, before the hidden skip.
+static bool StepNext(const CatalogWindowInfo* cInfo, const LevelView& level, const DataPtr& x,
+                     const FileDirInfo& xr, bool descend, DataPtr& out, FileDirInfo& outRecord) {
+    if (descend && PassesOpenTest(cInfo, xr)) {
+        if (xr.descendantCount > 64) WarmSubtree(x, xr);
+        MoveTo(cInfo, x.volume, xr.firstChild, out, outRecord);
+        return InsideLevel(level, outRecord);
+    }
+    if (x.offset == kRootOffset) return !level.inLevel && NextVolumeRoot(cInfo, x.volume, out, outRecord);
+    if (xr.nextSibling != 0) {
+        MoveTo(cInfo, x.volume, xr.nextSibling, out, outRecord);
+        return InsideLevel(level, outRecord);
+    }
+    return ClimbToNext(cInfo, level, x, xr, out, outRecord);
 }
 
 // The last visible descendant of e (e itself when it is closed).
@@ -232,6 +266,95 @@ void GetNextUnsortedItem(CatalogWindowInfo* cInfo, DataPtr& ref, FileDirInfo& re
 }
 
 // ---------------------------------------------------------------------------
+// Leading characters of sort texts
+//
+// A chain sort compares each text many times. Every key carries the
+// collation ranks of its first sixteen positions, packed so that comparing
+// two packs as numbers gives the comparison's own answer wherever they
+// differ; only equal packs leave the answer to the full comparison. A digit
+// run takes a position for its length (leading zeros dropped) and one for
+// each digit, which is how runs compare by value. The ranks are read off the
+// comparison itself, character by character, once.
+
+namespace {
+struct CollationRanks {
+    uint8_t rank[256] = {};
+    uint8_t firstDigit = 0;  // the ten digits hold ranks firstDigit to firstDigit + 9
+    bool usable = false;
+};
+using RankPack = unsigned __int128;
+constexpr int kPackLanes = 16;
+}  // namespace
+
+static inline bool IsDigitChar(uint8_t c) { return c >= '0' && c <= '9'; }
+
+static int16_t CompareChars(uint8_t a, uint8_t b) {
+    const unsigned char sa[2] = {1, a}, sb[2] = {1, b};
+    return UCompareStringBase(sa, sb, tb::kCompareCaseInsensitive);
+}
+
+static CollationRanks BuildCollationRanks() {
+    CollationRanks r;
+    uint8_t order[256];
+    for (int c = 0; c < 256; ++c) order[c] = uint8_t(c);
+    std::stable_sort(order, order + 256, [](uint8_t a, uint8_t b) { return CompareChars(a, b) < 0; });
+    int next = 0;
+    for (int k = 0; k < 256; ++k) {
+        if (k == 0 || CompareChars(order[k - 1], order[k]) != 0) ++next;
+        if (next > 255) return r;  // too many distinct ranks for a byte: packs stay unused
+        r.rank[order[k]] = uint8_t(next);
+    }
+    // The digits must hold ten ranks of their own, in value order, in one run.
+    r.firstDigit = r.rank[uint8_t('0')];
+    for (int c = 0; c < 256; ++c) {
+        const bool inRun = r.rank[c] >= r.firstDigit && r.rank[c] <= r.firstDigit + 9;
+        if (inRun != IsDigitChar(uint8_t(c))) return r;
+        if (IsDigitChar(uint8_t(c)) && r.rank[c] != r.firstDigit + (c - '0')) return r;
+    }
+    r.usable = true;
+    return r;
+}
+
+static const CollationRanks& Ranks() {
+    static const CollationRanks sRanks = BuildCollationRanks();
+    return sRanks;
+}
+
+// The packed ranks of a text's leading positions, big-endian; 0 marks the
+// end, or the positions left after a digit run of ten digits or more.
+static RankPack LeadingRanks(const unsigned char* text) {
+    const CollationRanks& r = Ranks();
+    if (!r.usable) return 0;
+    uint8_t lanes[kPackLanes] = {};
+    int n = 0;
+    for (size_t i = 1, length = text[0]; n < kPackLanes && i <= length;) {
+        if (!IsDigitChar(text[i])) {
+            lanes[n++] = r.rank[text[i++]];
+            continue;
+        }
+        size_t start = i;
+        while (i <= length && IsDigitChar(text[i])) ++i;
+        while (start + 1 < i && text[start] == '0') ++start;
+        const size_t run = i - start;
+        if (run >= 10) {
+            lanes[n++] = uint8_t(r.firstDigit + 9);
+            break;
+        }
+        lanes[n++] = uint8_t(r.firstDigit + run - 1);
+        for (size_t k = start; k < i && n < kPackLanes; ++k) lanes[n++] = r.rank[text[k]];
+    }
+    RankPack pack = 0;
+    for (uint8_t lane : lanes) pack = pack << 8 | lane;
+    return pack;
+}
+
+static inline int16_t CompareSortTexts(RankPack packA, const unsigned char* a, RankPack packB,
+                                       const unsigned char* b) {
+    if (packA != packB) return packA < packB ? -1 : 1;
+    return UCompareStringNumerically(a, b);
+}
+
+// ---------------------------------------------------------------------------
 // Sort keys of the file methods
 
 namespace {
@@ -241,6 +364,8 @@ struct FileSortKey {
     uint64_t number = 0;
     const unsigned char* name = nullptr;
     const unsigned char* text = nullptr;
+    RankPack namePack = 0;  // leading ranks of name and text
+    RankPack textPack = 0;
 };
 }  // namespace
 
@@ -297,13 +422,16 @@ static inline int16_t CompareNumbers(uint64_t a, uint64_t b) { return a < b ? -1
 // the order of the comparator.
 static int16_t CompareFileKeys(int method, bool descending, const FileSortKey& a, const FileSortKey& b) {
     if (MethodIsName(method)) {
-        const int16_t r = UCompareStringNumerically(a.name, b.name);
+        const int16_t r = CompareSortTexts(a.namePack, a.name, b.namePack, b.name);
         return descending ? int16_t(-r) : r;
     }
-    const int16_t r =
-        MethodComparesText(method) ? UCompareStringNumerically(a.text, b.text) : CompareNumbers(a.number, b.number);
+    int16_t r;
+    if (!MethodComparesText(method)) r = CompareNumbers(a.number, b.number);
+    else if (a.text == b.text) r = 0;  // one shared copy
+    else r = CompareSortTexts(a.textPack, a.text, b.textPack, b.text);
     if (r != 0) return descending ? int16_t(-r) : r;
-    return UCompareStringNumerically(a.name, b.name);  // ties by name, ascending whatever the direction
+    // Ties by name, ascending whatever the direction.
+    return CompareSortTexts(a.namePack, a.name, b.namePack, b.name);
 }
 
 static int16_t CompareItems(int method, CatalogWindowInfo* cInfo, const DataPtr& a, const FileDirInfo& ra,
@@ -311,11 +439,13 @@ static int16_t CompareItems(int method, CatalogWindowInfo* cInfo, const DataPtr&
     Str255 nameA, nameB, textA, textB;
     GetItemName(cInfo, a, ra, nameA);
     GetItemName(cInfo, b, rb, nameB);
-    FileSortKey ka{FileSortNumber(method, ra), nameA, textA};
-    FileSortKey kb{FileSortNumber(method, rb), nameB, textB};
+    FileSortKey ka{FileSortNumber(method, ra), nameA, textA, LeadingRanks(nameA), 0};
+    FileSortKey kb{FileSortNumber(method, rb), nameB, textB, LeadingRanks(nameB), 0};
     if (MethodComparesText(method)) {
         FileSortText(cInfo, method, a, ra, textA);
         FileSortText(cInfo, method, b, rb, textB);
+        ka.textPack = LeadingRanks(textA);
+        kb.textPack = LeadingRanks(textB);
     }
     return CompareFileKeys(method, cInfo->fileSortDescending != 0, ka, kb);
 }
@@ -376,6 +506,8 @@ int16_t CurrentSortKey(const CatalogWindowInfo* cInfo) {
 
 namespace {
 struct KeyedItem {
+    RankPack namePack;
+    RankPack textPack;
     uint64_t number;
     uint32_t offset;
     uint32_t nameAt;  // positions of the name and the text in the key texts
@@ -386,6 +518,8 @@ struct KeyedItem {
 static tb::Handle sortBuffer = nullptr;
 static tb::Handle sKeyTexts = nullptr;
 static int sSortDepth = 0;
+constexpr uint32_t kNoText = 0xFFFFFFFF;
+static uint32_t sLastTextAt = kNoText;
 
 static bool EnsureBlock(tb::Handle& block, size_t size) {
     if (!block) {
@@ -412,7 +546,9 @@ struct KeyedItems {
     int method;
     bool descending;
 
-    FileSortKey KeyOf(const KeyedItem& k) const { return {k.number, texts + k.nameAt, texts + k.textAt}; }
+    FileSortKey KeyOf(const KeyedItem& k) const {
+        return {k.number, texts + k.nameAt, texts + k.textAt, k.namePack, k.textPack};
+    }
     KeyedItem Hold(int32_t k) const { return items[k]; }
     int16_t Compare(const KeyedItem& pivot, int32_t k) const {
         return CompareFileKeys(method, descending, KeyOf(pivot), KeyOf(items[k]));
@@ -517,6 +653,11 @@ static uint32_t* LoadBufferForSort(CatalogWindowInfo* cInfo, const DataPtr& cont
 
 static uint32_t AppendKeyText(size_t& used, const unsigned char* text, bool& ok) {
     const size_t at = used, length = size_t(text[0]) + 1;
+    // Column texts such as the kind repeat from item to item: equal texts
+    // share one copy, which the comparison then recognises at once.
+    if (sLastTextAt != kNoText && sKeyTexts->bytes[sLastTextAt] == text[0] &&
+        std::memcmp(sKeyTexts->bytes + sLastTextAt, text, length) == 0)
+        return sLastTextAt;
     if (!EnsureBlock(sKeyTexts, used + length)) {
         ok = false;
         return 0;
@@ -524,6 +665,13 @@ static uint32_t AppendKeyText(size_t& used, const unsigned char* text, bool& ok)
     std::memcpy(sKeyTexts->bytes + used, text, length);
     used += length;
     return uint32_t(at);
+}
+
+// The last column text stored, for sharing; names are not shared.
+static uint32_t AppendColumnText(size_t& used, const unsigned char* text, bool& ok) {
+    const uint32_t at = AppendKeyText(used, text, ok);
+    sLastTextAt = at;
+    return at;
 }
 
 // The keys of the container's chain; false when memory does not allow them.
@@ -535,6 +683,7 @@ static bool LoadKeysForSort(CatalogWindowInfo* cInfo, const DataPtr& container, 
     const bool withText = MethodComparesText(method);
     size_t used = 0;
     bool ok = true;
+    sLastTextAt = kNoText;
     DataPtr c{container.volume, record.firstChild};
     for (uint32_t k = 0; k < n && ok; ++k) {
         if (c.offset == 0) DeathAlert(1);
@@ -545,10 +694,13 @@ static bool LoadKeysForSort(CatalogWindowInfo* cInfo, const DataPtr& container, 
         items[k].number = FileSortNumber(method, cr);
         items[k].offset = c.offset;
         items[k].nameAt = AppendKeyText(used, name, ok);
+        items[k].namePack = LeadingRanks(name);
         items[k].textAt = items[k].nameAt;
+        items[k].textPack = items[k].namePack;
         if (withText) {
             FileSortText(cInfo, method, c, cr, text);
-            items[k].textAt = AppendKeyText(used, text, ok);
+            items[k].textAt = AppendColumnText(used, text, ok);
+            items[k].textPack = LeadingRanks(text);
         }
         c.offset = cr.nextSibling;
     }
@@ -576,6 +728,7 @@ static void ClearBufferFromSort(CatalogWindowInfo* cInfo, const DataPtr& contain
 static void SortChain(CatalogWindowInfo* cInfo, const DataPtr& container, FileDirInfo& record) {
     const int32_t n = int32_t(record.childCount);
     const int method = MethodOfComparator(cInfo->fileCompare);
+    if (record.descendantCount > 64) WarmSubtree(container, record);
     if (method != 0 && LoadKeysForSort(cInfo, container, record, method)) {
         KeyedItems items{reinterpret_cast<KeyedItem*>(sortBuffer->bytes), sKeyTexts->bytes, method,
                          cInfo->fileSortDescending != 0};

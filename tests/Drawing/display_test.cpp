@@ -179,7 +179,9 @@ TEST_F(SetUpListTest, ScrollingWalksFromTheCachedHead) {
         EXPECT_EQ(std::memcmp(&rec, &row->record, sizeof rec), 0);
         EXPECT_EQ(row->icon, nullptr);
         EXPECT_EQ(row->kindText[0], 0);
-        if (row->next) EXPECT_EQ(row->next->prev, row);
+        if (row->next) {
+            EXPECT_EQ(row->next->prev, row);
+        }
     }
 }
 

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <numeric>
 #include <random>
 
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/Drawing/display.h"
 #include "Sources/MoreInterface/operationStatus.h"
+#include "Sources/Palvek/utilities.h"
 #include "Sources/Windows/windows.h"
 #include "tests/support/CatalogBuilder.h"
 #include "tests/support/ListLines.h"
@@ -147,15 +149,27 @@ TEST_F(SortingTest, SortKeysAreDistinctPerMethodAndDirectionAndNeverTheUnsortedM
     EXPECT_EQ(std::count(keys.begin(), keys.end(), kNeverSorted), 0);
 }
 
+// Names that probe the comparison: case, accents, digit runs with leading
+// zeros and of ten digits or more, common prefixes, names past 16 characters.
+static std::string ProbeName(std::mt19937& random) {
+    static const char* const kParts[] = {"a", "A", "b", "Report ", "report", "x", "X", "\x8E", "\x83", "-", " ",
+                                         "_", "0", "00", "7", "007", "9", "10", "1234567890123", "99", "z", "Z",
+                                         "long common prefix ", "\xA7", "."};
+    std::string name;
+    const int parts = 1 + int(random() % 5);
+    for (int k = 0; k < parts; ++k) name += kParts[random() % (sizeof kParts / sizeof kParts[0])];
+    return name.substr(0, 31);
+}
+
 TEST_F(SortingTest, KeyedSortGivesExactlyTheComparatorsOrder) {
     // A comparator the chain sort does not know goes the slow way: two record
-    // reads per comparison. Both ways must agree item for item.
+    // reads and a full comparison each time. Both ways must agree item for item.
     std::mt19937 random(7);
     DiskSpec disk;
     disk.name = "D";
-    for (int k = 0; k < 400; ++k) {
-        ItemSpec f = File("n" + std::to_string(random() % 60), random() % 5);
-        if (k % 7 == 0) f = Folder("f" + std::to_string(random() % 30));
+    for (int k = 0; k < 600; ++k) {
+        ItemSpec f = File(ProbeName(random), random() % 5);
+        if (k % 7 == 0) f = Folder(ProbeName(random));
         f.modified = random() % 10;
         disk.items.push_back(f);
     }
@@ -181,7 +195,24 @@ TEST_F(SortingTest, KeyedSortGivesExactlyTheComparatorsOrder) {
                 out->push_back(ref.offset);
         }
         EXPECT_EQ(fastOffsets, slowOffsets) << "method " << method;
-        EXPECT_EQ(fastOffsets.size(), 401u);
+        EXPECT_EQ(fastOffsets.size(), 601u);
+    }
+}
+
+TEST_F(SortingTest, SortedNamesAgreeWithTheTextComparisonPairByPair) {
+    std::mt19937 random(11);
+    DiskSpec disk;
+    disk.name = "D";
+    for (int k = 0; k < 800; ++k) disk.items.push_back(File(ProbeName(random)));
+    VolumeHandle v = AddOpenDisk(disk);
+    SetSortingMethod(info(), kFileSortName, -1, true);
+    const Names names = ChildNames(info(), Root(v));
+    ASSERT_EQ(names.size(), 800u);
+    for (size_t k = 0; k + 1 < names.size(); ++k) {
+        Str255 a, b2;
+        tb::PStrSet(a, names[k].data(), names[k].size(), sizeof a);
+        tb::PStrSet(b2, names[k + 1].data(), names[k + 1].size(), sizeof b2);
+        EXPECT_LE(UCompareStringNumerically(a, b2), 0) << names[k] << " before " << names[k + 1];
     }
 }
 
@@ -307,27 +338,28 @@ TEST_F(SortingTest, ForcedResortOfAClosedChainNeverPassesForAnotherMethodsOrder)
     EXPECT_EQ(ChildNames(info(), Item(v, "F")), (Names{"a", "b", "c"}));
 }
 
+// Sorts a root whose count claims one child more than its chain holds.
+static void SortDamagedChain() {
+    SetAlertAnswerer([](const AlertRequest& r) {
+        std::fprintf(stderr, "alert %d\n", r.number);
+        return int16_t(1);
+    });
+    CatalogBuilder cb;
+    DiskSpec disk;
+    disk.name = "D";
+    disk.items = {File("b"), File("a")};
+    VolumeHandle v = cb.AddDisk(disk);
+    FileDirInfo root;
+    GetFileData({v, kRootOffset}, root, 0);
+    root.childCount = 3;
+    root.flags |= kFDExpanded;
+    PutFileData({v, kRootOffset}, root, 0);
+    SetSortingMethod(cb.info(), kFileSortName, -1, true);
+}
+
 TEST(SortingDeathTest, AChainShorterThanItsCountIsFatalAlertOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            SetAlertAnswerer([](const AlertRequest& r) {
-                fprintf(stderr, "alert %d\n", r.number);
-                return int16_t(1);
-            });
-            CatalogBuilder cb;
-            DiskSpec disk;
-            disk.name = "D";
-            disk.items = {File("b"), File("a")};
-            VolumeHandle v = cb.AddDisk(disk);
-            FileDirInfo root;
-            GetFileData({v, kRootOffset}, root, 0);
-            root.childCount = 3;  // one more than the chain holds
-            root.flags |= kFDExpanded;
-            PutFileData({v, kRootOffset}, root, 0);
-            SetSortingMethod(cb.info(), kFileSortName, -1, true);
-        },
-        testing::ExitedWithCode(1), "alert 1\n");
+    EXPECT_EXIT(SortDamagedChain(), testing::ExitedWithCode(1), "alert 1\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -547,7 +579,7 @@ int32_t CompareIntsThenStop(const void* a, const void* b) {
 
 TEST_F(SortingTest, SQSortSortsAndAdvancesTheBarOncePerRecordButOne) {
     for (int n : {0, 1, 2, 3, 100, 1001}) {
-        std::vector<int32_t> values(size_t(n));
+        std::vector<int32_t> values(static_cast<size_t>(n), 0);
         std::iota(values.begin(), values.end(), 0);
         std::shuffle(values.begin(), values.end(), std::mt19937(n));
         values.push_back(values.empty() ? 0 : values[0]);  // one duplicate

@@ -12,7 +12,9 @@ std::vector<int32_t> Lines(const CatalogWindowInfo& info) {
     std::vector<int32_t> lines;
     for (const SelectionEntry* e = info.selectionHead; e; e = e->next) {
         lines.push_back(e->line);
-        if (e->next) EXPECT_EQ(e->next->prev, e);
+        if (e->next) {
+            EXPECT_EQ(e->next->prev, e);
+        }
     }
     return lines;
 }
