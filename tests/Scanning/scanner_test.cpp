@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "Sources/Dialogs/dialogs.h"
 #include "Sources/DiskTypes/diskTypes.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Scanning/updater_customList.h"
+#include "Toolbox/Memory.h"
 #include "Toolbox/Text.h"
 #include "Toolbox/Volumes.h"
 #include "tests/support/ScanHarness.h"
@@ -821,19 +823,76 @@ TEST_F(ScannerWalk, FolderMatchingAnOldFileCarriesNothingFromBelow) {
     EXPECT_NE(Find(second.volume, "thing/child"), 0u);
 }
 
-// Extension data through the scan buffers, on a volume in memory.
-class ScannerExtData : public ::testing::Test {
+TEST_F(ScannerWalk, RecordAreaThatCannotGrowStopsTheScanWithItsError) {
+    for (int i = 0; i < 5; i++) tree_->File("f" + std::to_string(i), 1);
+    ScanOptions options;
+    options.filesOnDisk = 1;  // room for one item; the first growth needs 200 more
+    tb::SetMemoryBudget(tb::MemoryInUse() + 8000);
+    ScanOutcome out = Scan(options);
+    tb::SetMemoryBudget(int64_t(1) << 34);
+    EXPECT_TRUE(out.aborted);
+    EXPECT_EQ(out.error, tb::memFullErr);
+    EXPECT_EQ(out.volume, nullptr);
+}
+
+TEST_F(ScannerWalk, ExtensionAreaThatCannotGrowStopsTheScanAfterAlert20) {
+    VolumeHandle volume = BeginBareScan(3);
+    ASSERT_NE(volume, nullptr);
+    int16_t alert = 0;
+    SetAlertAnswerer([&](const AlertRequest& r) {
+        alert = r.number;
+        return int16_t(1);
+    });
+    tb::SetMemoryBudget(tb::MemoryInUse());
+    int64_t r = PutExtDataInScanBuffer(&winInfo_, volume, kNoExtData, "abc", 3, 4);
+    tb::SetMemoryBudget(int64_t(1) << 34);
+    SetAlertAnswerer(nullptr);
+    EXPECT_EQ(r, int64_t(kNoExtData));  // the record keeps no block
+    EXPECT_EQ(alert, 20);
+    EXPECT_TRUE(diskScanAborted);
+    EXPECT_EQ(scanningError, 0);
+    EXPECT_EQ(volume->extData, nullptr);
+    diskScanAborted = 0;
+}
+
+// Extension data through the scan buffers, on a volume whose extension area
+// is in memory and on one whose area lives in the extension scratch file.
+class ScannerExtData : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         ASSERT_EQ(AllocateMem(&winInfo_, VolumeLengthForRecords(3), volume_), 0);
         ebBufferInUse = ebStartOff = 0;
         diskScanAborted = 0;
         scanningError = 0;
+        if (Spilled()) {
+            tb::FSRef folder, file;
+            ASSERT_EQ(tb::FSPathMakeRef(temp_.path(), folder), tb::noErr);
+            ASSERT_EQ(tb::FSCreateFile(folder, "ext scratch", file), tb::noErr);
+            ASSERT_EQ(tb::FSOpenFork(file, tb::fsRdWrPerm, winInfo_.extScratchRefNum), tb::noErr);
+            // The area starts empty at the front of the file.
+            volume_->extScratchPos = 0;
+            volume_->extLength = 0;
+            volume_->volumeState |= kVolExtSpilled;
+        }
     }
-    void TearDown() override { DisposeVolume(volume_); }
+    void TearDown() override {
+        if (winInfo_.extScratchRefNum) tb::FSCloseFork(winInfo_.extScratchRefNum);
+        DisposeVolume(volume_);
+    }
+    bool Spilled() const { return GetParam(); }
+    uint64_t AreaLength() {
+        if (!Spilled()) return GetHandleSize(volume_->extData);
+        uint64_t size = 0;
+        EXPECT_EQ(tb::FSGetForkSize(winInfo_.extScratchRefNum, size), tb::noErr);
+        EXPECT_EQ(size, volume_->extLength);
+        return size;
+    }
     ExtDataBlock BlockAt(uint32_t offset) {
-        ExtDataBlock b;
-        std::memcpy(&b, volume_->extData->bytes + offset, sizeof(b));
+        ExtDataBlock b{};
+        if (Spilled())
+            EXPECT_EQ(tb::FSReadFork(winInfo_.extScratchRefNum, offset, &b, sizeof(b)), tb::noErr);
+        else
+            std::memcpy(&b, volume_->extData->bytes + offset, sizeof(b));
         return b;
     }
     // The data of entry `id` in the block at `extOffset`; "-" when absent.
@@ -842,17 +901,21 @@ protected:
         r.extOffset = uint32_t(extOffset);
         char data[64];
         int16_t length = sizeof(data);
-        if (!GetExtData(DataPtr{volume_, kFirstItemOffset}, r, data, id, length, 0)) return "-";
+        if (!GetExtData(DataPtr{volume_, kFirstItemOffset}, r, data, id, length, winInfo_.extScratchRefNum))
+            return "-";
         return std::string(data, size_t(length));
     }
+    TempDir temp_;
     CatalogWindowInfo winInfo_;
     VolumeHandle volume_ = nullptr;
 };
+INSTANTIATE_TEST_SUITE_P(InMemoryAndSpilled, ScannerExtData, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Spilled" : "InMemory"; });
 
-TEST_F(ScannerExtData, EntriesAreAppendedToTheLastBlock) {
+TEST_P(ScannerExtData, EntriesAreAppendedToTheLastBlock) {
     int64_t first = PutExtDataInScanBuffer(&winInfo_, volume_, kNoExtData, "abcdef", 6, 4);
     EXPECT_EQ(first, 0);
-    EXPECT_EQ(GetHandleSize(volume_->extData), 14u);
+    EXPECT_EQ(AreaLength(), 14u);
     EXPECT_EQ(volume_->extStoredSize, 14u);
     EXPECT_EQ(ebBufferInUse, 14u);
     EXPECT_EQ(PutExtDataInScanBuffer(&winInfo_, volume_, uint32_t(first), "wxyz", 4, 0), 0);
@@ -865,13 +928,14 @@ TEST_F(ScannerExtData, EntriesAreAppendedToTheLastBlock) {
     int64_t second = PutExtDataInScanBuffer(&winInfo_, volume_, kNoExtData, "q", 1, 2);
     EXPECT_EQ(second, 22);
     EXPECT_EQ(ebBufferInUse, 31u);
+    EXPECT_EQ(AreaLength(), 31u);
 
     EXPECT_EQ(Entry(first, 0), "wxyz");
     EXPECT_EQ(Entry(first, 4), "abcdef");
     EXPECT_EQ(Entry(second, 2), "q");
 }
 
-TEST_F(ScannerExtData, ABlockThatIsNoLongerLastMovesToTheEnd) {
+TEST_P(ScannerExtData, ABlockThatIsNoLongerLastMovesToTheEnd) {
     int64_t first = PutExtDataInScanBuffer(&winInfo_, volume_, kNoExtData, "one", 3, 4);
     int64_t other = PutExtDataInScanBuffer(&winInfo_, volume_, kNoExtData, "two", 3, 4);
     ASSERT_EQ(first, 0);
@@ -884,6 +948,9 @@ TEST_F(ScannerExtData, ABlockThatIsNoLongerLastMovesToTheEnd) {
     EXPECT_EQ(Entry(other, 4), "two");
     EXPECT_EQ(Entry(other, 0), "-");
     EXPECT_EQ(BlockAt(11).entryCount, 1);
+    EXPECT_EQ(BlockAt(22).entryCount, 2);
+    EXPECT_EQ(AreaLength(), 41u);
 }
 
 }  // namespace
+
