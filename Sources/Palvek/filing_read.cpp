@@ -827,7 +827,9 @@ OSErr ReadInFile(WindowRef window, CatalogWindowInfo*& record, tb::FSIORefNum re
                  bool& imported) {
     (void)docName;  // the title of the progress window, once there is one
     imported = false;
-    // Memory seam: the memory reserve is re-established here once it exists.
+    ReallocateBuffer();
+    // Memory seam: other catalogs give up memory here once spilling exists.
+    ReallocateBuffer();
     CatalogWindowInfo* provisional = record;
     CatalogWindowInfo* fresh = new (std::nothrow) CatalogWindowInfo;
     if (!fresh) return tb::memFullErr;

@@ -3,6 +3,10 @@
 // that cannot be read, and a table of malformed documents.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -548,4 +552,78 @@ TEST_F(DocumentMalformed, FolderNestingIsBounded) {
     EXPECT_EQ(+(Read(d.Build())), tb::noErr);
     EXPECT_EQ(alerts, std::vector<int16_t>{80});
     EXPECT_EQ(+(record->volumeCount), 0u);
+}
+
+namespace {
+
+// The catalog_dump tool lies beside the test program in the build folder.
+std::string DumpToolPath() {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "";
+    std::string path(self, size_t(n));
+    path = path.substr(0, path.find_last_of('/')) + "/catalog_dump";
+    return access(path.c_str(), X_OK) == 0 ? path : "";
+}
+
+int RunTool(const std::string& command, std::string& output) {
+    output.clear();
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, pipe)) output.append(buf, n);
+    int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST_F(DocumentReadTest, CatalogDumpPrintsEveryItemInStorageOrder) {
+    std::string tool = DumpToolPath();
+    if (tool.empty()) GTEST_SKIP() << "catalog_dump is not built in this configuration";
+    std::string path = dir / "rich.qvc";
+    qvtest::WriteFileBytes(path, RichDocument().Build());
+    std::string out;
+    ASSERT_EQ(RunTool(tool + " " + path + " 2>&1", out), 0) << out;
+    const char* expected[] = {
+        "header format=2 catalogID=11,22,33 files=8 archives=1 volumes=2 lines=2\n",
+        "disk serial=7 scanDate=3000000000 labelDate=0 free=123456789012 stored=5000 extStored=300 copies=2 "
+        "flags=80000000 files=7 archives=1 template=\"Standard\" user=\"\"\n",
+        "136 flags=8010 archive=65535 sort=-1 diskType=3 size=500000000000 created=0 modified=0 depth=0 "
+        "children=3 descendants=8 name=\"Caf\\x8E\" 'inot'=disk note\n",
+        "304 flags=0000 type='TEXT' creator='ttxt' size=21474836480 created=0 modified=0 depth=2 children=0 "
+        "descendants=0 name=\"Movie.mov\"\n",
+        "472 flags=0000 type='TEXT' creator='ttxt' size=0 created=0 modified=0 depth=2 children=0 descendants=0 "
+        "name=\"abcdefghijklmnopqrstuvwxyzabcde\" 'fcmt'=a comment 'name'=(abcdefghijklmnopqrstuvwxyzabcdefghijklmn\n",
+        "556 flags=8010 archive=9 sort=-1 size=0",
+        "tag 'zzzz' length=13\n",
+    };
+    for (const char* line : expected) EXPECT_NE(out.find(line), std::string::npos) << line << "\nin\n" << out;
+
+    std::vector<uint8_t> bad = RichDocument().Build();
+    bad[15] = 3;
+    qvtest::WriteFileBytes(path, bad);
+    EXPECT_EQ(RunTool(tool + " " + path + " 2>&1", out), 1);
+    EXPECT_NE(out.find("error -2"), std::string::npos) << out;
+}
+
+TEST_F(DocumentReadTest, DiskThatDoesNotFitInMemoryIsReported) {
+    DocumentBuilder d;
+    DocDisk small, large;
+    small.serial = 1;
+    small.items = {File("a")};
+    large.serial = 2;
+    for (int i = 0; i < 6000; ++i) large.items.push_back(File("f" + std::to_string(i)));
+    d.disks = {small, large};
+    std::vector<uint8_t> bytes = d.Build();
+    qvtest::WriteFileBytes(dir / "big.qvc", bytes);
+    const int64_t budget = tb::FreeMem() + tb::MemoryInUse();
+    // Room for the read buffers and the small disk, not for the large one.
+    tb::SetMemoryBudget(tb::MemoryInUse() + 420000);
+    OSErr err = qvtest::ReadDocumentFile(dir / "big.qvc", record);
+    tb::SetMemoryBudget(budget);
+    EXPECT_EQ(err, tb::noErr);
+    EXPECT_EQ(alerts, (std::vector<int16_t>{20, 93}));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->volumeCount, 1u);
 }

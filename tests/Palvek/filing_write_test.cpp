@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -340,4 +342,53 @@ TEST_F(DocumentWriteTest, SavingReplacesThePreviousDocumentInOneStep) {
     gone.path = dir / "missing/Catalog.qvc";
     EXPECT_NE(WriteDocumentReplacing(r, gone, false, refNum), tb::noErr);
     EXPECT_EQ(refNum, 0);
+}
+
+// A small file system of its own, so that a full disk is real.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const std::string& path) : path_(path) {
+        mkdir(path.c_str(), 0755);
+        mounted_ = geteuid() == 0 && mount("tmpfs", path.c_str(), "tmpfs", 0, "size=96k") == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted_) umount(path_.c_str());
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
+TEST_F(DocumentWriteTest, FullDiskFailsTheSaveAndKeepsThePreviousDocument) {
+    SmallFileSystem small(dir / "small");
+    if (!small.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    CatalogWindowInfo* r = Read(SampleDocument().Build());
+    ASSERT_NE(r, nullptr);
+    std::string target = dir / "small/Catalog.qvc";
+    qvtest::WriteFileBytes(target, std::vector<uint8_t>(5000, 'o'));
+    // The estimate says the document takes a megabyte: more than the disk holds.
+    for (VolumeHandle v = r->volumeListHead; v; v = v->nextVolume) v->storedSize = 600000;
+
+    tb::FSRef ref;
+    ASSERT_EQ(tb::FSPathMakeRef(target, ref), tb::noErr);
+    tb::FSIORefNum refNum = 0;
+    OSErr err = WriteDocumentReplacing(r, ref, false, refNum);
+    EXPECT_EQ(err, tb::dskFulErr);
+    EXPECT_EQ(refNum, 0);
+    EXPECT_EQ(qvtest::ReadFileBytes(target), std::vector<uint8_t>(5000, 'o'));
+    EXPECT_EQ(FolderEntries(dir / "small"), std::vector<std::string>{"Catalog.qvc"});
+
+    // Written over an open fork, the fork keeps its old size.
+    ASSERT_EQ(tb::FSOpenFork(ref, tb::fsRdWrPerm, refNum), tb::noErr);
+    static const unsigned char kTitle[] = {1, 'c'};
+    EXPECT_EQ(WriteOutFile(r, refNum, kTitle, false), tb::dskFulErr);
+    uint64_t size = 0;
+    EXPECT_EQ(tb::FSGetForkSize(refNum, size), tb::noErr);
+    EXPECT_EQ(size, 5000u);
+    tb::FSCloseFork(refNum);
+
+    SaveFileError(r, 15, err);
+    EXPECT_EQ(alerts, std::vector<int16_t>{10});
 }
