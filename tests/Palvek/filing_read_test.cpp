@@ -625,5 +625,5 @@ TEST_F(DocumentReadTest, DiskThatDoesNotFitInMemoryIsReported) {
     EXPECT_EQ(err, tb::noErr);
     EXPECT_EQ(alerts, (std::vector<int16_t>{20, 93}));
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->volumeCount, 1u);
+    EXPECT_EQ(+(record->volumeCount), 1u);
 }
