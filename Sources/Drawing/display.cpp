@@ -185,6 +185,7 @@ void SetUpList(CatalogWindowInfo* cInfo, tb::Window* window, bool doPane1, bool 
     tb::Rect w;
     WCGetContentQDRect(cInfo, window, w);
     if (w.bottom <= w.top || w.right <= w.left) return;
+    ReallocateBuffer();  // the memory reserve stands again before rows are allocated
     CalculateLineDimensions(window);
     const int32_t toRenumber = cInfo->recountSelection ? CountSelections(cInfo) : 0;
     cInfo->recountSelection = 0;

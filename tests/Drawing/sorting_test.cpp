@@ -119,7 +119,7 @@ TEST_F(SortingTest, EveryFileMethodOrdersChildrenWithItsTieBreaks) {
         SetSortingMethod(info(), c.descending ? kFileSortDescending : kFileSortAscending, -1, true);
         EXPECT_EQ(ChildNames(info(), Root(v)), c.order);
         EXPECT_EQ(info()->fileSortColumn, c.column);
-        EXPECT_EQ(ReadRecord(info(), Root(v)).sortKey, CurrentSortKey(info()));
+        EXPECT_EQ(+ReadRecord(info(), Root(v)).sortKey, CurrentSortKey(info()));
         // The links run both ways: walking backwards gives the reverse.
         Names back = LinesBackward(info());
         std::reverse(back.begin(), back.end());
@@ -231,13 +231,13 @@ TEST_F(SortingTest, OnlyOpenContainersWithStaleKeysAreSorted) {
     EXPECT_EQ(ChildNames(info(), Item(v, "Open")), (Names{"Inner", "y", "z"}));
     EXPECT_EQ(ChildNames(info(), Item(v, "Open/Inner")), (Names{"p", "q"}));
     EXPECT_EQ(ChildNames(info(), Item(v, "Closed")), (Names{"c2", "c1"}));
-    EXPECT_EQ(ReadRecord(info(), Item(v, "Closed")).sortKey, kNeverSorted);
+    EXPECT_EQ(+ReadRecord(info(), Item(v, "Closed")).sortKey, kNeverSorted);
 
     // Opening it sorts it.
     Open(v, "Closed");
     FileDirInfo closed = ReadRecord(info(), Item(v, "Closed"));
     SortDirectory(info(), Item(v, "Closed"), closed);
-    EXPECT_EQ(closed.sortKey, CurrentSortKey(info()));
+    EXPECT_EQ(+closed.sortKey, CurrentSortKey(info()));
     EXPECT_EQ(ChildNames(info(), Item(v, "Closed")), (Names{"c1", "c2"}));
 
     // Changing only the direction makes every open container stale.
@@ -255,8 +255,8 @@ TEST_F(SortingTest, OpeningAnEmptyContainerSortsAndStoresNothing) {
     Open(v, "Empty");
     FileDirInfo copy = ReadRecord(info(), Item(v, "Empty"));
     SortDirectory(info(), Item(v, "Empty"), copy);
-    EXPECT_EQ(copy.sortKey, CurrentSortKey(info()));
-    EXPECT_EQ(ReadRecord(info(), Item(v, "Empty")).sortKey, kNeverSorted);
+    EXPECT_EQ(+copy.sortKey, CurrentSortKey(info()));
+    EXPECT_EQ(+ReadRecord(info(), Item(v, "Empty")).sortKey, kNeverSorted);
     EXPECT_FALSE(statBoxInUse);
 }
 
@@ -274,11 +274,11 @@ TEST_F(SortingTest, EveryRecordCountsOneProgressStep) {
         SortDirectory(cb.info(), Root(v), root);
         EXPECT_TRUE(statBoxInUse);
         EXPECT_EQ(statCurrentStep, n) << n << " children";
-        EXPECT_EQ(root.firstChild, ReadRecord(cb.info(), Root(v)).firstChild);
+        EXPECT_EQ(+root.firstChild, +ReadRecord(cb.info(), Root(v)).firstChild);
         if (n == 1) {
             FileDirInfo only = ReadRecord(cb.info(), {v, root.firstChild});
-            EXPECT_EQ(only.prevSibling, 0u);
-            EXPECT_EQ(only.nextSibling, 0u);
+            EXPECT_EQ(+only.prevSibling, 0u);
+            EXPECT_EQ(+only.nextSibling, 0u);
         }
     }
 }
@@ -305,13 +305,14 @@ TEST_F(SortingTest, ForceContainerResortPutsARenamedItemInPlace) {
     SetSortingMethod(info(), kFileSortName, -1, true);
     const DataPtr a = Item(v, "F/a");
     FileDirInfo rec = ReadRecord(info(), a);
-    const unsigned char newName[] = {1, 'q'};
-    SetItemName(info(), a, rec, newName, newName);
+    Str31 shortName = {1, 'q'};
+    Str255 fullName = {1, 'q'};
+    SetItemName(info(), a, rec, shortName, fullName);
     PutFileData(a, rec, info()->scratchRefNum);
     ForceContainerResort(info(), a, rec);
     EXPECT_EQ(ChildNames(info(), Item(v, "F")), (Names{"m", "q", "z"}));
-    EXPECT_EQ(ReadRecord(info(), Item(v, "F")).sortKey, CurrentSortKey(info()));
-    EXPECT_EQ(ReadRecord(info(), Root(v)).sortKey, CurrentSortKey(info()));
+    EXPECT_EQ(+ReadRecord(info(), Item(v, "F")).sortKey, CurrentSortKey(info()));
+    EXPECT_EQ(+ReadRecord(info(), Root(v)).sortKey, CurrentSortKey(info()));
 }
 
 TEST_F(SortingTest, ForcedResortOfAClosedChainNeverPassesForAnotherMethodsOrder) {
@@ -329,7 +330,7 @@ TEST_F(SortingTest, ForcedResortOfAClosedChainNeverPassesForAnotherMethodsOrder)
     SetItemFlags(info(), Item(v, "F"), 0, kFDExpanded);
     const DataPtr b2 = Item(v, "F/b");
     ForceContainerResort(info(), b2, ReadRecord(info(), b2));
-    EXPECT_EQ(ReadRecord(info(), Item(v, "F")).sortKey, kNeverSorted);
+    EXPECT_EQ(+ReadRecord(info(), Item(v, "F")).sortKey, kNeverSorted);
 
     SetSortingMethod(info(), kFileSortAscending, -1, true);
     Open(v, "F");
