@@ -56,7 +56,8 @@ constexpr uint32_t kBlankFileType = FourCC("    ");
 // Bytes of a root record and of a named item record in a catalog document.
 constexpr uint32_t kStoredRootSize = 80;
 constexpr uint32_t kStoredItemSize = 37;
-// The parts of a volume root's record name; a longer name goes to 'name'.
+// Characters of a name a root and an item record hold; a longer name goes
+// whole into the extension kind 'name'.
 constexpr uint8_t kRootNameLength = 27;
 constexpr uint8_t kItemNameLength = 31;
 

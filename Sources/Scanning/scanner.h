@@ -37,8 +37,9 @@ extern tb::Handle extBuffer;
 extern uint32_t ebStartOff;
 extern uint32_t ebBufferInUse;
 
-// Blank names: all spaces, non-breaking spaces, tabs or returns (or empty).
-// A blank-named custom-icon file at most this big is the Finder's icon file.
+// A custom-icon file with a blank name (spaces, non-breaking spaces, tabs,
+// returns, or nothing) and at most this many bytes in both forks holds only
+// a folder's icon; it is left out unless the scan options ask for it.
 constexpr uint64_t kMaxBlankIconFileSize = 102399;
 
 // Walks one folder. `depth` is the depth of its children (1 for the root).
