@@ -12,6 +12,7 @@
 #include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Windows/windows.h"
+#include "Toolbox/Memory.h"
 #include "tests/support/CatalogBuilder.h"
 #include "tests/support/ListLines.h"
 
@@ -208,6 +209,28 @@ TEST_F(SortingTest, SortedNamesAgreeWithTheTextComparisonPairByPair) {
     SetSortingMethod(info(), kFileSortName, -1, true);
     const Names names = ChildNames(info(), Root(v));
     ASSERT_EQ(names.size(), 800u);
+    for (size_t k = 0; k + 1 < names.size(); ++k) {
+        Str255 a, b2;
+        tb::PStrSet(a, names[k].data(), names[k].size(), sizeof a);
+        tb::PStrSet(b2, names[k + 1].data(), names[k + 1].size(), sizeof b2);
+        EXPECT_LE(UCompareStringNumerically(a, b2), 0) << names[k] << " before " << names[k + 1];
+    }
+}
+
+TEST_F(SortingTest, WithoutMemoryForKeysTheSortComparesRecordsAndGivesTheSameOrder) {
+    std::mt19937 random(5);
+    DiskSpec disk;
+    disk.name = "D";
+    for (int k = 0; k < 2000; ++k) disk.items.push_back(File(ProbeName(random)));
+    VolumeHandle v = AddOpenDisk(disk);
+    SetSortingMethod(info(), kFileSortName, -1, false);
+    const int64_t budget = tb::FreeMem() + tb::MemoryInUse();
+    // Room for the record offsets, not for the keys.
+    tb::SetMemoryBudget(tb::MemoryInUse() + 2000 * 4 + 4096);
+    SortEntireList(info());
+    tb::SetMemoryBudget(budget);
+    const Names names = ChildNames(info(), Root(v));
+    ASSERT_EQ(names.size(), 2000u);
     for (size_t k = 0; k + 1 < names.size(); ++k) {
         Str255 a, b2;
         tb::PStrSet(a, names[k].data(), names[k].size(), sizeof a);
