@@ -172,7 +172,7 @@ TEST_F(ScanDriveTest, ANewDiskJoinsTheCatalogWithTheSmallestFreeSerial) {
     EXPECT_EQ(Root(fresh).descendantCount, 4u);
     EXPECT_EQ(fresh->labelCopies, 1);
     EXPECT_EQ(fresh->volumeFlags & kOnLabelListFlag, 0u);
-    EXPECT_EQ(catalog.info()->volumeCount, 4u);
+    EXPECT_EQ(uint32_t(catalog.info()->volumeCount), 4u);
     EXPECT_EQ(gUndoMode, kUndoRescan);
     EXPECT_EQ(gUndoWinInfo, catalog.info());
     EXPECT_EQ(gUndoStack, nullptr);
@@ -195,7 +195,7 @@ TEST_F(ScanDriveTest, UpdatingWithoutAskingCarriesTheUsersDataOver) {
     EXPECT_EQ(gUndoMode, kUndoRescan);
     EXPECT_EQ(gUndoStack, old);
     EXPECT_NE(Root(old).flags & kFDDeleted, 0);
-    EXPECT_EQ(catalog.info()->totalFiles, 3u);
+    EXPECT_EQ(uint32_t(catalog.info()->totalFiles), 3u);
 }
 
 TEST_F(ScanDriveTest, Alert63DecidesBetweenUpdateNewDiskAndNothing) {
@@ -305,7 +305,7 @@ TEST_F(ScanDriveTest, AFailedUpdateLeavesTheOldCopyInPlaceWithNothingToUndo) {
     EXPECT_EQ(Root(old).flags & kFDDeleted, 0);
     EXPECT_NE(old->volumeFlags & kOnLabelListFlag, 0u);
     EXPECT_EQ(catalog.info()->labelListCount, 1);
-    EXPECT_EQ(catalog.info()->volumeCount, 1u);
+    EXPECT_EQ(uint32_t(catalog.info()->volumeCount), 1u);
     EXPECT_EQ(gUndoMode, kUndoNothing);
     EXPECT_EQ(gUndoStack, nullptr);
     EXPECT_EQ(currentData, nullptr);
