@@ -135,7 +135,7 @@ protected:
         EXPECT_NE(fresh->volumeFlags & kOnLabelListFlag, 0u);
         EXPECT_EQ(catalog.info()->labelListCount, 1);
         EXPECT_EQ(LRFindInList(catalog.info(), fresh), 0);
-        EXPECT_EQ(Root(fresh).diskType, 5u);
+        EXPECT_EQ(uint32_t(Root(fresh).diskType), 5u);
         DataPtr a = qvtest::FindItem(catalog.info(), fresh, "a.txt");
         ASSERT_NE(a.volume, nullptr);
         EXPECT_EQ(ExtText(catalog.info(), a, catalog.info()->noteExtID), "keep this note");
@@ -169,7 +169,7 @@ TEST_F(ScanDriveTest, ANewDiskJoinsTheCatalogWithTheSmallestFreeSerial) {
     EXPECT_EQ(fresh->serial, 3u);
     EXPECT_EQ(fresh->fileCount, 3u);
     EXPECT_EQ(tb::PStrToUTF8(Root(fresh).name), "Archive Disk");
-    EXPECT_EQ(Root(fresh).descendantCount, 4u);
+    EXPECT_EQ(uint32_t(Root(fresh).descendantCount), 4u);
     EXPECT_EQ(fresh->labelCopies, 1);
     EXPECT_EQ(fresh->volumeFlags & kOnLabelListFlag, 0u);
     EXPECT_EQ(uint32_t(catalog.info()->volumeCount), 4u);
