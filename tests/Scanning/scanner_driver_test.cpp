@@ -87,6 +87,7 @@ protected:
         // The undo stack holds volumes of this test's catalog.
         ClearUndoStack();
         gUndoWinInfo = nullptr;
+        tb::DisposeHandle(catalog.info()->labelList);
     }
     void Refresh() {
         ASSERT_EQ(tb::FSGetVolumeInfo(vRefNum, info), tb::noErr);
