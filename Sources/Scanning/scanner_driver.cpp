@@ -400,7 +400,8 @@ OSErr ScanDrive(CatalogWindowInfo* winInfo, WindowRef window, tb::FSVolumeRefNum
                     carried.updating ? int32_t(carried.oldRootRecord.diskType) : -1);
     }
 
-    if (DeallocateUnusedMem(winInfo, memoryAllocated - totalFiles, currentData) != tb::noErr) DeathAlert(1);
+    const uint32_t unused = memoryAllocated > totalFiles ? memoryAllocated - totalFiles : 0;
+    if (DeallocateUnusedMem(winInfo, unused, currentData) != tb::noErr) DeathAlert(1);
     memoryAllocated = totalFiles;
     if (!diskScanAborted) {
         RestoreRootData(winInfo, carried);
