@@ -313,17 +313,26 @@ static bool BeginItemRecord(CatalogWindowInfo* winInfo, const FSCatalogInfo& inf
     return userData;
 }
 
-// Copies the old item's note into the record's extension data. True when it had one.
+// Copies one kind of the old item's extension data into the record's. True when it had one.
+static bool CarryExtEntry(CatalogWindowInfo* winInfo, const DataPtr& oldItem, const FileDirInfo& oldRecord,
+                          FileDirInfo& record, int16_t extID) {
+    uint8_t data[255];
+    int16_t length = int16_t(sizeof(data));
+    if (!GetExtData(oldItem, oldRecord, data, extID, length, winInfo->extScratchRefNum)) return false;
+    if (length < 0) return false;
+    if (length > int16_t(sizeof(data))) length = int16_t(sizeof(data));
+    SetExtOffset(record, PutExtDataInScanBuffer(winInfo, markSpec.volume, record.extOffset, data, uint16_t(length),
+                                                extID));
+    return true;
+}
+
+// Copies the old item's note, and the Finder comment given to it in the
+// catalog, into the record's extension data. True when it had either.
 static bool CarryItemNote(CatalogWindowInfo* winInfo, const DataPtr& oldItem, const FileDirInfo& oldRecord,
                           FileDirInfo& record) {
-    uint8_t note[255];
-    int16_t length = int16_t(sizeof(note));
-    if (!GetExtData(oldItem, oldRecord, note, winInfo->noteExtID, length, winInfo->extScratchRefNum)) return false;
-    if (length < 0) return false;
-    if (length > int16_t(sizeof(note))) length = int16_t(sizeof(note));
-    SetExtOffset(record, PutExtDataInScanBuffer(winInfo, markSpec.volume, record.extOffset, note, uint16_t(length),
-                                                winInfo->noteExtID));
-    return true;
+    bool carried = CarryExtEntry(winInfo, oldItem, oldRecord, record, winInfo->noteExtID);
+    if (CarryExtEntry(winInfo, oldItem, oldRecord, record, winInfo->commentExtID)) carried = true;
+    return carried;
 }
 
 // Writes the new record and counts its share of a catalog document.
