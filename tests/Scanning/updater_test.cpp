@@ -20,22 +20,13 @@
 #include "Toolbox/FinderInfo.h"
 #include "Toolbox/Text.h"
 #include "tests/support/CatalogBuilder.h"
+#include "tests/support/CatalogDisks.h"
 #include "tests/support/ListedVolumes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-qvtest::DiskSpec Disk(std::string name, uint32_t serial, uint32_t created, uint32_t modified = 0,
-                      uint32_t scanDate = 0, std::string userName = "") {
-    qvtest::DiskSpec spec;
-    spec.name = std::move(name);
-    spec.serial = serial;
-    spec.created = created;
-    spec.modified = modified;
-    spec.scanDate = scanDate;
-    spec.userName = std::move(userName);
-    return spec;
-}
+using qvtest::Disk;
 
 using Bytes = std::vector<uint8_t>;
 
