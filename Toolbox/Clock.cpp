@@ -5,6 +5,9 @@
 #include <time.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
 
 namespace tb {
 namespace {
@@ -24,11 +27,36 @@ int64_t MonotonicNanos() {
 const int64_t sStartNanos = MonotonicNanos();
 
 // Offset of local time from UTC at a moment, in seconds (0 when unknown).
-int64_t LocalOffset(int64_t unixSeconds) {
+int64_t LocalOffsetUncached(int64_t unixSeconds) {
     time_t t = time_t(unixSeconds);
     tm parts{};
     if (!localtime_r(&t, &parts)) return 0;
     return parts.tm_gmtoff;
+}
+
+// A scan converts two dates per file, and localtime_r is costly. Zone offsets
+// change only on quarter-hour boundaries, so the offset of a quarter hour is
+// kept in a small direct-mapped cache, tied to the zone it was computed in.
+struct OffsetSlot {
+    int64_t bucket = INT64_MIN;
+    int64_t offset = 0;
+};
+OffsetSlot sOffsetCache[256];
+std::string sCachedZone;
+
+int64_t LocalOffset(int64_t unixSeconds) {
+    const char* zone = getenv("TZ");
+    if (sCachedZone != (zone ? zone : "")) {
+        sCachedZone = zone ? zone : "";
+        for (OffsetSlot& slot : sOffsetCache) slot = OffsetSlot();
+    }
+    const int64_t bucket = unixSeconds >= 0 ? unixSeconds / 900 : (unixSeconds - 899) / 900;
+    OffsetSlot& slot = sOffsetCache[uint64_t(bucket) % 256];
+    if (slot.bucket != bucket) {
+        slot.bucket = bucket;
+        slot.offset = LocalOffsetUncached(unixSeconds);
+    }
+    return slot.offset;
 }
 
 }  // namespace

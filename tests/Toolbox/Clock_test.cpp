@@ -28,6 +28,9 @@ TEST_F(ClockTest, MomentsToLocalSecondsSince1904) {
         {0, true, uint32_t(k1904 + 3600)},                   // winter: UTC+1
         {1719835200, true, uint32_t(1719835200 + k1904 + 7200)},  // 2024-07-01 12:00 UTC, summer
         {1719835200, false, 0},                              // no date
+        {1774745999, true, uint32_t(1774745999 + k1904 + 3600)},  // a second before summer time
+        {1774746000, true, uint32_t(1774746000 + k1904 + 7200)},  // 2026-03-29 01:00 UTC, summer time
+        {1774746899, true, uint32_t(1774746899 + k1904 + 7200)},
         {-k1904 - 3600, true, 0},                            // 1904-01-01 00:00 local
         {-k1904 - 7200, true, 0},                            // before 1904: clamped
         {-(int64_t(1) << 40), true, 0},
@@ -36,6 +39,13 @@ TEST_F(ClockTest, MomentsToLocalSecondsSince1904) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(tb::UTCToLocalSecs({c.unix, c.valid}), c.local) << c.unix << " valid " << c.valid;
+}
+
+TEST_F(ClockTest, AChangeOfZoneIsSeenAtOnce) {
+    EXPECT_EQ(tb::UTCToLocalSecs({0, true}), uint32_t(k1904 + 3600));
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(tb::UTCToLocalSecs({0, true}), uint32_t(k1904));
 }
 
 TEST_F(ClockTest, LocalSecondsBackToMoments) {
