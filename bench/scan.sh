@@ -64,3 +64,10 @@ walk_line=$("$bench" "$tree" | tail -1)
 echo "scan_bench: ${scan}s (process; walk alone: $walk_line)"
 echo "bfs:        ${bfs_time}s"
 awk -v s="$scan" -v b="$bfs_time" 'BEGIN { printf "ratio scan/bfs: %.2f (goal <= 1.30)\n", s / b }'
+
+# The whole Scan command: recognition, the walk and the volume joining a catalog.
+"$bench" --drive "$tree" >/dev/null
+drive=$(best "$bench" --drive "$tree")
+drive_line=$("$bench" --drive "$tree" | tail -1)
+echo "scan_bench --drive: ${drive}s (process; ScanDrive alone: $drive_line)"
+awk -v s="$drive" -v b="$bfs_time" 'BEGIN { printf "ratio ScanDrive/bfs: %.2f\n", s / b }'
