@@ -134,6 +134,9 @@ TEST_F(DocumentReadTest, MacStyleDocumentGivesTheExpectedCatalog) {
     EXPECT_EQ(+(record->notUsed30), 0xFFFFFFFFu);
     EXPECT_EQ(+(record->pane1TopLine), 0);
     EXPECT_EQ(+(record->columnSlotOfKind[6]), 3);
+    // Run-time links come from the window, never from the header's bytes.
+    EXPECT_EQ(+(record->nextWindow), nullptr);
+    EXPECT_EQ(+(record->notInterpreted20), 0u);
 
     VolumeHandle a = record->volumeListHead;
     ASSERT_NE(a, nullptr);
