@@ -7,7 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -301,6 +305,37 @@ TEST_F(ScanDriveTest, AFailedUpdateLeavesTheOldCopyInPlaceWithNothingToUndo) {
     EXPECT_EQ(gUndoMode, kUndoNothing);
     EXPECT_EQ(gUndoStack, nullptr);
     EXPECT_EQ(currentData, nullptr);
+}
+
+TEST_F(ScanDriveTest, ADiskThatGoesAwayDuringTheScanIsBackedOutWithAnAlert) {
+    if (created == 0) GTEST_SKIP() << "this file system keeps no creation dates";
+    gScanFlags |= kScanUpdateWithoutAsking;
+    for (int f = 0; f < 40; ++f)
+        for (int i = 0; i < 500; ++i) tree->File("bulk " + std::to_string(f) + "/" + std::to_string(i));
+    Refresh();
+    VolumeHandle old = AddCatalogued(8, modified - 100);
+    // The disk disappears once the walk is under way: its folder moves away.
+    const std::string gone = dir / "gone";
+    std::atomic<bool> moved{false};
+    std::thread eject([&] {
+        const volatile uint32_t* scanned = &filesScanned;
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (*scanned == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        moved = std::rename(disk.c_str(), gone.c_str()) == 0;
+    });
+    filesScanned = 0;
+    OSErr err = Scan();
+    eject.join();
+    ASSERT_TRUE(moved);
+    if (filesScanned >= 20000) GTEST_SKIP() << "the walk finished before the disk went away";
+    EXPECT_NE(err, tb::noErr);
+    EXPECT_EQ(asked, std::vector<int16_t>{21});
+    EXPECT_EQ(errorText, std::to_string(err));
+    EXPECT_EQ(Listed(catalog.info()), std::vector<VolumeHandle>{old});
+    EXPECT_EQ(Root(old).flags & kFDDeleted, 0);
+    EXPECT_EQ(gUndoMode, kUndoNothing);
+    EXPECT_EQ(gUndoStack, nullptr);
+    std::rename(gone.c_str(), disk.c_str());
 }
 
 TEST_F(ScanDriveTest, AVolumeThatCannotBeReadReturnsItsErrorAndShowsNothing) {
