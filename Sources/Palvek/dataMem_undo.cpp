@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Sources/Dialogs/dialogs.h"
+#include "Sources/Interface/selection.h"
 #include "Sources/Reports/labelList.h"
 #include "Toolbox/Memory.h"
 
@@ -42,6 +43,30 @@ void UnlinkVolume(CatalogWindowInfo* cInfo, VolumeHandle volume) {
     if (volume->nextVolume) volume->nextVolume->prevVolume = volume->prevVolume;
     else cInfo->volumeListTail = volume->prevVolume;
     volume->nextVolume = volume->prevVolume = nullptr;
+}
+
+// Drops the selection entries that name items of the volume, with their
+// share of the selection's counts; their records lose the selected and open marks.
+void DeselectVolume(CatalogWindowInfo* cInfo, VolumeHandle volume) {
+    for (SelectionEntry* e = cInfo->selectionHead; e;) {
+        SelectionEntry* next = e->next;
+        if (e->spec.volume == volume) {
+            FileDirInfo record;
+            GetFileData(e->spec, record, cInfo->scratchRefNum);
+            record.flags &= uint16_t(~(kFDExpanded | kFDSelected));
+            PutFileData(e->spec, record, cInfo->scratchRefNum);
+            const bool isRoot = e->spec.offset == kRootOffset;
+            if (!isRoot) cInfo->selectedItems -= 1;
+            if (record.flags & kFDHidden) cInfo->selectedHidden -= 1;
+            cInfo->selectedBytes -= isRoot ? record.size - volume->freeBytes : record.size;
+            if (e->prev) e->prev->next = e->next;
+            else cInfo->selectionHead = e->next;
+            if (e->next) e->next->prev = e->prev;
+            else cInfo->selectionTail = e->prev;
+            delete e;
+        }
+        e = next;
+    }
 }
 
 // Cuts a scratch file back to `pos` when it is longer; a failure is fatal.
@@ -91,6 +116,7 @@ void RemoveVolumeFromList(CatalogWindowInfo* cInfo, VolumeHandle volume) {
 
     volume->nextVolume = gUndoStack;
     gUndoStack = volume;
+    DeselectVolume(cInfo, volume);
 }
 
 VolumeHandle PopUndoStack() {

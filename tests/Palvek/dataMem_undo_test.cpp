@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Sources/Interface/selection.h"
 #include "Sources/Reports/labelList.h"
 #include "Toolbox/Memory.h"
 #include "tests/support/CatalogBuilder.h"
@@ -76,6 +77,57 @@ TEST_F(UndoStack, ARemovedDiskLeavesTheListTheCountsAndTheLabelList) {
     EXPECT_EQ(PopUndoStack(), disks[2]);
     EXPECT_EQ(gUndoStack, disks[0]);
     InsertDiskIntoList(c, disks[2], false);
+}
+
+// The removed disk's items leave the selection: their entries go, the
+// selection's counts and sizes drop, and their records lose the selected and
+// open marks. Entries of other disks stay.
+TEST_F(UndoStack, ARemovedDiskLeavesTheSelection) {
+    CatalogWindowInfo* c = catalog.info();
+    struct Pick {
+        VolumeHandle volume;
+        const char* path;  // empty for the root
+        bool hidden;
+    };
+    const Pick picks[] = {{disks[0], "a", false}, {disks[1], "", false}, {disks[1], "f", false},
+                          {disks[1], "f/b", true}};
+    disks[1]->freeBytes = 100;
+    int32_t line = 0;
+    for (const Pick& p : picks) {
+        DataPtr ptr = p.path[0] ? qvtest::FindItem(c, p.volume, p.path) : DataPtr{p.volume, kRootOffset};
+        ASSERT_NE(ptr.volume, nullptr) << p.path;
+        FileDirInfo rec;
+        GetFileData(ptr, rec, 0);
+        if (ptr.offset == kRootOffset) rec.size = 1000;
+        rec.flags |= kFDSelected | kFDExpanded;
+        if (p.hidden) rec.flags |= kFDHidden;
+        PutFileData(ptr, rec, 0);
+        auto* e = new SelectionEntry();
+        e->spec = ptr;
+        e->line = line++;
+        InsertSelectionIntoList(c, e);
+        if (ptr.offset != kRootOffset) c->selectedItems += 1;
+        if (p.hidden) c->selectedHidden += 1;
+        c->selectedBytes += ptr.offset == kRootOffset ? rec.size - p.volume->freeBytes : rec.size;
+    }
+    const uint64_t keptBytes = 1;  // "a" of the first disk
+
+    RemoveVolumeFromList(c, disks[1]);
+    ASSERT_EQ(CountSelections(c), 1);
+    EXPECT_EQ(c->selectionHead->spec.volume, disks[0]);
+    EXPECT_EQ(c->selectionHead, c->selectionTail);
+    EXPECT_EQ(c->selectedItems, 1u);
+    EXPECT_EQ(c->selectedHidden, 0u);
+    EXPECT_EQ(c->selectedBytes, keptBytes);
+    for (const Pick& p : picks) {
+        if (p.volume != disks[1]) continue;
+        DataPtr ptr = p.path[0] ? qvtest::FindItem(c, p.volume, p.path) : DataPtr{p.volume, kRootOffset};
+        FileDirInfo rec;
+        GetFileData(ptr, rec, c->scratchRefNum);
+        EXPECT_EQ(rec.flags & (kFDSelected | kFDExpanded), 0) << p.path;
+    }
+    delete c->selectionHead;
+    c->selectionHead = c->selectionTail = nullptr;
 }
 
 TEST_F(UndoStack, ClearingReleasesTheStackOnlyInAnUndoMode) {
