@@ -284,6 +284,8 @@ void PutOldDiskBack(CatalogWindowInfo* winInfo, const CarriedData& carried) {
     VolumeHandle old = PopUndoStack();
     if (!old) return;
     InsertDiskIntoList(winInfo, old, false);
+    // Nothing is left to undo, so the disk does not count as just added.
+    old->volumeState &= ~kVolJustAdded;
     DataPtr root{old, kRootOffset};
     FileDirInfo record;
     GetFileData(root, record, winInfo->scratchRefNum);

@@ -305,6 +305,8 @@ TEST_F(ScanDriveTest, AFailedUpdateLeavesTheOldCopyInPlaceWithNothingToUndo) {
     EXPECT_EQ(gUndoMode, kUndoNothing);
     EXPECT_EQ(gUndoStack, nullptr);
     EXPECT_EQ(currentData, nullptr);
+    // With nothing to undo, no disk counts as added by the last operation.
+    EXPECT_EQ(old->volumeState & kVolJustAdded, 0);
 }
 
 TEST_F(ScanDriveTest, ADiskThatGoesAwayDuringTheScanIsBackedOutWithAnAlert) {
