@@ -121,7 +121,7 @@ int16_t GetFSpec(CatalogWindowInfo* info, WindowRef window, VolumeHandle volume,
         }
     }
 
-    // Else every mounted volume whose creation date or exact name is the disk's.
+    // Else every mounted volume whose creation date or name (case ignored) is the disk's.
     for (int n = 1; n <= kMaxVolumes; ++n) {
         tb::FSVolumeRefNum vRefNum;
         tb::FSVolumeInfo vinfo;
@@ -131,7 +131,7 @@ int16_t GetFSpec(CatalogWindowInfo* info, WindowRef window, VolumeHandle volume,
         Str255 mountedName;
         tb::UTF8ToPStr(vinfo.name, mountedName, sizeof(mountedName));
         bool tried = SameKnownDate(UUTCDateTimeToSecs(vinfo.createDate), root.created) ||
-                     tb::PStrEqual(mountedName, rootName);
+                     UCompareString(mountedName, rootName) == 0;
         if (tried && MakeSpecForFile(info, item, nullptr, outSpec, vRefNum)) return 1;
     }
     return 0;

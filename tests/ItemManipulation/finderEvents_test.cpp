@@ -41,10 +41,12 @@ TEST_F(RealItems, AnEntryIsFoundDownItsFoldersIgnoringCase) {
     DataPtr track = qvtest::FindItem(catalog.info(), volume, "albums/BLUE/Track.MP3");
     ASSERT_NE(track.volume, nullptr);
     tb::FSRef spec;
-    // The name agrees only when case is ignored, so the mounted volumes are
-    // tried by exact name or date and neither matches.
+    // No mounted volume has the disk's date; its name agrees with one when
+    // case is ignored, and that one is tried.
     uint8_t cancelAll = 0;
-    EXPECT_EQ(GetFSpec(catalog.info(), nullptr, volume, track.offset, spec, cancelAll), 0);
+    EXPECT_EQ(GetFSpec(catalog.info(), nullptr, volume, track.offset, spec, cancelAll), 1);
+    EXPECT_EQ(spec.path, dir / "Music/Albums/Blue/track.mp3");
+    spec = tb::FSRef{};
     EXPECT_TRUE(MakeSpecForFile(catalog.info(), track, nullptr, spec, musicRef));
     EXPECT_EQ(spec.path, dir / "Music/Albums/Blue/track.mp3");
     EXPECT_FALSE(MakeSpecForFile(catalog.info(), track, nullptr, spec, decoyRef));
