@@ -3,6 +3,7 @@
 // Every length, count and position read is checked before it is used.
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/Palvek/filing.h"
@@ -676,6 +677,7 @@ static void TakeOverWindowState(CatalogWindowInfo* record, const CatalogWindowIn
     record->documentRef = provisional->documentRef;
     record->documentRefNum = provisional->documentRefNum;
     record->scratchFileRef = provisional->scratchFileRef;
+    record->extScratchFileRef = provisional->extScratchFileRef;
     record->scratchRefNum = provisional->scratchRefNum;
     record->extScratchRefNum = provisional->extScratchRefNum;
     record->hScrollBar = provisional->hScrollBar;
@@ -683,6 +685,8 @@ static void TakeOverWindowState(CatalogWindowInfo* record, const CatalogWindowIn
     record->pane2ScrollBar = provisional->pane2ScrollBar;
     record->untitledNumber = provisional->untitledNumber;
     record->fileFormat = kCurrentFileFormat;
+    // The kind decides how the record is treated everywhere; a document only ever holds a catalog.
+    record->windowType = catalogType;
     record->savedState = 1;
     record->importedOldFormat = imported;
     record->lineCount = 0;
@@ -731,13 +735,20 @@ static bool TableUsesID(tb::Handle table, int16_t id) {
     return false;
 }
 
-// Adds an entry for `kind` under a fresh id; -1 when the table cannot grow.
-static int16_t AddKindToTable(tb::Handle table, const ExtKindSlot& slot) {
+// Adds an entry for `kind` under a fresh id, one that neither the table nor
+// another kind of the catalog uses; -1 when no id is free or the table cannot grow.
+static int16_t AddKindToTable(CatalogWindowInfo* cInfo, tb::Handle table, const ExtKindSlot& slot) {
     uint16_t count = tb::GetBE16(table->bytes);
     uint32_t entrySize = tb::GetBE32(table->bytes + 2);
     if (count == UINT16_MAX) return -1;
+    std::vector<bool> taken(UINT16_MAX + 1);
+    for (uint32_t i = 0; i < count; ++i)
+        taken[tb::GetBE16(table->bytes + kExtDataIDTableHead + size_t(i) * entrySize)] = true;
+    for (const ExtKindSlot& other : kExtKinds)
+        if (&other != &slot) taken[uint16_t(cInfo->*other.field)] = true;
     int16_t id = 0;
-    while (TableUsesID(table, id)) ++id;
+    while (id < INT16_MAX && taken[uint16_t(id)]) ++id;
+    if (taken[uint16_t(id)]) return -1;
     size_t at = kExtDataIDTableHead + size_t(count) * entrySize;
     if (tb::SetHandleSize(table, at + entrySize) != tb::noErr) return -1;
     uint8_t* entry = table->bytes + at;
@@ -776,7 +787,7 @@ static void ResolveExtDataIDs(CatalogWindowInfo* cInfo) {
     }
     for (int k = 0; k < kExtDataKindCount; ++k) {
         if (found[k] || !TableUsesID(extd->data, kExtKinds[k].defaultID)) continue;
-        cInfo->*kExtKinds[k].field = AddKindToTable(extd->data, kExtKinds[k]);
+        cInfo->*kExtKinds[k].field = AddKindToTable(cInfo, extd->data, kExtKinds[k]);
     }
 }
 

@@ -319,6 +319,45 @@ TEST_F(DocumentReadTest, UnknownFormatWordsAndWrongSignaturesAreRefused) {
     }
 }
 
+TEST_F(DocumentReadTest, StoredWindowKindNeverMakesTheRecordAnotherKind) {
+    // The record's kind decides how every other part treats the record; a
+    // document naming a report window still opens as a catalog.
+    for (bool old : {false, true}) {
+        DocumentBuilder d;
+        d.disks = {DocDisk{}};
+        std::vector<uint8_t> bytes = old ? d.BuildOld() : d.Build();
+        tb::PutBE16(bytes.data() + 12, searchReportType);
+        ASSERT_EQ(+(Read(bytes)), tb::noErr) << old;
+        EXPECT_EQ(+(record->windowType), catalogType) << old;
+        EXPECT_EQ(+(record->volumeCount), 1u) << old;
+    }
+}
+
+TEST_F(DocumentReadTest, WindowFilesComeOverFromTheProvisionalRecord) {
+    // Both scratch files stay named, so that closing the window can delete them.
+    std::string path = dir / "doc.qvc";
+    qvtest::WriteFileBytes(path, RichDocument().Build());
+    tb::FSRef ref;
+    tb::FSIORefNum refNum = 0;
+    ASSERT_EQ(tb::FSPathMakeRef(path, ref), tb::noErr);
+    ASSERT_EQ(tb::FSOpenFork(ref, tb::fsRdPerm, refNum), tb::noErr);
+    CatalogWindowInfo* r = NewCatalogWindowRecord(nullptr, tb::Rect{});
+    r->documentRef = ref;
+    r->scratchFileRef.path = dir / "items.scratch";
+    r->extScratchFileRef.path = dir / "ext.scratch";
+    r->untitledNumber = 4;
+    bool wasImported = false;
+    static const unsigned char kTitle[] = {4, 't', 'e', 's', 't'};
+    OSErr err = ReadInFile(nullptr, r, refNum, kTitle, wasImported);
+    tb::FSCloseFork(refNum);
+    record = r;
+    ASSERT_EQ(+(err), tb::noErr);
+    EXPECT_EQ(record->documentRef.path, path);
+    EXPECT_EQ(record->scratchFileRef.path, dir / "items.scratch");
+    EXPECT_EQ(record->extScratchFileRef.path, dir / "ext.scratch");
+    EXPECT_EQ(+(record->untitledNumber), 4);
+}
+
 static std::string ExtTable(const std::vector<std::pair<uint16_t, const char*>>& entries) {
     std::string t(6, '\0');
     t[1] = char(entries.size());
@@ -352,6 +391,16 @@ TEST_F(DocumentReadTest, ExtensionIdsComeFromTheTableWithoutSharing) {
     ASSERT_EQ(+(Read(d.Build())), tb::noErr);
     EXPECT_EQ(+(record->pathExtID), 6);
     EXPECT_EQ(tb::GetBE16(record->taggedBlocks->data->bytes), 6);
+
+    // A fresh id never takes the default id another missing kind keeps.
+    d.tags = {{tb::FourCC("extd"), ExtTable({{0, "fcmt"}, {1, "zzzz"}})}};
+    ASSERT_EQ(+(Read(d.Build())), tb::noErr);
+    const int16_t ids[] = {record->noteExtID, record->versionExtID, record->commentExtID, record->aliasExtID,
+                           record->nameExtID, record->userVolumeExtID, record->pathExtID};
+    for (size_t i = 0; i < 7; ++i)
+        for (size_t j = i + 1; j < 7; ++j) EXPECT_NE(ids[i], ids[j]) << i << " and " << j << " share an id";
+    EXPECT_EQ(+(record->noteExtID), kDefaultNoteExtID);
+    EXPECT_EQ(FLookUpExtDataID(record->taggedBlocks->data, kExtVersion), record->versionExtID);
 
     // A damaged table gives way to a new one.
     std::string damaged = ExtTable({{1, "fcmt"}});
