@@ -480,9 +480,11 @@ OSErr WriteDocumentReplacing(CatalogWindowInfo* cInfo, const tb::FSRef& target, 
     OSErr err = tb::FSPathMakeRef(ParentPath(target.path), parent);
     if (err != tb::noErr) return err;
     std::string name = tb::FSRefName(target);
+    // The new file's name is cut so that it stays a valid name beside the longest document name.
+    const std::string stem = "." + name.substr(0, 200) + ".saving";
     tb::FSRef temp;
     for (int n = 0;; ++n) {
-        std::string tempName = "." + name + ".saving" + (n ? "-" + std::to_string(n) : "");
+        std::string tempName = stem + (n ? "-" + std::to_string(n) : "");
         err = tb::FSCreateFile(parent, tempName, temp);
         if (err != tb::dupFNErr || n == 99) break;
     }

@@ -344,6 +344,22 @@ TEST_F(DocumentWriteTest, SavingReplacesThePreviousDocumentInOneStep) {
     EXPECT_EQ(refNum, 0);
 }
 
+TEST_F(DocumentWriteTest, DocumentWithTheLongestNameCanBeSaved) {
+    CatalogWindowInfo* r = Read(SampleDocument().Build());
+    ASSERT_NE(r, nullptr);
+    std::string target = dir / (std::string(251, 'n') + ".qvc");  // 255 bytes, the most a name may have
+    qvtest::WriteFileBytes(target, {'o', 'l', 'd'});
+    tb::FSRef ref;
+    ASSERT_EQ(tb::FSPathMakeRef(target, ref), tb::noErr);
+    tb::FSIORefNum refNum = 0;
+    ASSERT_EQ(WriteDocumentReplacing(r, ref, false, refNum), tb::noErr);
+    EXPECT_EQ(tb::FSCloseFork(refNum), tb::noErr);
+    CatalogWindowInfo* back = nullptr;
+    ASSERT_EQ(qvtest::ReadDocumentFile(target, back), tb::noErr);
+    records.push_back(back);
+    EXPECT_EQ(+(back->volumeCount), 2u);
+}
+
 // A small file system of its own, so that a full disk is real.
 class SmallFileSystem {
 public:
