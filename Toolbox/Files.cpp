@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <map>
@@ -162,6 +163,7 @@ std::vector<char> sDirentBuffer;
 struct RawName {
     uint32_t offset;   // into the listing's name arena
     uint32_t length;
+    uint8_t type;      // the entry's d_type (DT_UNKNOWN when the file system does not say)
 };
 
 // Reads every name of the open folder into `arena` (NUL-terminated) and
@@ -182,7 +184,7 @@ OSErr ReadFolderNames(int fd, std::string& arena, std::vector<RawName>& names) {
             const size_t len = std::strlen(d->d_name);
             if ((len == 1 && d->d_name[0] == '.') || (len == 2 && d->d_name[0] == '.' && d->d_name[1] == '.'))
                 continue;
-            names.push_back({uint32_t(arena.size()), uint32_t(len)});
+            names.push_back({uint32_t(arena.size()), uint32_t(len), d->d_type});
             arena.append(d->d_name, len + 1);
         }
     }
@@ -190,11 +192,19 @@ OSErr ReadFolderNames(int fd, std::string& arena, std::vector<RawName>& names) {
 
 bool IsSidecarForm(std::string_view name) { return name.size() > 2 && name[0] == '.' && name[1] == '_'; }
 
-// Marks the "._name" sidecars whose "name" is in the same folder, and tells
-// each such "name" where its sidecar is. Only folders that hold a name
-// beginning with "._" pay for the lookup table.
-void FindSidecars(const std::string& arena, const std::vector<RawName>& names, std::vector<int32_t>& sidecarOf,
-                  std::vector<bool>& isSidecar) {
+// Only a regular file can hold a sidecar's metadata; a folder, link or FIFO
+// of that name is an item of its own.
+bool IsRegularEntry(int dirFD, const char* name, uint8_t type) {
+    if (type != DT_UNKNOWN) return type == DT_REG;
+    struct stat st;
+    return fstatat(dirFD, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+}
+
+// Marks the "._name" sidecars whose "name" is in the same folder (`dirFD`),
+// and tells each such "name" where its sidecar is. Only folders that hold a
+// name beginning with "._" pay for the lookup table.
+void FindSidecars(int dirFD, const std::string& arena, const std::vector<RawName>& names,
+                  std::vector<int32_t>& sidecarOf, std::vector<bool>& isSidecar) {
     sidecarOf.assign(names.size(), -1);
     isSidecar.assign(names.size(), false);
     bool any = false;
@@ -208,7 +218,7 @@ void FindSidecars(const std::string& arena, const std::vector<RawName>& names, s
         std::string_view name(arena.data() + names[i].offset, names[i].length);
         if (!IsSidecarForm(name)) continue;
         auto it = index.find(name.substr(2));
-        if (it == index.end()) continue;
+        if (it == index.end() || !IsRegularEntry(dirFD, arena.data() + names[i].offset, names[i].type)) continue;
         isSidecar[i] = true;
         sidecarOf[it->second] = int32_t(i);
     }
@@ -222,10 +232,10 @@ OSErr CountEntriesAt(int dirFD, const char* name, uint32_t& count) {
     std::string arena;
     std::vector<RawName> names;
     OSErr err = ReadFolderNames(fd, arena, names);
-    close(fd);
     std::vector<int32_t> sidecarOf;
     std::vector<bool> isSidecar;
-    FindSidecars(arena, names, sidecarOf, isSidecar);
+    FindSidecars(fd, arena, names, sidecarOf, isSidecar);
+    close(fd);
     for (bool s : isSidecar) count += s ? 0 : 1;
     return err;
 }
@@ -428,7 +438,7 @@ OSErr FSOpenIterator(const FSRef& folderRef, FSIterator*& iterator) {
     if (it->endErr == noErr) it->endErr = errFSNoMoreItems;
     std::vector<int32_t> sidecarOf;
     std::vector<bool> isSidecar;
-    FindSidecars(it->arena, names, sidecarOf, isSidecar);
+    FindSidecars(folder.fd, it->arena, names, sidecarOf, isSidecar);
 
     it->entries.reserve(names.size());
     const char* arena = it->arena.data();

@@ -121,6 +121,28 @@ TEST_F(FilesTest, SidecarsAreMetadataNotItems) {
     EXPECT_EQ(List(box->ref).Names(), (std::vector<std::string>{"x", "y"}));
 }
 
+TEST_F(FilesTest, OnlyRegularFilesAreTakenForSidecars) {
+    // A folder, a link or a FIFO named like a sidecar holds no metadata: it is
+    // an item of its own, and a folder's contents are listed.
+    tree.File("box/x", 1);
+    tree.File("._box/inside", 1);
+    tree.File("doc", 1);
+    tree.Fifo("._doc");
+    tree.File("note", 1);
+    tree.Symlink("._note", "note");
+    Listing l = List(root);
+    EXPECT_EQ(l.Names(), (std::vector<std::string>{"._box", "._doc", "._note", "box", "doc", "note"}));
+    const FSCatalogEntry* sidecarLike = l.Find("._box");
+    ASSERT_NE(sidecarLike, nullptr);
+    EXPECT_EQ(List(sidecarLike->ref).Names(), std::vector<std::string>{"inside"});
+    const FSCatalogEntry* box = l.Find("box");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->info.valence, 1u);
+    uint32_t valence = 0;
+    ASSERT_EQ(FSGetValence(root, valence), noErr);
+    EXPECT_EQ(valence, 6u);
+}
+
 TEST_F(FilesTest, LinksAndSpecialFilesAreListedAsPlainFilesAndNeverOpened) {
     tree.Folder("real");
     tree.File("real/inside", 3);
