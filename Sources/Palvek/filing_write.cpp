@@ -17,6 +17,7 @@
 // The fork's position: the file position where the write buffer's first byte belongs.
 static uint64_t sForkPos = 0;
 static const uint8_t sZeros[kBlockUnit] = {};
+static const unsigned char sBlank[] = " ";  // an empty name's stand-in
 
 // ---- Direct writes and the write buffer ----
 
@@ -202,10 +203,9 @@ static OSErr PutItem(CatalogWindowInfo* cInfo, VolumeHandle volume, uint32_t off
     ByteSwapFileDirInfoForWrite(record, fixed);
     uint8_t len = record.name[0] > 31 ? 31 : record.name[0];
     const unsigned char* chars = record.name + 1;
-    static const unsigned char kBlank[] = " ";
     if (len == 0) {
         len = 1;
-        chars = kBlank;
+        chars = sBlank;
     }
     bool hasExt = record.extOffset != kNoExtData;
     fixed[kItemFixedSize] = hasExt ? uint8_t(-int(len)) : len;
@@ -299,9 +299,15 @@ static OSErr WriteRoot(CatalogWindowInfo* cInfo, VolumeHandle volume, const File
     uint8_t bytes[kRootStoredSize] = {};
     ByteSwapFileDirInfoForWrite(root, bytes);
     uint8_t len = root.name[0] > 31 ? 31 : root.name[0];
+    const unsigned char* chars = root.name + 1;
+    // As for items, an empty name becomes a blank: a length of 0 could not be negated.
+    if (len == 0) {
+        len = 1;
+        chars = sBlank;
+    }
     bool hasExt = root.extOffset != kNoExtData;
     bytes[40] = hasExt ? uint8_t(-int(len)) : len;
-    std::memcpy(bytes + 41, root.name + 1, len);
+    std::memcpy(bytes + 41, chars, len);
     OSErr err = WriteDirect(refNum, bytes, sizeof bytes);
     if (err == tb::noErr && hasExt) err = PutExtBlock(cInfo, refNum, DataPtr{volume, kRootOffset}, root);
     return err;

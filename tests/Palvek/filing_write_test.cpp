@@ -344,6 +344,34 @@ TEST_F(DocumentWriteTest, SavingReplacesThePreviousDocumentInOneStep) {
     EXPECT_EQ(refNum, 0);
 }
 
+TEST_F(DocumentWriteTest, DiskWithoutANameKeepsItsExtDataReadable) {
+    // The root's length byte must be negated to say that its ext block follows,
+    // which a length of 0 cannot be.
+    DocumentBuilder d;
+    DocDisk disk;
+    disk.name = "";
+    disk.items = {File("a", 1), File("b", 2)};
+    d.disks = {disk};
+    CatalogWindowInfo* r = Read(d.Build());
+    ASSERT_NE(r, nullptr);
+    VolumeHandle v = r->volumeListHead;
+    FileDirInfo root;
+    GetFileData(DataPtr{v, kRootOffset}, root, r->scratchRefNum);
+    PutExtData(r, DataPtr{v, kRootOffset}, root, "a note", r->noteExtID, 6);
+    PutFileData(DataPtr{v, kRootOffset}, root, r->scratchRefNum);
+    CatalogWindowInfo* back = Read(Write(r, false));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(alerts.empty());
+    ASSERT_EQ(+(back->volumeCount), 1u);
+    VolumeHandle w = back->volumeListHead;
+    GetFileData(DataPtr{w, kRootOffset}, root, back->scratchRefNum);
+    uint8_t note[16];
+    int16_t len = sizeof note;
+    ASSERT_TRUE(GetExtData(DataPtr{w, kRootOffset}, root, note, back->noteExtID, len, back->extScratchRefNum));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(note), size_t(len)), "a note");
+    EXPECT_EQ(qvtest::ItemName(back, DataPtr{w, 304}), "b");
+}
+
 TEST_F(DocumentWriteTest, DocumentWithTheLongestNameCanBeSaved) {
     CatalogWindowInfo* r = Read(SampleDocument().Build());
     ASSERT_NE(r, nullptr);
