@@ -217,6 +217,58 @@ TEST_F(SortingTest, SortedNamesAgreeWithTheTextComparisonPairByPair) {
     }
 }
 
+// Every ordered pair of names: the comparator's leading-character shortcut
+// must give the full text comparison's answer, for every Mac Roman byte, case
+// pairs, digit runs and common prefixes longer than the shortcut covers.
+TEST_F(SortingTest, NameComparatorAgreesWithTheTextComparisonOnEveryPair) {
+    std::mt19937 random(99);
+    std::vector<std::string> names;
+    for (int c = 1; c < 256; c += 2) names.push_back(std::string(1, char(c)));
+    for (int c = 2; c < 256; c += 2) names.push_back("x" + std::string(1, char(c)) + "y");
+    const std::string prefixes[] = {"", "abcdefghijklmnopqrs", "ABCDEFGHIJKLMNOPQRS", "12345678901234",
+                                    "a007", "x123456789", "x9999999999", "x00000000001"};
+    const std::string common = "aAbB09_ -.\x8A\x80";
+    for (int k = 0; k < 480; ++k) {
+        std::string s = prefixes[k % 8];
+        for (int length = 1 + int(random() % 14); length > 0; --length) {
+            switch (random() % 4) {
+            case 0: s += char(1 + random() % 255); break;
+            case 1: s += char('0' + random() % 10); break;
+            default: s += common[random() % common.size()]; break;
+            }
+        }
+        names.push_back(s.substr(0, 31));
+    }
+    DiskSpec disk;
+    disk.name = "D";
+    for (const std::string& n : names) disk.items.push_back(File(n));
+    VolumeHandle v = AddOpenDisk(disk);
+    SetSortingMethod(info(), kFileSortName, -1, false);
+    struct Named {
+        DataPtr ref;
+        FileDirInfo record;
+        Str255 name;
+    };
+    std::vector<Named> items;
+    for (DataPtr c{v, ReadRecord(info(), Root(v)).firstChild}; c.offset != 0;) {
+        Named n{c, ReadRecord(info(), c), {}};
+        GetItemName(info(), n.ref, n.record, n.name);
+        items.push_back(n);
+        c.offset = n.record.nextSibling;
+    }
+    ASSERT_EQ(items.size(), names.size());
+    int disagreements = 0;
+    for (const Named& a : items)
+        for (const Named& b2 : items) {
+            const int16_t want = UCompareStringNumerically(a.name, b2.name);
+            const int16_t got = FNameComp(info(), a.ref, a.record, b2.ref, b2.record);
+            if (want != got && ++disagreements <= 10)
+                ADD_FAILURE() << ItemName(info(), a.ref) << " against " << ItemName(info(), b2.ref) << ": " << got
+                              << " instead of " << want;
+        }
+    EXPECT_EQ(disagreements, 0);
+}
+
 TEST_F(SortingTest, WithoutMemoryForKeysTheSortComparesRecordsAndGivesTheSameOrder) {
     std::mt19937 random(5);
     DiskSpec disk;
@@ -360,6 +412,104 @@ TEST_F(SortingTest, ForcedResortOfAClosedChainNeverPassesForAnotherMethodsOrder)
     FileDirInfo f = ReadRecord(info(), Item(v, "F"));
     SortDirectory(info(), Item(v, "F"), f);
     EXPECT_EQ(ChildNames(info(), Item(v, "F")), (Names{"a", "b", "c"}));
+}
+
+namespace {
+// A random item with values that every file method can tell apart or tie on.
+ItemSpec RandomSortItem(std::mt19937& random, int depth) {
+    static const char* const kNames[] = {"a", "B", "x9", "x10", "Tool.app", "z", "007", "7", "\x8E", "e"};
+    const std::string name = std::string(kNames[random() % 10]) + std::to_string(random() % 3);
+    ItemSpec s = File(name, random() % 3);
+    if (depth < 4 && random() % 3 == 0) {
+        std::vector<ItemSpec> children;
+        for (int n = int(random() % 6); n > 0; --n) children.push_back(RandomSortItem(random, depth + 1));
+        s = Folder(name, children);
+        if (random() % 4 == 0) {
+            s.folder = false;
+            s.archiveType = uint16_t(random() % 2 ? 9 : 1);
+        }
+        if (random() % 2) s.flags |= kFDExpanded;
+    } else {
+        s.type = random() % 2 ? tb::FourCC("APPL") : tb::FourCC("TEXT");
+        s.creator = random() % 2 ? tb::FourCC("abcd") : tb::FourCC("zzzz");
+        if (random() % 2) s.version = 0x01106003 + uint32_t(random() % 3);
+    }
+    s.created = random() % 3;
+    s.modified = random() % 3;
+    s.flags |= uint16_t((random() % 2 ? kFDLocked : 0) | (random() % 8) << 7);
+    if (random() % 3 == 0) s.note = std::string(1, char('a' + random() % 3));
+    if (random() % 3 == 0) s.comment = std::string(1, char('a' + random() % 3));
+    return s;
+}
+
+// Every open container reachable from `container` carries the current key
+// and holds its whole chain, linked both ways, in the comparator's order.
+void ExpectReachableChainsSorted(CatalogWindowInfo* c, const DataPtr& container) {
+    const FileDirInfo rec = ReadRecord(c, container);
+    if (!(rec.flags & kFDExpanded) || rec.childCount == 0) return;
+    ASSERT_EQ(rec.sortKey, CurrentSortKey(c)) << ItemName(c, container);
+    std::vector<std::pair<DataPtr, FileDirInfo>> children;
+    uint32_t previous = 0;
+    for (DataPtr child{container.volume, rec.firstChild}; child.offset != 0 && children.size() <= rec.childCount;) {
+        const FileDirInfo cr = ReadRecord(c, child);
+        ASSERT_EQ(cr.prevSibling, previous);
+        previous = child.offset;
+        children.push_back({child, cr});
+        child.offset = cr.nextSibling;
+    }
+    ASSERT_EQ(children.size(), rec.childCount);
+    for (size_t k = 0; k + 1 < children.size(); ++k)
+        ASSERT_LE(c->fileCompare(c, children[k].first, children[k].second, children[k + 1].first,
+                                 children[k + 1].second),
+                  0)
+            << ItemName(c, children[k].first) << " before " << ItemName(c, children[k + 1].first) << ", method "
+            << c->fileSortMethod;
+    for (const auto& child : children)
+        if (child.second.flags & kFDContainer) ExpectReachableChainsSorted(c, child.first);
+}
+}  // namespace
+
+TEST_F(SortingTest, EveryReachableOpenChainStaysInOrderThroughMethodChangesOpeningAndForcedResorts) {
+    std::mt19937 random(17);
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        CatalogBuilder cb;
+        DiskSpec disk;
+        disk.name = "V";
+        for (int k = 0; k < 8; ++k) disk.items.push_back(RandomSortItem(random, 1));
+        VolumeHandle v = cb.AddDisk(disk);
+        SetItemFlags(cb.info(), Root(v), kFDExpanded);
+        SetSortingMethod(cb.info(), kFileSortName, kVolumeSortName, true);
+        std::vector<DataPtr> items;
+        DataPtr ref{v, kRootOffset};
+        for (FileDirInfo rec = ReadRecord(cb.info(), ref); ref.offset != 0; GetNextUnsortedItem(cb.info(), ref, rec))
+            if (ref.offset != kRootOffset) items.push_back(ref);
+        for (int step = 0; step < 50; ++step) {
+            const DataPtr item = items[random() % items.size()];
+            FileDirInfo rec = ReadRecord(cb.info(), item);
+            switch (random() % 3) {
+            case 0:  // any method or direction code
+                SetSortingMethod(cb.info(), int16_t(1 + random() % 16), -1, true);
+                break;
+            case 1:  // a folder opened (and sorted) or closed
+                if (!(rec.flags & kFDContainer)) break;
+                rec.flags ^= kFDExpanded;
+                PutFileData(item, rec, cb.info()->scratchRefNum);
+                if (rec.flags & kFDExpanded) SortDirectory(cb.info(), item, rec);
+                break;
+            default:  // an item's sort data changed
+                rec.size = random() % 3;
+                rec.created = random() % 3;
+                rec.modified = random() % 3;
+                rec.flags ^= kFDLocked;
+                PutFileData(item, rec, cb.info()->scratchRefNum);
+                ForceContainerResort(cb.info(), item, rec);
+                break;
+            }
+            ExpectReachableChainsSorted(cb.info(), Root(v));
+            if (HasFatalFailure()) return;
+        }
+    }
 }
 
 // Sorts a root whose count claims one child more than its chain holds.
@@ -561,6 +711,85 @@ TEST_F(WalkerTest, StorageOrderIgnoresOpenHiddenAndLevels) {
         GetNextUnsortedItem(info(), ref, rec);
     }
     EXPECT_EQ(got, (Names{"One", "A", "a1", "a2", "B", "b1", "c", "H", "h1", "E", "Two", "t1", "Three", "x1"}));
+}
+
+namespace {
+// A random tree: folders open or closed, some items hidden.
+ItemSpec RandomWalkItem(std::mt19937& random, int depth, int& counter) {
+    const std::string name = "n" + std::to_string(counter++);
+    ItemSpec s = File(name);
+    if (depth < 4 && random() % 2) {
+        std::vector<ItemSpec> children;
+        for (int n = int(random() % 4); n > 0; --n) children.push_back(RandomWalkItem(random, depth + 1, counter));
+        s = Folder(name, children);
+        if (random() % 2) s.flags |= kFDExpanded;
+    }
+    if (random() % 5 == 0) s.flags |= kFDHidden;
+    return s;
+}
+
+// Display order below a container, by its definition: children in chain
+// order, hidden ones left out with everything below them, open ones entered.
+void ExpectedLinesBelow(CatalogWindowInfo* c, const DataPtr& container, bool showHidden, Names& out) {
+    const FileDirInfo rec = ReadRecord(c, container);
+    if (rec.descendantCount == 0) return;
+    for (DataPtr child{container.volume, rec.firstChild}; child.offset != 0;) {
+        const FileDirInfo cr = ReadRecord(c, child);
+        if (!(cr.flags & kFDHidden) || showHidden) {
+            out.push_back(ItemName(c, child));
+            if ((cr.flags & kFDContainer) && (cr.flags & kFDExpanded)) ExpectedLinesBelow(c, child, showHidden, out);
+        }
+        child.offset = cr.nextSibling;
+    }
+}
+}  // namespace
+
+TEST_F(SortingTest, WalkersFollowTheDefinitionOfDisplayOrderOnRandomTrees) {
+    std::mt19937 random(5);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        CatalogBuilder cb;
+        int counter = 0;
+        std::vector<VolumeHandle> volumes;
+        for (int n = 1 + int(random() % 3); n > 0; --n) {
+            DiskSpec d;
+            d.name = "V" + std::to_string(counter++);
+            for (int k = int(random() % 4); k > 0; --k) d.items.push_back(RandomWalkItem(random, 1, counter));
+            VolumeHandle v = cb.AddDisk(d);
+            SetItemFlags(cb.info(), Root(v), uint16_t((random() % 2 ? kFDExpanded : 0) | (random() % 5 ? 0 : kFDHidden)));
+            volumes.push_back(v);
+        }
+        for (bool showHidden : {false, true}) {
+            cb.info()->viewFlags = showHidden ? kViewShowHidden : 0;
+            Names expected;
+            for (VolumeHandle v : volumes) {
+                const FileDirInfo root = ReadRecord(cb.info(), Root(v));
+                if ((root.flags & kFDHidden) && !showHidden) continue;
+                expected.push_back(ItemName(cb.info(), Root(v)));
+                if (root.flags & kFDExpanded) ExpectedLinesBelow(cb.info(), Root(v), showHidden, expected);
+            }
+            EXPECT_EQ(LinesForward(cb.info()), expected);
+            Names back = LinesBackward(cb.info());
+            std::reverse(back.begin(), back.end());
+            EXPECT_EQ(back, expected);
+
+            // Each visible container of the first volume as the level, open or closed.
+            DataPtr ref{volumes[0], kRootOffset};
+            FileDirInfo rec = ReadRecord(cb.info(), ref);
+            for (; ref.offset != 0 && ref.volume == volumes[0]; GetNextUnsortedItem(cb.info(), ref, rec)) {
+                if (!(rec.flags & kFDContainer) || (rec.flags & kFDHidden)) continue;
+                HierarchyLevel level{ref, rec.depth, 0, nullptr};
+                cb.info()->levelStack = &level;
+                Names inLevel;
+                ExpectedLinesBelow(cb.info(), ref, showHidden, inLevel);
+                EXPECT_EQ(LinesForward(cb.info()), inLevel) << "level " << ItemName(cb.info(), ref);
+                back = LinesBackward(cb.info());
+                std::reverse(back.begin(), back.end());
+                EXPECT_EQ(back, inLevel) << "level " << ItemName(cb.info(), ref);
+                cb.info()->levelStack = nullptr;
+            }
+        }
+    }
 }
 
 TEST_F(SortingTest, ACatalogWithoutVolumesHasNoLines) {
