@@ -19,6 +19,21 @@ static uint64_t sForkPos = 0;
 static const uint8_t sZeros[kBlockUnit] = {};
 static const unsigned char sBlank[] = " ";  // an empty name's stand-in
 
+// A name as stored: its length byte, negated when an extension block follows,
+// then at most 31 characters. An empty name is stored as one blank, since a
+// length of 0 could not be negated. Answers the number of characters written.
+static uint8_t PutStoredName(uint8_t* at, const FileDirInfo& record) {
+    uint8_t len = record.name[0] > 31 ? 31 : record.name[0];
+    const unsigned char* chars = record.name + 1;
+    if (len == 0) {
+        len = 1;
+        chars = sBlank;
+    }
+    at[0] = record.extOffset != kNoExtData ? uint8_t(-int(len)) : len;
+    std::memcpy(at + 1, chars, len);
+    return len;
+}
+
 // ---- Direct writes and the write buffer ----
 
 static OSErr WriteDirect(tb::FSIORefNum refNum, const void* data, uint32_t count) {
@@ -201,15 +216,8 @@ static OSErr PutItem(CatalogWindowInfo* cInfo, VolumeHandle volume, uint32_t off
                      const FileDirInfo& record, tb::FSIORefNum refNum, uint16_t depth) {
     uint8_t fixed[kItemFixedSize + 1 + 31];
     ByteSwapFileDirInfoForWrite(record, fixed);
-    uint8_t len = record.name[0] > 31 ? 31 : record.name[0];
-    const unsigned char* chars = record.name + 1;
-    if (len == 0) {
-        len = 1;
-        chars = sBlank;
-    }
-    bool hasExt = record.extOffset != kNoExtData;
-    fixed[kItemFixedSize] = hasExt ? uint8_t(-int(len)) : len;
-    std::memcpy(fixed + kItemFixedSize + 1, chars, len);
+    const uint8_t len = PutStoredName(fixed + kItemFixedSize, record);
+    const bool hasExt = record.extOffset != kNoExtData;
     OSErr err = PutDataInWriteBuffer(refNum, int32_t(kItemFixedSize + 1 + len), fixed);
     if (err != tb::noErr) return err;
     bool isContainer = record.flags & kFDContainer;
@@ -298,16 +306,8 @@ static OSErr LinkBlock(tb::FSIORefNum refNum, uint64_t previousNextField, uint64
 static OSErr WriteRoot(CatalogWindowInfo* cInfo, VolumeHandle volume, const FileDirInfo& root, tb::FSIORefNum refNum) {
     uint8_t bytes[kRootStoredSize] = {};
     ByteSwapFileDirInfoForWrite(root, bytes);
-    uint8_t len = root.name[0] > 31 ? 31 : root.name[0];
-    const unsigned char* chars = root.name + 1;
-    // As for items, an empty name becomes a blank: a length of 0 could not be negated.
-    if (len == 0) {
-        len = 1;
-        chars = sBlank;
-    }
-    bool hasExt = root.extOffset != kNoExtData;
-    bytes[40] = hasExt ? uint8_t(-int(len)) : len;
-    std::memcpy(bytes + 41, chars, len);
+    PutStoredName(bytes + 40, root);
+    const bool hasExt = root.extOffset != kNoExtData;
     OSErr err = WriteDirect(refNum, bytes, sizeof bytes);
     if (err == tb::noErr && hasExt) err = PutExtBlock(cInfo, refNum, DataPtr{volume, kRootOffset}, root);
     return err;
