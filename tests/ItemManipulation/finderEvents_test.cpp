@@ -55,11 +55,8 @@ TEST_F(RealItems, AnEntryIsFoundDownItsFoldersIgnoringCase) {
 TEST_F(RealItems, TheVolumeAliasFindsTheDiskFirst) {
     std::vector<uint8_t> alias;
     ASSERT_EQ(tb::FSNewVolumeAlias(musicRef, alias), tb::noErr);
-    DataPtr root{volume, kRootOffset};
-    FileDirInfo rec;
-    GetFileData(root, rec, 0);
-    PutExtData(catalog.info(), root, rec, alias.data(), catalog.info()->aliasExtID, uint16_t(alias.size()));
-    PutFileData(root, rec, 0);
+    qvtest::PutItemExtData(catalog.info(), DataPtr{volume, kRootOffset}, catalog.info()->aliasExtID, alias.data(),
+                           uint16_t(alias.size()));
     tb::FSRef spec;
     uint8_t cancelAll = 0;
     EXPECT_EQ(GetFSpec(catalog.info(), nullptr, volume, kRootOffset, spec, cancelAll), 1);

@@ -108,10 +108,8 @@ protected:
         spec.items = {noted, folder};
         VolumeHandle v = catalog.AddDisk(spec);
         DataPtr root{v, kRootOffset};
-        FileDirInfo rec = Root(v);
         const char note[] = "disk note";
-        PutExtData(catalog.info(), root, rec, note, catalog.info()->noteExtID, sizeof(note) - 1);
-        PutFileData(root, rec, 0);
+        qvtest::PutItemExtData(catalog.info(), root, catalog.info()->noteExtID, note, sizeof(note) - 1);
         tb::UTF8ToPStr("Boxes", v->labelTemplateName, sizeof(v->labelTemplateName));
         v->labelCopies = 3;
         bool whole = false;

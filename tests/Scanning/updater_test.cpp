@@ -171,11 +171,8 @@ protected:
     }
 
     void GiveAlias(VolumeHandle v, const Bytes& alias) {
-        DataPtr root{v, kRootOffset};
-        FileDirInfo rec;
-        GetFileData(root, rec, 0);
-        PutExtData(catalog.info(), root, rec, alias.data(), catalog.info()->aliasExtID, uint16_t(alias.size()));
-        PutFileData(root, rec, 0);
+        qvtest::PutItemExtData(catalog.info(), DataPtr{v, kRootOffset}, catalog.info()->aliasExtID, alias.data(),
+                               uint16_t(alias.size()));
     }
 
     qvtest::TempDir dir;

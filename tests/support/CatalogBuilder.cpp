@@ -240,4 +240,11 @@ DataPtr FindItem(CatalogWindowInfo* cInfo, VolumeHandle volume, const std::strin
     return current;
 }
 
+void PutItemExtData(CatalogWindowInfo* cInfo, const DataPtr& ptr, int16_t id, const void* data, uint16_t length) {
+    FileDirInfo rec;
+    GetFileData(ptr, rec, cInfo->scratchRefNum);
+    PutExtData(cInfo, ptr, rec, data, id, length);
+    PutFileData(ptr, rec, cInfo->scratchRefNum);
+}
+
 }  // namespace qvtest

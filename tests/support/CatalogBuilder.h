@@ -62,6 +62,9 @@ private:
 // there is none. An empty path names the root.
 DataPtr FindItem(CatalogWindowInfo* cInfo, VolumeHandle volume, const std::string& slashPath);
 
+// Stores `length` bytes as the item's ext entry `id` and writes its record back.
+void PutItemExtData(CatalogWindowInfo* cInfo, const DataPtr& ptr, int16_t id, const void* data, uint16_t length);
+
 // The name GetItemName gives, as a std::string.
 std::string ItemName(CatalogWindowInfo* cInfo, const DataPtr& ptr);
 
