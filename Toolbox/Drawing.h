@@ -1,6 +1,13 @@
 // Drawing: Quartz-style contexts over Cairo. A context is Cairo's own, passed
-// opaquely so the system's code never sees a Cairo header.
+// opaquely so the system's code never sees a Cairo header. Cairo's y grows
+// downwards like the list's coordinates, so no flipping is ever needed.
 #pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Toolbox/MacTypes.h"
 
 struct _cairo;
 
@@ -8,5 +15,28 @@ namespace tb {
 
 // A drawing context: y grows downwards, one unit is one pixel at 72 dpi.
 using CGContextRef = struct ::_cairo*;
+using CGFloat = double;
+
+struct CGPoint {
+    CGFloat x = 0, y = 0;
+};
+struct CGSize {
+    CGFloat width = 0, height = 0;
+};
+struct CGRect {
+    CGPoint origin;
+    CGSize size;
+};
+inline CGRect CGRectMake(CGFloat x, CGFloat y, CGFloat w, CGFloat h) { return {{x, y}, {w, h}}; }
+
+// A colour: 16-bit channels, as the system's records hold them.
+struct RGBColor {
+    uint16_t red = 0, green = 0, blue = 0;
+};
+// A colour for the context, channels 0..1.
+struct CGColor {
+    CGFloat red = 0, green = 0, blue = 0, alpha = 1;
+};
+inline CGColor CGColorForRGB(const RGBColor& c) { return {c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0, 1}; }
 
 }  // namespace tb

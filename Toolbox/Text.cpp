@@ -296,4 +296,29 @@ int CompareMacRoman(const uint8_t* a, size_t alen, const uint8_t* b, size_t blen
 
 uint8_t MacRomanToUpper(uint8_t c) { return kTables.upper[c]; }
 
+void MacRomanToHFSUniStr(const uint8_t* chars, size_t len, HFSUniStr255& out) {
+    if (len > 255) len = 255;
+    out.length = uint16_t(len);
+    for (size_t i = 0; i < len; ++i) out.unicode[i] = kTables.unicode[chars[i]];
+}
+
+void HFSUniStrToPStr(const HFSUniStr255& in, Str255 out) {
+    // Through UTF-8, so that decomposed names are composed before the lookup;
+    // unpaired surrogates become U+FFFD and so '?'.
+    std::string utf8;
+    const size_t units = in.length > 255 ? 255 : in.length;
+    for (size_t i = 0; i < units; ++i) {
+        uint32_t cp = in.unicode[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units && in.unicode[i + 1] >= 0xDC00 &&
+            in.unicode[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (in.unicode[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        AppendUTF8(utf8, cp);
+    }
+    UTF8ToPStr(utf8, out, sizeof(Str255));
+}
+
 }  // namespace tb

@@ -49,4 +49,16 @@ int CompareMacRoman(const uint8_t* a, size_t alen, const uint8_t* b, size_t blen
 // Upper-case form of a Mac Roman character (accented letters included).
 uint8_t MacRomanToUpper(uint8_t c);
 
+// A Unicode name as the file system interfaces hand it over: up to 255
+// UTF-16 units with their count.
+struct HFSUniStr255 {
+    uint16_t length = 0;
+    uint16_t unicode[255] = {};
+};
+// Mac Roman characters to UTF-16 (every Mac Roman character is one unit).
+void MacRomanToHFSUniStr(const uint8_t* chars, size_t len, HFSUniStr255& out);
+// UTF-16 to a length-prefixed Mac Roman string of at most 255 characters;
+// characters Mac Roman lacks (and unpaired surrogates) become '?'.
+void HFSUniStrToPStr(const HFSUniStr255& in, Str255 out);
+
 }  // namespace tb

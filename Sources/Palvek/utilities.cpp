@@ -55,6 +55,16 @@ void AppendChar(unsigned char* out, unsigned char c) {
 
 }  // namespace
 
+std::optional<std::string> UCopyLocalizedCFString(const char* key) {
+    std::string text;
+    if (!tb::CopyLocalizedString(key, text)) return std::nullopt;
+    return text;
+}
+
+std::optional<std::string> UCopyLocalizedCFStringForIndex(const char* keyFormat, int32_t n) {
+    return UCopyLocalizedCFString(FormatKey(keyFormat, n).c_str());
+}
+
 void UGetLocalizedPString(const char* key, tb::Str255 out) {
     out[0] = 0;
     std::string text;
@@ -92,6 +102,10 @@ unsigned char* UC2PStr(char* s) {
     s[0] = char(len);
     return reinterpret_cast<unsigned char*>(s);
 }
+
+void UConvertPStrToHFSUniStr(ConstStr255 s, tb::HFSUniStr255* out) { tb::MacRomanToHFSUniStr(s + 1, s[0], *out); }
+
+void UConvertHFSUniStrToPStr(const tb::HFSUniStr255* u, tb::Str255 out) { tb::HFSUniStrToPStr(*u, out); }
 
 void CatenatePStrings(tb::Str255 dst, ConstStr255 src) {
     if (src == dst) {
@@ -154,10 +168,12 @@ int16_t UCompareStringNumerically(ConstStr255 a, ConstStr255 b) {
     return UCompareStringBase(a, b, tb::kCompareCaseInsensitive | tb::kCompareNumerically);
 }
 
-bool UStringExtensionCompare(ConstStr255 name, ConstStr255 ext) {
-    if (name[0] <= ext[0]) return false;
-    for (size_t k = 0; k < ext[0]; ++k) {
-        unsigned char a = name[name[0] - k], b = ext[ext[0] - k];
+// Whether the last extLen bytes of name equal ext with a-z folded to A-Z;
+// a name no longer than ext never ends in it.
+static bool EndsWithFolded(const unsigned char* name, size_t nameLen, const unsigned char* ext, size_t extLen) {
+    if (nameLen <= extLen) return false;
+    for (size_t k = 1; k <= extLen; ++k) {
+        unsigned char a = name[nameLen - k], b = ext[extLen - k];
         if (a >= 'a' && a <= 'z') a = uint8_t(a - 32);
         if (b >= 'a' && b <= 'z') b = uint8_t(b - 32);
         if (a != b) return false;
@@ -165,10 +181,24 @@ bool UStringExtensionCompare(ConstStr255 name, ConstStr255 ext) {
     return true;
 }
 
+bool UStringExtensionCompare(ConstStr255 name, ConstStr255 ext) {
+    return EndsWithFolded(name + 1, name[0], ext + 1, ext[0]);
+}
+
+bool UCFStringExtensionCompare(const std::string& name, const std::string& ext) {
+    constexpr size_t kMaxBytes = 1023;
+    if (name.size() > kMaxBytes || ext.size() > kMaxBytes) return false;
+    return EndsWithFolded(reinterpret_cast<const unsigned char*>(name.data()), name.size(),
+                          reinterpret_cast<const unsigned char*>(ext.data()), ext.size());
+}
+
 bool CalculateStrDelta(ConstStr255 a, ConstStr255 b, ConstStr255 typed, bool* exact) {
     uint32_t scoreA = 0, scoreB = 0;
     bool isExact = true;
-    for (int i = 1; i <= typed[0]; ++i) {
+    // Each position has its own score bit, most significant first; past 32
+    // characters the bits would wrap and let a late position outweigh the first.
+    const int length = typed[0] < 32 ? typed[0] : 32;
+    for (int i = 1; i <= length; ++i) {
         int t = typed[i];
         // A position past a name's end counts as character 0: the name's
         // buffer may be shorter than 256 bytes, and its bytes mean nothing.
@@ -176,7 +206,7 @@ bool CalculateStrDelta(ConstStr255 a, ConstStr255 b, ConstStr255 typed, bool* ex
         int cb = i <= b[0] ? b[i] : 0;
         int da = ca > t ? ca - t : t - ca;
         int db = cb > t ? cb - t : t - cb;
-        uint32_t bit = uint32_t(1) << ((32 - i % 32) % 32);
+        uint32_t bit = uint32_t(1) << (32 - i);
         if (da < db) scoreA |= bit;
         if (db < da) scoreB |= bit;
         if (cb != t) isExact = false;
@@ -185,11 +215,3 @@ bool CalculateStrDelta(ConstStr255 a, ConstStr255 b, ConstStr255 typed, bool* ex
     return scoreB > scoreA ? true : isExact;
 }
 
-void UNumToString(int64_t n, tb::Str255 out) {
-    std::string text = std::to_string(n);
-    tb::PStrSet(out, text.data(), text.size(), sizeof(tb::Str255));
-}
-
-uint32_t UUTCDateTimeToSecs(const tb::UTCDateTime& t) { return tb::UTCToLocalSecs(t); }
-
-uint32_t UGetDateTime() { return tb::GetDateTime(); }

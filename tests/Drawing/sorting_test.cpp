@@ -96,9 +96,10 @@ TEST_F(SortingTest, EveryFileMethodOrdersChildrenWithItsTieBreaks) {
         {kFileSortSize, false, {"Tool.app", "Alpha", "beta", "Stuff.zip", "x9", "x10"}, 2},
         // Descending size: equal sizes still by name from A to Z.
         {kFileSortSize, true, {"x9", "x10", "Stuff.zip", "beta", "Alpha", "Tool.app"}, 2},
-        // Ascending kind: every plain folder, application folders included, after all files and archives.
-        {kFileSortKind, false, {"beta", "x9", "x10", "Stuff.zip", "Alpha", "Tool.app"}, 3},
-        {kFileSortKind, true, {"Alpha", "Tool.app", "Stuff.zip", "beta", "x9", "x10"}, 3},
+        // Ascending kind: every plain folder, application folders included, after all files and
+        // archives; the 'APPL' file's kind text reads before the text files'.
+        {kFileSortKind, false, {"x9", "beta", "x10", "Stuff.zip", "Alpha", "Tool.app"}, 3},
+        {kFileSortKind, true, {"Alpha", "Tool.app", "Stuff.zip", "beta", "x10", "x9"}, 3},
         {kFileSortType, false, {"x9", "beta", "x10", "Stuff.zip", "Alpha", "Tool.app"}, 4},
         {kFileSortCreator, false, {"Stuff.zip", "x9", "x10", "beta", "Alpha", "Tool.app"}, 5},
         {kFileSortCreated, false, {"Alpha", "Tool.app", "Stuff.zip", "x10", "x9", "beta"}, 6},

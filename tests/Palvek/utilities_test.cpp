@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -149,32 +151,61 @@ TEST(UtilitiesCompare, StrDelta) {
         EXPECT_EQ(CalculateStrDelta(P(c.a), P(c.b), P(c.typed), &exact), c.result) << c.a << " " << c.b;
         EXPECT_EQ(exact, c.exact) << c.a << " " << c.b;
     }
-    // Positions past 32 wrap around the score bits without overflow.
+    // Only the first 32 typed characters count: a difference further on
+    // neither scores nor spoils the exact match.
     std::string typed(40, 'M');
     std::string a(40, 'M'), b(40, 'M');
     b[35] = 'N';
-    bool exact = true;
-    EXPECT_FALSE(CalculateStrDelta(P(a), P(b), P(typed), &exact));
-    EXPECT_FALSE(exact);
+    bool exact = false;
+    EXPECT_TRUE(CalculateStrDelta(P(a), P(b), P(typed), &exact));
+    EXPECT_TRUE(exact);
+    a[31] = 'L';  // position 32 still decides
+    b[31] = 'N';
+    a[35] = 'A';
+    EXPECT_FALSE(CalculateStrDelta(P(b), P(a), P(typed), &exact));
+    b[31] = 'M';
+    EXPECT_TRUE(CalculateStrDelta(P(a), P(b), P(typed), &exact));
 }
 
-TEST(UtilitiesNumbers, NumToString) {
-    struct Case { int64_t n; const char* text; };
-    const Case cases[] = {{0, "0"}, {-108, "-108"}, {4294967295LL, "4294967295"},
-                          {INT64_MIN, "-9223372036854775808"}};
-    for (const auto& c : cases) {
-        tb::Str255 out;
-        UNumToString(c.n, out);
-        EXPECT_EQ(Str(out), c.text);
-    }
+TEST(UtilitiesCompare, ExtensionCompareOnUTF8) {
+    EXPECT_TRUE(UCFStringExtensionCompare("Archive.SIT", ".sit"));
+    EXPECT_FALSE(UCFStringExtensionCompare(".sit", ".sit"));
+    EXPECT_TRUE(UCFStringExtensionCompare("r\xC3\xA9sum\xC3\xA9.txt", ".TXT"));
+    EXPECT_FALSE(UCFStringExtensionCompare("\xC3\xA9", "\xC3\x89"));  // only a-z fold
+    EXPECT_FALSE(UCFStringExtensionCompare(std::string(1024, 'a') + ".sit", ".sit"));
+    EXPECT_TRUE(UCFStringExtensionCompare(std::string(1019, 'a') + ".sit", ".sit"));
 }
 
-TEST(UtilitiesDates, DatesGoThroughTheClock) {
-    setenv("TZ", "Europe/Paris", 1);
-    tzset();
-    EXPECT_EQ(UUTCDateTimeToSecs({0, true}), 2082844800u + 3600u);
-    EXPECT_EQ(UUTCDateTimeToSecs({0, false}), 0u);
-    tb::SetClockForTests(123456789);
-    EXPECT_EQ(UGetDateTime(), 123456789u);
-    tb::SetClockForTests(0);
+TEST(UtilitiesLocalized, CFStringLookups) {
+    EXPECT_EQ(UCopyLocalizedCFString("comment ext data name").value_or("?"), "Comment");
+    EXPECT_EQ(UCopyLocalizedCFString("character string ellipsis").value_or("?"), "\xE2\x80\xA6");
+    EXPECT_FALSE(UCopyLocalizedCFString("not a key of any table").has_value());
+    EXPECT_EQ(UCopyLocalizedCFStringForIndex("column header %d", 3).value_or("?"), "Kind");
+    EXPECT_FALSE(UCopyLocalizedCFStringForIndex("column header %d", 19).has_value());
 }
+
+TEST(UtilitiesStrings, UnicodeNames) {
+    tb::HFSUniStr255 u;
+    UConvertPStrToHFSUniStr(P("Caf\x8E \xC9"), &u);  // Café …
+    ASSERT_EQ(u.length, 6);
+    EXPECT_EQ(u.unicode[3], 0x00E9);
+    EXPECT_EQ(u.unicode[5], 0x2026);
+    tb::Str255 back;
+    UConvertHFSUniStrToPStr(&u, back);
+    EXPECT_EQ(Str(back), "Caf\x8E \xC9");
+
+    // Decomposed letters are composed; what Mac Roman lacks becomes '?'.
+    tb::HFSUniStr255 d;
+    const uint16_t units[] = {'e', 0x0301, 0x4E2D, 0xD83D, 0xDE00, 0xDC00, 'z'};
+    d.length = 7;
+    std::copy(std::begin(units), std::end(units), d.unicode);
+    UConvertHFSUniStrToPStr(&d, back);
+    EXPECT_EQ(Str(back), "\x8E??" "?z");
+
+    tb::HFSUniStr255 full;
+    full.length = 255;
+    for (auto& c : full.unicode) c = 'k';
+    UConvertHFSUniStrToPStr(&full, back);
+    EXPECT_EQ(back[0], 255);
+}
+

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -72,4 +74,80 @@ TEST_F(ClockTest, TicksAdvanceAtSixtyHertz) {
     uint32_t after = tb::TickCount();
     EXPECT_GE(after - before, 5u);
     EXPECT_LT(after - before, 600u);
+}
+
+TEST(ClockCalendar, LocalSecondsToCalendarAndBack) {
+    struct Case { uint32_t secs; int year, month, day, hour, minute, second, weekday; };
+    const Case cases[] = {
+        {0, 1904, 1, 1, 0, 0, 0, 5},                       // a Friday
+        {86399, 1904, 1, 1, 23, 59, 59, 5},
+        {86400 * 59, 1904, 2, 29, 0, 0, 0, 1},             // a leap day
+        {uint32_t(k1904 + 3600), 1970, 1, 1, 1, 0, 0, 4},
+        {0xFFFFFFFFu, 2040, 2, 6, 6, 28, 15, 1},
+    };
+    for (const auto& c : cases) {
+        const tb::LocalDate d = tb::SecsToLocalDate(c.secs);
+        EXPECT_EQ(d.year, c.year) << c.secs;
+        EXPECT_EQ(d.month, c.month) << c.secs;
+        EXPECT_EQ(d.day, c.day) << c.secs;
+        EXPECT_EQ(d.hour, c.hour) << c.secs;
+        EXPECT_EQ(d.minute, c.minute) << c.secs;
+        EXPECT_EQ(d.second, c.second) << c.secs;
+        EXPECT_EQ(d.weekday, c.weekday) << c.secs;
+        EXPECT_EQ(tb::LocalDateToSecs(c.year, c.month, c.day, c.hour, c.minute, c.second), c.secs);
+    }
+    // Months and days run over into the next year; out of range clamps.
+    EXPECT_EQ(tb::LocalDateToSecs(2023, 13, 1, 0, 0, 0), tb::LocalDateToSecs(2024, 1, 1, 0, 0, 0));
+    EXPECT_EQ(tb::LocalDateToSecs(2024, 0, 1, 0, 0, 0), tb::LocalDateToSecs(2023, 12, 1, 0, 0, 0));
+    EXPECT_EQ(tb::LocalDateToSecs(1900, 1, 1, 0, 0, 0), 0u);
+    EXPECT_EQ(tb::LocalDateToSecs(2100, 1, 1, 0, 0, 0), 0xFFFFFFFFu);
+}
+
+TEST(ClockIntl, RecordFromLocaleFields) {
+    struct Case {
+        const char* name;
+        tb::LocaleFields fields;
+        uint8_t decimal, thousands, order, flags, dateSep, cycle, timeSep;
+        const char* am;
+        const char* pm;
+    };
+    const Case cases[] = {
+        {"C", {".", "", "%m/%d/%y", "%H:%M:%S", "AM", "PM"}, '.', ',', 0, 0x60, '/', 0, ':', "AM", "PM"},
+        {"en_US", {".", ",", "%m/%d/%Y", "%r", "AM", "PM"}, '.', ',', 0, 0x60, '/', 255, ':', "AM", "PM"},
+        {"de_DE", {",", ".", "%d.%m.%Y", "%T", "", ""}, ',', '.', 1, 0x60, '.', 0, ':', "AM", "PM"},
+        {"fr_FR", {",", "\xE2\x80\xAF", "%d/%m/%Y", "%T", "", ""}, ',', 0xCA, 1, 0x60, '/', 0, ':', "AM", "PM"},
+        {"sv_SE", {",", "\xC2\xA0", "%Y-%m-%d", "%H.%M.%S", "", ""}, ',', 0xCA, 2, 0x60, '-', 0, '.', "AM", "PM"},
+        {"ISO", {".", ",", "%F", "%R", "", ""}, '.', ',', 2, 0x60, '-', 0, ':', "AM", "PM"},
+        {"no padding", {".", ",", "%e/%-m/%y", "%l:%M %p", "a.m.", "p.m."}, '.', ',', 1, 0x00, '/', 255, ':', "a.m.", "p.m."},
+        {"odd", {"\xE2\x80\xA2", "\xE4\xB8\x80", "%y|%d|%m", "%I-%M", "\xE5\x8D\x88", "PMXYZ"}, 0xA5, ',', 5, 0x60, '|', 255, '-', "?", "PMXY"},
+    };
+    for (const auto& c : cases) {
+        uint8_t r[tb::kIntlRecordSize];
+        std::memset(r, 0x77, sizeof r);
+        tb::IntlRecordFromLocale(c.fields, r);
+        EXPECT_EQ(r[0], c.decimal) << c.name;
+        EXPECT_EQ(r[1], c.thousands) << c.name;
+        EXPECT_EQ(r[7], c.order) << c.name;
+        EXPECT_EQ(r[8], c.flags) << c.name;
+        EXPECT_EQ(r[9], c.dateSep) << c.name;
+        EXPECT_EQ(r[10], c.cycle) << c.name;
+        EXPECT_EQ(r[20], c.timeSep) << c.name;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(r + 12), strnlen(reinterpret_cast<char*>(r + 12), 4)), c.am)
+            << c.name;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(r + 16), strnlen(reinterpret_cast<char*>(r + 16), 4)), c.pm)
+            << c.name;
+        EXPECT_EQ(r[31], 0) << c.name;
+    }
+}
+
+TEST(ClockIntl, UserLocaleIsRead) {
+    // The tests run in the C locale: its names and a 24-hour clock.
+    uint8_t r[tb::kIntlRecordSize];
+    tb::GetIntlResource0(r);
+    EXPECT_EQ(r[0], '.');
+    EXPECT_EQ(r[10], 0);
+    EXPECT_EQ(tb::LocaleMonthName(1, true), "Jan");
+    EXPECT_EQ(tb::LocaleMonthName(12, false), "December");
+    EXPECT_EQ(tb::LocaleWeekdayName(0, false), "Sunday");
+    EXPECT_EQ(tb::LocaleMonthName(13, false), "");
 }
