@@ -5,6 +5,7 @@
 #include "Toolbox/Files.h"
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -43,6 +45,9 @@ OSErr OSErrFromErrno(int err) {
     case EROFS: return wPrErr;
     case EBADF: return rfNumErr;
     case EINVAL: return paramErr;
+    case ENAMETOOLONG: return bdNamErr;
+    case EMFILE:
+    case ENFILE: return tmfoErr;
     default: return ioErr;
     }
 }
@@ -292,10 +297,18 @@ OSErr InfoForEntry(const FolderContext& folder, const char* name, const char* si
     return noErr;
 }
 
-// Opens `path` as a folder (`openFlags` say how) and learns what its entries need of it.
-OSErr OpenFolder(const std::string& path, const VolumeContext& volume, int openFlags, FolderContext& folder,
-                 bool& otherDevice) {
-    folder.fd = open(path.c_str(), openFlags | O_DIRECTORY | O_CLOEXEC);
+// Paths handed to calls that only take paths (extended attributes) name a
+// node through its open folder once the real path is past the system's limit.
+std::string UsablePath(const std::string& path, int fd) {
+    if (path.size() < PATH_MAX) return path;
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// Opens the folder `name` inside `atFD` (AT_FDCWD: a path), whose whole path
+// is `path`, and learns what its entries need of it. `openFlags` say how.
+OSErr OpenFolderAt(int atFD, const char* name, const std::string& path, const VolumeContext& volume, int openFlags,
+                   FolderContext& folder, bool& otherDevice) {
+    folder.fd = openat(atFD, name, openFlags | O_DIRECTORY | O_CLOEXEC);
     if (folder.fd < 0) return OSErrFromErrno(errno);
     struct statx st;
     if (int e = StatxAt(folder.fd, "", st)) {
@@ -303,7 +316,7 @@ OSErr OpenFolder(const std::string& path, const VolumeContext& volume, int openF
         folder.fd = -1;
         return OSErrFromErrno(e);
     }
-    folder.path = path;
+    folder.path = UsablePath(path, folder.fd);
     folder.volume = volume;
     folder.device = DeviceOf(st);
     folder.isVolumeRoot = IsVolumeRoot(volume, folder.device, st.stx_ino);
@@ -313,6 +326,11 @@ OSErr OpenFolder(const std::string& path, const VolumeContext& volume, int openF
     otherDevice = volume.rootKnown && !folder.isVolumeRoot &&
                   (folder.device != volume.rootDevice || IsMountRoot(st));
     return noErr;
+}
+
+OSErr OpenFolder(const std::string& path, const VolumeContext& volume, int openFlags, FolderContext& folder,
+                 bool& otherDevice) {
+    return OpenFolderAt(AT_FDCWD, path.c_str(), path, volume, openFlags, folder, otherDevice);
 }
 
 // "/a/b/" -> "/a/b"; "//a/./b" -> "/a/b"; relative paths are made absolute.
@@ -392,15 +410,19 @@ struct IteratorEntry {
     uint32_t rawOffset;   // the name's bytes in `arena`
     uint32_t rawLength;
     uint32_t macOffset;   // the Mac Roman name (length byte first) in `arena`
-    OSErr err;
-    FSCatalogInfo info;
+    int32_t sidecar;      // the offset of its "._name" sidecar's name in `arena`, -1 none
 };
 
+// A folder being listed. Its folder stays open while it is listed, so that
+// its entries are examined, and its subfolders opened, through it: a walk
+// goes as deep as folders go, whatever the length of their paths.
 struct FSIterator {
     FSRef folder;
+    FolderContext context;
     std::string arena;
     std::vector<IteratorEntry> entries;
     size_t next = 0;
+    int64_t last = -1;    // the entry FSGetCatalogInfoBulk returned last
     OSErr endErr = errFSNoMoreItems;
 };
 
@@ -416,68 +438,106 @@ static void SortEntries(FSIterator& it) {
     });
 }
 
+// A walk holds one open folder per level, and levels go deep: the process
+// takes all the descriptors it is allowed, once.
+static void AllowManyOpenFolders() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    struct rlimit lim;
+    if (getrlimit(RLIMIT_NOFILE, &lim) != 0) return;
+    const rlim_t wanted = std::min<rlim_t>(lim.rlim_max, 65536);
+    if (lim.rlim_cur >= wanted) return;
+    lim.rlim_cur = wanted;
+    setrlimit(RLIMIT_NOFILE, &lim);
+}
+
+// Lists the open folder of `it` into its entries, sorted by name.
+static void ListOpenFolder(FSIterator& it, bool otherDevice) {
+    if (otherDevice) return;  // a mount point inside the volume: nothing to list
+    std::vector<RawName> names;
+    it.endErr = ReadFolderNames(it.context.fd, it.arena, names);
+    if (it.endErr == noErr) it.endErr = errFSNoMoreItems;
+    std::vector<int32_t> sidecarOf;
+    std::vector<bool> isSidecar;
+    FindSidecars(it.context.fd, it.arena, names, sidecarOf, isSidecar);
+    it.entries.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (isSidecar[i]) continue;
+        const int32_t sidecar = sidecarOf[i] >= 0 ? int32_t(names[size_t(sidecarOf[i])].offset) : -1;
+        it.entries.push_back({names[i].offset, names[i].length, 0, sidecar});
+    }
+    // The Mac Roman names go after the raw ones (the arena moves as it grows).
+    for (IteratorEntry& e : it.entries) {
+        Str255 mac;
+        FileNameToPStr(it.arena.data() + e.rawOffset, e.rawLength, mac);
+        e.macOffset = uint32_t(it.arena.size());
+        it.arena.append(reinterpret_cast<const char*>(mac), size_t(mac[0]) + 1);
+    }
+    SortEntries(it);
+}
+
 OSErr FSOpenIterator(const FSRef& folderRef, FSIterator*& iterator) {
     iterator = nullptr;
     if (!folderRef.IsValid()) return paramErr;
-    VolumeContext volume = ContextFor(folderRef);
-    FolderContext folder;
+    AllowManyOpenFolders();
+    auto* it = new FSIterator;
     bool otherDevice = false;
     // A link is never followed into a folder.
-    if (OSErr err = OpenFolder(folderRef.path, volume, O_RDONLY | O_NOFOLLOW, folder, otherDevice)) return err;
-
-    auto* it = new FSIterator;
+    if (OSErr err = OpenFolder(folderRef.path, ContextFor(folderRef), O_RDONLY | O_NOFOLLOW, it->context, otherDevice)) {
+        delete it;
+        return err;
+    }
     it->folder = folderRef;
-    it->folder.volume = volume.volume;
-    if (otherDevice) {  // a mount point inside the volume: nothing to list
-        close(folder.fd);
-        iterator = it;
-        return noErr;
-    }
-    std::vector<RawName> names;
-    it->endErr = ReadFolderNames(folder.fd, it->arena, names);
-    if (it->endErr == noErr) it->endErr = errFSNoMoreItems;
-    std::vector<int32_t> sidecarOf;
-    std::vector<bool> isSidecar;
-    FindSidecars(folder.fd, it->arena, names, sidecarOf, isSidecar);
+    it->folder.volume = it->context.volume.volume;
+    ListOpenFolder(*it, otherDevice);
+    iterator = it;
+    return noErr;
+}
 
-    it->entries.reserve(names.size());
-    const char* arena = it->arena.data();
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (isSidecar[i]) continue;
-        IteratorEntry e;
-        e.rawOffset = names[i].offset;
-        e.rawLength = names[i].length;
-        e.macOffset = 0;
-        const char* sidecar = sidecarOf[i] >= 0 ? arena + names[size_t(sidecarOf[i])].offset : nullptr;
-        e.err = InfoForEntry(folder, arena + e.rawOffset, sidecar, true, Valence::Walk, e.info);
-        it->entries.push_back(e);
+OSErr FSOpenSubIterator(FSIterator* parent, FSIterator*& iterator) {
+    iterator = nullptr;
+    if (!parent || parent->last < 0) return paramErr;
+    const IteratorEntry& e = parent->entries[size_t(parent->last)];
+    const std::string name(parent->arena.data() + e.rawOffset, e.rawLength);
+    auto* it = new FSIterator;
+    bool otherDevice = false;
+    it->folder.path = JoinPath(parent->folder.path, name);
+    it->folder.volume = parent->folder.volume;
+    if (OSErr err = OpenFolderAt(parent->context.fd, name.c_str(), it->folder.path, parent->context.volume,
+                                 O_RDONLY | O_NOFOLLOW, it->context, otherDevice)) {
+        delete it;
+        return err;
     }
-    // The Mac Roman names go after the raw ones (the arena moves as it grows).
-    for (IteratorEntry& e : it->entries) {
-        Str255 mac;
-        FileNameToPStr(it->arena.data() + e.rawOffset, e.rawLength, mac);
-        e.macOffset = uint32_t(it->arena.size());
-        it->arena.append(reinterpret_cast<const char*>(mac), size_t(mac[0]) + 1);
-    }
-    close(folder.fd);
-    SortEntries(*it);
+    ListOpenFolder(*it, otherDevice);
     iterator = it;
     return noErr;
 }
 
 OSErr FSGetCatalogInfoBulk(FSIterator* it, FSCatalogEntry& entry) {
     if (!it) return paramErr;
-    if (it->next >= it->entries.size()) return it->endErr;
-    const IteratorEntry& e = it->entries[it->next++];
-    entry.ref.path = JoinPath(it->folder.path, std::string_view(it->arena.data() + e.rawOffset, e.rawLength));
-    entry.ref.volume = it->folder.volume;
-    entry.info = e.info;
-    const auto* mac = reinterpret_cast<const unsigned char*>(it->arena.data() + e.macOffset);
-    std::memcpy(entry.name, mac, size_t(mac[0]) + 1);
-    return e.err;
+    const char* arena = it->arena.data();
+    while (it->next < it->entries.size()) {
+        const size_t index = it->next++;
+        const IteratorEntry& e = it->entries[index];
+        const char* sidecar = e.sidecar >= 0 ? arena + e.sidecar : nullptr;
+        OSErr err = InfoForEntry(it->context, arena + e.rawOffset, sidecar, true, Valence::Walk, entry.info);
+        // An entry removed since the folder was read is simply no longer there.
+        if (err == fnfErr) continue;
+        it->last = int64_t(index);
+        entry.ref.path = JoinPath(it->folder.path, std::string_view(arena + e.rawOffset, e.rawLength));
+        entry.ref.volume = it->folder.volume;
+        const auto* mac = reinterpret_cast<const unsigned char*>(arena + e.macOffset);
+        std::memcpy(entry.name, mac, size_t(mac[0]) + 1);
+        return err;
+    }
+    return it->endErr;
 }
 
-void FSCloseIterator(FSIterator* iterator) { delete iterator; }
+void FSCloseIterator(FSIterator* iterator) {
+    if (iterator && iterator->context.fd >= 0) close(iterator->context.fd);
+    delete iterator;
+}
 
 // --- One node -------------------------------------------------------------
 

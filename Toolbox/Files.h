@@ -84,15 +84,21 @@ struct FSCatalogEntry {
     Str255 name;                  // Mac Roman, as Text's FileNameToPStr gives it
 };
 
-// Flat iteration over a folder. The entries are read at open, AppleDouble
+// Flat iteration over a folder. The names are read at open, AppleDouble
 // "._name" sidecars are taken as metadata of their files (never listed), and
 // the rest are listed in order of their names (case-insensitive comparison of
 // the Mac Roman names, ties by the raw bytes), so listings repeat run to run.
-// Symbolic links are listed as files of their own size (never followed); FIFOs,
-// sockets and devices as empty files (never opened); a folder on another
-// device than its volume's root folder lists as empty.
+// Each entry is examined when it is fetched; one removed since the folder was
+// read is skipped. Symbolic links are listed as files of their own size (never
+// followed); FIFOs, sockets and devices as empty files (never opened); a folder
+// on another device than its volume's root folder lists as empty.
+// The iterator keeps its folder open until it is closed.
 struct FSIterator;
 OSErr FSOpenIterator(const FSRef& folder, FSIterator*& iterator);
+// Opens the folder that `parent` fetched last, through the parent's open
+// folder, so that no path has to be spelled out: folders list however deep
+// they lie. paramErr when the parent has fetched nothing yet.
+OSErr FSOpenSubIterator(FSIterator* parent, FSIterator*& iterator);
 // The next entry; errFSNoMoreItems after the last. An entry whose information
 // cannot be read yields that error (the walk decides whether it is quiet).
 OSErr FSGetCatalogInfoBulk(FSIterator* iterator, FSCatalogEntry& entry);

@@ -318,9 +318,10 @@ OSErr FSGetVolumeInfo(FSVolumeRefNum volume, FSVolumeInfo& info) {
     // A listed folder shares a large host file system: its counts say nothing.
     if (!v->listed && vfs.f_files > vfs.f_ffree)
         info.fileCount = uint32_t(std::min<uint64_t>(vfs.f_files - vfs.f_ffree, UINT32_MAX));
-    const bool locked = v->readOnlyMount || (vfs.f_flag & ST_RDONLY) ||
-                        (v->listed && faccessat(AT_FDCWD, v->mountPoint.c_str(), W_OK, AT_EACCESS) != 0);
+    const bool readOnly = v->readOnlyMount || (vfs.f_flag & ST_RDONLY);
+    const bool locked = readOnly || (v->listed && faccessat(AT_FDCWD, v->mountPoint.c_str(), W_OK, AT_EACCESS) != 0);
     if (locked) info.flags |= kFSVolFlagSoftwareLockedMask;
+    info.modifyDateCoversVolume = readOnly;
     info.name = VolumeName(*v);
     info.root.path = v->mountPoint;
     info.root.volume = v->refNum;

@@ -21,7 +21,11 @@ enum : uint16_t {
 
 struct FSVolumeInfo {
     UTCDateTime createDate;       // the root's birth time, when known
-    UTCDateTime modifyDate;
+    UTCDateTime modifyDate;       // the root folder's: it moves only when an entry of the root changes
+    // True when no change anywhere on the volume can have passed modifyDate
+    // by: the volume is mounted read-only. A writable volume can change deep
+    // inside while its root folder's date stands still.
+    bool modifyDateCoversVolume = false;
     uint64_t totalBytes = 0;
     uint64_t freeBytes = 0;
     uint32_t fileCount = 0;       // files and folders together, as the file system

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/Drawing/display.h"
@@ -934,39 +935,43 @@ static void RequestRebuild(CatalogWindowInfo* cInfo) {
     cInfo->rebuildPane1 = cInfo->rebuildPane2 = cInfo->recountSelection = 1;
 }
 
+// One list's half of SetSortingMethod. Codes 1..lastMethod choose a method,
+// the two after it the direction; any other code sorts by name. False for
+// -1 (this list's method stays).
+template <typename Proc, size_t N>
+static bool SetListSorting(int16_t code, const Proc (&comparators)[N], const uint16_t (&columns)[N],
+                           uint16_t& method, Proc& compare, uint16_t& column, uint8_t& descending) {
+    constexpr int16_t lastMethod = int16_t(N - 1);
+    if (code == -1) return false;
+    if (code <= lastMethod) method = uint16_t(code);
+    if (code >= 1 && code <= lastMethod) {
+        compare = comparators[code];
+        column = columns[code];
+    } else if (code == lastMethod + 1 || code == lastMethod + 2) {
+        descending = code == lastMethod + 2;
+    } else {
+        compare = comparators[1];
+        column = columns[1];
+    }
+    return true;
+}
+
 void SetSortingMethod(CatalogWindowInfo* cInfo, int16_t fileCode, int16_t volumeCode, bool resort) {
     if (!cInfo) return;
-    if (fileCode != -1) {
-        if (fileCode <= kFileSortComment) cInfo->fileSortMethod = uint16_t(fileCode);
-        if (fileCode >= kFileSortName && fileCode <= kFileSortComment) {
-            cInfo->fileCompare = kFileComparators[fileCode];
-            cInfo->fileSortColumn = kFileSortColumns[fileCode];
-        } else if (fileCode == kFileSortAscending || fileCode == kFileSortDescending) {
-            cInfo->fileSortDescending = fileCode == kFileSortDescending;
-        } else {
-            cInfo->fileCompare = FNameComp;
-            cInfo->fileSortColumn = 1;
-        }
-        if (resort) {
-            RequestRebuild(cInfo);
-            SortEntireList(cInfo);
-        }
+    static_assert(std::size(kFileComparators) == kFileSortComment + 1 && kFileSortDescending == kFileSortComment + 2);
+    static_assert(std::size(kVolumeComparators) == kVolumeSortComment + 1 &&
+                  kVolumeSortDescending == kVolumeSortComment + 2);
+    if (SetListSorting(fileCode, kFileComparators, kFileSortColumns, cInfo->fileSortMethod, cInfo->fileCompare,
+                       cInfo->fileSortColumn, cInfo->fileSortDescending) &&
+        resort) {
+        RequestRebuild(cInfo);
+        SortEntireList(cInfo);
     }
-    if (volumeCode != -1) {
-        if (volumeCode <= kVolumeSortComment) cInfo->volumeSortMethod = uint16_t(volumeCode);
-        if (volumeCode >= kVolumeSortName && volumeCode <= kVolumeSortComment) {
-            cInfo->volumeCompare = kVolumeComparators[volumeCode];
-            cInfo->volumeSortColumn = kVolumeSortColumns[volumeCode];
-        } else if (volumeCode == kVolumeSortAscending || volumeCode == kVolumeSortDescending) {
-            cInfo->volumeSortDescending = volumeCode == kVolumeSortDescending;
-        } else {
-            cInfo->volumeCompare = VNameComp;
-            cInfo->volumeSortColumn = 1;
-        }
-        if (resort) {
-            RequestRebuild(cInfo);
-            SortVolumeList(cInfo);
-        }
+    if (SetListSorting(volumeCode, kVolumeComparators, kVolumeSortColumns, cInfo->volumeSortMethod,
+                       cInfo->volumeCompare, cInfo->volumeSortColumn, cInfo->volumeSortDescending) &&
+        resort) {
+        RequestRebuild(cInfo);
+        SortVolumeList(cInfo);
     }
 }
 

@@ -161,12 +161,21 @@ OSErr CopyExtDataToBuffer(tb::FSIORefNum refNum, uint16_t& length) {
     return tb::noErr;
 }
 
+// A sound table fits its handle and gives every kind an id of its own: two
+// kinds under one id would read, and save, each other's data.
 static bool ExtDataIDTableIsSound(tb::Handle table) {
     size_t size = tb::GetHandleSize(table);
     if (size < kExtDataIDTableHead) return false;
     uint64_t count = tb::GetBE16(table->bytes);
     uint64_t entrySize = tb::GetBE32(table->bytes + 2);
-    return entrySize >= 8 && kExtDataIDTableHead + count * entrySize <= size;
+    if (entrySize < 8 || kExtDataIDTableHead + count * entrySize > size) return false;
+    std::vector<bool> used(UINT16_MAX + 1);
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint16_t id = tb::GetBE16(table->bytes + kExtDataIDTableHead + i * entrySize);
+        if (used[id]) return false;
+        used[id] = true;
+    }
+    return true;
 }
 
 int16_t FLookUpExtDataID(tb::Handle table, OSType kind) {
@@ -791,30 +800,29 @@ static void ResolveExtDataIDs(CatalogWindowInfo* cInfo) {
     }
 }
 
-// The page format and print settings from their blocks; bytes that do not
-// give usable objects give the defaults.
+// One print object from its block; bytes that do not give a usable object
+// give the default one.
+template <typename Object>
+static Object* ReadPrintObject(CatalogWindowInfo* cInfo, OSType tag, tb::OSStatus (*unflatten)(tb::Handle, Object*&),
+                               tb::OSStatus (*validate)(Object*, bool*), tb::OSStatus (*create)(Object*&),
+                               tb::OSStatus (*makeDefault)(Object*)) {
+    TaggedBlock* block = FindTag(cInfo, tag);
+    Object* object = nullptr;
+    if (block && unflatten(block->data, object) == tb::kPMNoError && validate(object, nullptr) == tb::kPMNoError)
+        return object;
+    if (!object) create(object);
+    makeDefault(object);
+    return object;
+}
+
+// The page format and print settings from their blocks.
 static void SetUpPrintObjects(CatalogWindowInfo* cInfo) {
     tb::PMBegin();
-    TaggedBlock* block = FindTag(cInfo, kTagPageFormat);
-    tb::PMPageFormat* format = nullptr;
-    if (block && tb::PMUnflattenPageFormat(block->data, format) == tb::kPMNoError &&
-        tb::PMValidatePageFormat(format, nullptr) == tb::kPMNoError) {
-        cInfo->pageFormat = format;
-    } else {
-        if (!format) tb::PMNewPageFormat(format);
-        tb::PMDefaultPageFormat(format);
-        cInfo->pageFormat = format;
-    }
-    block = FindTag(cInfo, kTagPrintSettings);
-    tb::PMPrintSettings* settings = nullptr;
-    if (block && tb::PMUnflattenPrintSettings(block->data, settings) == tb::kPMNoError &&
-        tb::PMValidatePrintSettings(settings, nullptr) == tb::kPMNoError) {
-        cInfo->printSettings = settings;
-    } else {
-        if (!settings) tb::PMNewPrintSettings(settings);
-        tb::PMDefaultPrintSettings(settings);
-        cInfo->printSettings = settings;
-    }
+    cInfo->pageFormat = ReadPrintObject(cInfo, kTagPageFormat, tb::PMUnflattenPageFormat, tb::PMValidatePageFormat,
+                                        tb::PMNewPageFormat, tb::PMDefaultPageFormat);
+    cInfo->printSettings = ReadPrintObject(cInfo, kTagPrintSettings, tb::PMUnflattenPrintSettings,
+                                           tb::PMValidatePrintSettings, tb::PMNewPrintSettings,
+                                           tb::PMDefaultPrintSettings);
     tb::PMEnd();
 }
 

@@ -8,6 +8,7 @@
 
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/DiskTypes/diskTypes.h"
+#include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Scanning/archiveScanner.h"
@@ -34,6 +35,7 @@ uint32_t howManyFiles = 0;
 uint32_t howManyArchives = 0;
 uint8_t diskScanAborted = 0;
 int16_t scanningError = 0;
+Str255 gTooDeepFolder = {};
 
 tb::Handle scanBuffer = nullptr;
 uint32_t sbStartOff = 0;
@@ -86,7 +88,9 @@ static void StopScan(OSErr err) {
 }
 
 // Errors that end a folder's listing while keeping what was gathered: the
-// folder went away, could not be read or is simply finished.
+// folder went away, could not be read or is simply finished. A name the
+// system refuses as too long is never one of them: the folder's contents
+// would be lost without a word.
 static bool IsQuietFolderError(OSErr err) {
     return err == tb::afpAccessDenied || err == tb::fnfErr || err == tb::ioErr || err == tb::dirNFErr ||
            err == tb::errFSNoMoreItems;
@@ -479,15 +483,15 @@ static bool ExcludeFile(const FSCatalogEntry& entry) {
     return false;
 }
 
-static bool ExcludeFolder(const FSCatalogEntry& entry, bool inRoot, const RootFolders& roots) {
+static bool ExcludeFolder(const FSCatalogEntry& entry, const RootFolders* roots) {
     static const unsigned char kBackupsName[] = "\x10"
                                                 "Backups.backupdb";
     const tb::FinderInfo& fi = entry.info.finderInfo;
-    if (inRoot) {
-        if (roots.haveDesktop && tb::FSCompareFSRefs(entry.ref, roots.desktop) &&
+    if (roots) {
+        if (roots->haveDesktop && tb::FSCompareFSRefs(entry.ref, roots->desktop) &&
             (!ScanOption(kScanDesktopFolder) || entry.info.valence == 0))
             return true;
-        if (roots.haveTrash && tb::FSCompareFSRefs(entry.ref, roots.trash) &&
+        if (roots->haveTrash && tb::FSCompareFSRefs(entry.ref, roots->trash) &&
             (!ScanOption(kScanTrash) || entry.info.valence == 0))
             return true;
         if (UCompareString(entry.name, kBackupsName) == 0) return true;
@@ -522,11 +526,22 @@ static uint64_t FileScanSize(const FSCatalogInfo& info) {
     return info.dataPhysicalSize + info.rsrcPhysicalSize;
 }
 
+static uint32_t WalkFolder(CatalogWindowInfo* winInfo, WindowRef window, tb::FSIterator* iterator, uint16_t depth,
+                           const RootFolders* roots, CustomList& customList, uint32_t& childCount,
+                           uint64_t& totalSize, bool& customBelow);
+
+// A folder at the deepest level a catalog document holds keeps its record but
+// not its contents; the first one met is named to the user after the scan.
+static void NoteFolderTooDeep(const unsigned char* name) {
+    if (gTooDeepFolder[0] == 0) tb::PStrCopy(gTooDeepFolder, name, sizeof(gTooDeepFolder));
+}
+
 // One included folder: its record, its subtree, then its counts and size.
-// Returns the records of its subtree.
-static uint32_t ScanSubfolder(CatalogWindowInfo* winInfo, WindowRef window, const FSCatalogEntry& entry,
-                              uint16_t depth, uint32_t distance, DataPtr& prevSibling, bool found,
-                              const DataPtr& oldItem, const FileDirInfo& oldRecord, uint64_t& totalSize,
+// Returns the records of its subtree. The folder is opened through `parent`,
+// the listing that holds it.
+static uint32_t ScanSubfolder(CatalogWindowInfo* winInfo, WindowRef window, tb::FSIterator* parent,
+                              const FSCatalogEntry& entry, uint16_t depth, uint32_t distance, DataPtr& prevSibling,
+                              bool found, const DataPtr& oldItem, const FileDirInfo& oldRecord, uint64_t& totalSize,
                               bool& customBelow) {
     bool folderCustom = false;
     FillDirInfo(winInfo, window, entry.info, entry.name, depth, distance, prevSibling, found, oldItem, oldRecord,
@@ -536,8 +551,22 @@ static uint32_t ScanSubfolder(CatalogWindowInfo* winInfo, WindowRef window, cons
 
     uint32_t subChildren = 0;
     uint64_t subSize = 0;
-    uint32_t below = ScanDirectory(winInfo, window, entry.ref, uint16_t(depth + 1), found, oldItem, oldRecord,
-                                   subChildren, subSize, folderCustom);
+    uint32_t below = 0;
+    if (depth >= kMaxFolderDepth) {
+        NoteFolderTooDeep(entry.name);
+    } else {
+        CustomList customList = found ? UpdBuildCustomList(winInfo, oldItem, oldRecord) : nullptr;
+        tb::FSIterator* iterator = nullptr;
+        OSErr err = tb::FSOpenSubIterator(parent, iterator);
+        if (err == noErr) {
+            below = WalkFolder(winInfo, window, iterator, uint16_t(depth + 1), nullptr, customList, subChildren,
+                               subSize, folderCustom);
+            tb::FSCloseIterator(iterator);
+        } else if (!IsQuietFolderError(err)) {
+            StopScan(err);
+        }
+        UpdCleanUpCustomList(customList);
+    }
 
     FileDirInfo record;
     GetFileDataFromScanBuffer(winInfo, currentData, folderOffset, record);
@@ -575,25 +604,38 @@ uint32_t ScanDirectory(CatalogWindowInfo* winInfo, WindowRef window, const FSRef
                        bool useCustom, const DataPtr& oldItem, const FileDirInfo& oldRecord, uint32_t& childCount,
                        uint64_t& totalSize, bool& customBelow) {
     CustomList customList = useCustom ? UpdBuildCustomList(winInfo, oldItem, oldRecord) : nullptr;
-
     // A folder that cannot be listed (no permission, gone) keeps no items but
     // does not stop the scan; Linux volumes hold such folders routinely.
     tb::FSIterator* iterator = nullptr;
     OSErr err = tb::FSOpenIterator(folderRef, iterator);
-    if (err != noErr) {
-        if (!IsQuietFolderError(err)) StopScan(err);
-        UpdCleanUpCustomList(customList);
-        return 0;
+    uint32_t k = 0;
+    if (err == noErr) {
+        RootFolders roots;
+        if (depth == 1) {
+            gTooDeepFolder[0] = 0;
+            LookUpRootFolders(folderRef.volume, roots);
+        }
+        k = WalkFolder(winInfo, window, iterator, depth, depth == 1 ? &roots : nullptr, customList, childCount,
+                       totalSize, customBelow);
+        tb::FSCloseIterator(iterator);
+    } else if (!IsQuietFolderError(err)) {
+        StopScan(err);
     }
-    const bool inRoot = depth == 1;
-    RootFolders roots;
-    if (inRoot) LookUpRootFolders(folderRef.volume, roots);
+    UpdCleanUpCustomList(customList);
+    return k;
+}
+
+// The entries of one open folder, each excluded or written as the next
+// record. `roots` is given for the volume's root folder only.
+static uint32_t WalkFolder(CatalogWindowInfo* winInfo, WindowRef window, tb::FSIterator* iterator, uint16_t depth,
+                           const RootFolders* roots, CustomList& customList, uint32_t& childCount,
+                           uint64_t& totalSize, bool& customBelow) {
 
     uint32_t k = 0;
     DataPtr prevSibling{currentData, 0};
     FSCatalogEntry entry;
     while (!diskScanAborted) {
-        err = tb::FSGetCatalogInfoBulk(iterator, entry);
+        OSErr err = tb::FSGetCatalogInfoBulk(iterator, entry);
         if (err != noErr) {
             if (!IsQuietFolderError(err)) StopScan(err);
             break;
@@ -607,20 +649,18 @@ uint32_t ScanDirectory(CatalogWindowInfo* winInfo, WindowRef window, const FSRef
                      UpdFindInCustomList(customList, UUTCDateTimeToSecs(entry.info.createDate), entry.name, winInfo,
                                          foundItem, foundRecord);
         const bool isFolder = (entry.info.nodeFlags & tb::kFSNodeIsDirectoryMask) != 0;
-        if (isFolder ? ExcludeFolder(entry, inRoot, roots) : ExcludeFile(entry)) continue;
+        if (isFolder ? ExcludeFolder(entry, roots) : ExcludeFile(entry)) continue;
 
         if (!TakeRecordSlot(winInfo)) break;
         k++;
         childCount++;
         const uint32_t distance = sizeOfData * k;
         if (isFolder)
-            k += ScanSubfolder(winInfo, window, entry, depth, distance, prevSibling, found, foundItem, foundRecord,
-                               totalSize, customBelow);
+            k += ScanSubfolder(winInfo, window, iterator, entry, depth, distance, prevSibling, found, foundItem,
+                               foundRecord, totalSize, customBelow);
         else
             ScanFile(winInfo, window, entry, depth, distance, prevSibling, found, foundItem, foundRecord, totalSize,
                      customBelow);
     }
-    tb::FSCloseIterator(iterator);
-    UpdCleanUpCustomList(customList);
     return k;
 }

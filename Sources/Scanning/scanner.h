@@ -25,6 +25,10 @@ extern uint32_t howManyFiles;        // items counted as files
 extern uint32_t howManyArchives;
 extern uint8_t diskScanAborted;      // user stop, error or memory: every builder stops
 extern int16_t scanningError;        // the error that stopped the scan, 0 none
+// The first folder of the scan that lies at the deepest level a catalog
+// holds: it is catalogued without its contents. Empty when none; cleared as
+// the walk of a volume's root folder begins.
+extern Str255 gTooDeepFolder;
 
 // Write-behind buffers for a volume whose item or extension area lives in the
 // scratch files: runs of records [sbStartOff, sbEndOff) and the extension

@@ -9,6 +9,7 @@
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/ItemManipulation/finderEvents.h"
 #include "Sources/Palvek/dataMem_undo.h"
+#include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Reports/labelList.h"
@@ -29,6 +30,7 @@ namespace {
 
 constexpr int16_t kAlertOutOfMemory = 20;
 constexpr int16_t kAlertScanError = 21;
+constexpr int16_t kAlertFolderTooDeep = 71;
 constexpr int16_t kAlertAlreadyCatalogued = 63;
 constexpr uint32_t kNewVolumeStoredSize = 98;
 constexpr uint16_t kGrowthForServers = 2000;
@@ -51,15 +53,34 @@ struct CarriedData {
     Str31 labelTemplateName = {};
     uint16_t labelCopies = 1;
     bool onLabelList = false;
+    bool oldOnLabelList = false;
     bool updating = false;
     VolumeHandle oldVolume = nullptr;
     DataPtr oldRoot;
     FileDirInfo oldRootRecord = {};
 };
 
-enum class ScanChoice { kNothing, kNewDisk, kUpdate };
+// An update asked for through the update-without-asking option carries the
+// disk's label settings over too; one decided in alert 63 or on mount starts
+// them afresh, as for a new disk.
+enum class ScanChoice { kNothing, kNewDisk, kUpdate, kUpdateWithLabels };
 
-// Step 1: a clean scan state.
+// Stop alert 21 with the error number.
+void ShowScanError(OSErr err) {
+    Str255 text;
+    UNumToString(err, text);
+    DStandardAlert(kAlertStop, kAlertScanError, text, nullptr, nullptr, nullptr, kAlertDefault1, nullptr);
+}
+
+// Alert 71, once a scan is done: a folder lay so deep that a catalog cannot
+// hold what is inside it, so it was catalogued empty.
+void ReportFolderTooDeep() {
+    Str255 depth;
+    UNumToString(kMaxFolderDepth, depth);
+    DStandardAlert(kAlertNote, kAlertFolderTooDeep, gTooDeepFolder, depth, nullptr, nullptr, kAlertDefault1, nullptr);
+}
+
+// A clean scan state: no error, empty write-behind buffers, a new disk.
 void ResetScanState(tb::FSVolumeRefNum vRefNum) {
     ReallocateBuffer();
     g_scannedVRefNum = vRefNum;
@@ -72,6 +93,7 @@ void ResetScanState(tb::FSVolumeRefNum vRefNum) {
     scannerMode = kScannerNewDisk;
     scanningError = 0;
     diskScanAborted = 0;
+    gTooDeepFolder[0] = 0;
 }
 
 ScanChoice WhenNotMatched(bool userStop, bool scanNew) {
@@ -96,7 +118,7 @@ ScanChoice AskAlreadyCatalogued(const unsigned char* volumeName, VolumeHandle ma
     return ScanChoice::kNothing;
 }
 
-// Step 4: new disk, update or nothing.
+// Recognition decides: new disk, update or nothing.
 ScanChoice DecideScan(CatalogWindowInfo* winInfo, tb::FSVolumeRefNum vRefNum, const tb::FSVolumeInfo& info,
                       const unsigned char* volumeName, bool scanNew, bool quiet, VolumeHandle& matched) {
     const bool automatic = bkgndScannerActivated && !g_batchScanning;
@@ -108,7 +130,7 @@ ScanChoice DecideScan(CatalogWindowInfo* winInfo, tb::FSVolumeRefNum vRefNum, co
             return WhenNotMatched(userStop, scanNew);
         bool updateConfirmed = false;
         if (!CheckIfDiskNeedsUpdating(winInfo, volumeName, info, matched, ask, updateConfirmed)) return WhenUnchanged();
-        return ScanChoice::kUpdate;
+        return ScanChoice::kUpdateWithLabels;
     }
 
     const bool ask = !automatic;
@@ -130,9 +152,9 @@ void ForgetJustAdded(CatalogWindowInfo* winInfo) {
     for (VolumeHandle v = winInfo->volumeListHead; v; v = v->nextVolume) v->volumeState &= ~kVolJustAdded;
 }
 
-// Step 4 F: takes what the update keeps from the catalogued disk, then parks
-// the old copy on the undo stack.
-void TakeOldDisk(CatalogWindowInfo* winInfo, VolumeHandle matched, CarriedData& carried) {
+// Takes what the update keeps from the catalogued disk, then parks the old
+// copy on the undo stack.
+void TakeOldDisk(CatalogWindowInfo* winInfo, VolumeHandle matched, bool withLabels, CarriedData& carried) {
     carried.updating = true;
     carried.oldVolume = matched;
     carried.oldRoot = DataPtr{matched, kRootOffset};
@@ -149,16 +171,19 @@ void TakeOldDisk(CatalogWindowInfo* winInfo, VolumeHandle matched, CarriedData& 
         carried.commentLength = length < kMaxCarriedComment ? length : kMaxCarriedComment;
     GetUserVolumeName(winInfo, carried.oldRoot, root, carried.userVolumeName);
 
-    // Every update keeps the disk's label template, copies and place on the label list.
-    tb::PStrCopy(carried.labelTemplateName, matched->labelTemplateName, sizeof(carried.labelTemplateName));
-    carried.labelCopies = matched->labelCopies;
-    carried.onLabelList = (matched->volumeFlags & kOnLabelListFlag) != 0;
+    if (withLabels) {
+        tb::PStrCopy(carried.labelTemplateName, matched->labelTemplateName, sizeof(carried.labelTemplateName));
+        carried.labelCopies = matched->labelCopies;
+        carried.onLabelList = (matched->volumeFlags & kOnLabelListFlag) != 0;
+    }
+    // Put back after a stopped update, the old copy returns to the label list.
+    carried.oldOnLabelList = (matched->volumeFlags & kOnLabelListFlag) != 0;
 
     RemoveVolumeFromList(winInfo, matched);
     scannerMode = kScannerUpdate;
 }
 
-// Step 6: the new volume record, sized from the volume's item count.
+// The new volume record, sized from the volume's item count.
 OSErr PrepareVolumeRecord(CatalogWindowInfo* winInfo) {
     memoryAllocated = 0;
     totalFiles = 1;
@@ -193,7 +218,7 @@ OSErr PrepareVolumeRecord(CatalogWindowInfo* winInfo) {
     return tb::noErr;
 }
 
-// Step 7: the header of the new volume.
+// The header of the new volume.
 void SetUpNewHeader(const CarriedData& carried, uint32_t scanDate) {
     currentData->extData = nullptr;
     currentData->extScratchPos = int32_t(kNoScratchPos);
@@ -216,7 +241,7 @@ void AddRootExtData(CatalogWindowInfo* winInfo, const void* data, uint16_t lengt
     PutFileDataInScanBuffer(winInfo, currentData, kRootOffset, root, true);
 }
 
-// Step 11: the old disk's own data goes to the new root.
+// The old disk's own data goes to the new root.
 void RestoreRootData(CatalogWindowInfo* winInfo, const CarriedData& carried) {
     if (carried.noteLength > 0) AddRootExtData(winInfo, carried.note, uint16_t(carried.noteLength), winInfo->noteExtID);
     if (!carried.updating) return;
@@ -248,7 +273,7 @@ void StoreBufferWriteError(OSErr err) {
     ShowNoMoreRAMBox(kAlertOutOfMemory);
 }
 
-// Step 12: the runs the write-behind buffers still hold go to the scratch files.
+// The runs the write-behind buffers still hold go to the scratch files.
 void FlushScanBuffers(CatalogWindowInfo* winInfo) {
     if (extBuffer) {
         if ((currentData->volumeState & kVolExtSpilled) && ebBufferInUse > ebStartOff)
@@ -291,26 +316,14 @@ void PutOldDiskBack(CatalogWindowInfo* winInfo, const CarriedData& carried) {
     GetFileData(root, record, winInfo->scratchRefNum);
     record.flags &= uint16_t(~kFDDeleted);
     PutFileData(root, record, winInfo->scratchRefNum);
-    if (carried.onLabelList) {
+    if (carried.oldOnLabelList) {
         bool wholeRedraw = false;
         LRAddSpecToList(winInfo, &root, &wholeRedraw, true);
         old->volumeFlags |= kOnLabelListFlag;
     }
 }
 
-// The stop alert for an error that stopped the walk. A volume that went away
-// during the scan (-35) is reported too: the scan was abandoned, not finished.
-void ReportStoppedScan(OSErr err) {
-    if (err == tb::nsvErr) {
-        Str255 text;
-        UNumToString(err, text);
-        DStandardAlert(kAlertStop, kAlertScanError, text, nullptr, nullptr, nullptr, kAlertDefault1, nullptr);
-        return;
-    }
-    HandleScanError(err);
-}
-
-// Step 13: a stopped scan leaves the catalog as it was before.
+// A stopped scan leaves the catalog as it was before.
 OSErr BackOutScan(CatalogWindowInfo* winInfo, const CarriedData& carried) {
     if (currentData) {
         if (currentData->volumeState & kVolItemsSpilled)
@@ -323,11 +336,13 @@ OSErr BackOutScan(CatalogWindowInfo* winInfo, const CarriedData& carried) {
     if (carried.updating) PutOldDiskBack(winInfo, carried);
     ReallocateBuffer();
     ClearUndoStack();
-    if (scanningError != 0) ReportStoppedScan(scanningError);
+    // A volume that went away during the walk (-35) is reported too: the scan
+    // was abandoned, not finished.
+    if (scanningError != 0) ShowScanError(scanningError);
     return scanningError;
 }
 
-// Step 14: the finished scan joins the catalog and becomes its undoable operation.
+// The finished scan joins the catalog and becomes its undoable operation.
 void FinishScan(CatalogWindowInfo* winInfo, WindowRef window, const CarriedData& carried) {
     if (carried.labelTemplateName[0] != 0)
         tb::PStrCopy(currentData->labelTemplateName, carried.labelTemplateName, sizeof(currentData->labelTemplateName));
@@ -353,10 +368,7 @@ void FinishScan(CatalogWindowInfo* winInfo, WindowRef window, const CarriedData&
 }  // namespace
 
 void HandleScanError(OSErr err) {
-    if (err == tb::nsvErr) return;
-    Str255 text;
-    UNumToString(err, text);
-    DStandardAlert(kAlertStop, kAlertScanError, text, nullptr, nullptr, nullptr, kAlertDefault1, nullptr);
+    if (err != tb::nsvErr) ShowScanError(err);
 }
 
 OSErr ScanDrive(CatalogWindowInfo* winInfo, WindowRef window, tb::FSVolumeRefNum vRefNum, bool scanNew, bool quiet) {
@@ -377,7 +389,8 @@ OSErr ScanDrive(CatalogWindowInfo* winInfo, WindowRef window, tb::FSVolumeRefNum
     // The scan becomes the catalog's undoable operation: the last one ends here.
     ClearUndoStack();
     ForgetJustAdded(winInfo);
-    if (choice == ScanChoice::kUpdate) TakeOldDisk(winInfo, matched, carried);
+    if (choice == ScanChoice::kUpdate || choice == ScanChoice::kUpdateWithLabels)
+        TakeOldDisk(winInfo, matched, choice == ScanChoice::kUpdateWithLabels, carried);
 
     filesScanned = howManyFiles = howManyArchives = 0;
     filesOnDisk = info.fileCount + info.folderCount;
@@ -418,6 +431,7 @@ OSErr ScanDrive(CatalogWindowInfo* winInfo, WindowRef window, tb::FSVolumeRefNum
     InstallIdentFile(winInfo, vRefNum, scanDate, carried.oldScanDate, carried.serial);
     FinishScan(winInfo, window, carried);
     currentData = nullptr;
+    if (gTooDeepFolder[0] != 0) ReportFolderTooDeep();
     return tb::noErr;
 }
 

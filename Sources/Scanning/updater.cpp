@@ -259,6 +259,9 @@ bool CheckIfDiskNeedsUpdating(CatalogWindowInfo* winInfo, const unsigned char* v
     uint32_t created = UUTCDateTimeToSecs(volumeInfo.createDate);
     if (modified != root.modified) return true;
     if (modified == 0 && created == 0) return true;
+    // A writable volume can have changed anywhere below its root folder while
+    // the date stayed: it is never judged unchanged.
+    if (!volumeInfo.modifyDateCoversVolume) return true;
     if (!askUser) return false;
     Str255 serial;
     UNumToString(matchedVolume->serial, serial);

@@ -41,6 +41,9 @@ bool RecordScanInIdentImage(std::vector<uint8_t>& image, const std::vector<Ident
 bool CheckForMatchingVolume(CatalogWindowInfo* winInfo, tb::FSVolumeRefNum vRefNum, const tb::FSVolumeInfo& volumeInfo,
                             const unsigned char* volumeName, VolumeHandle& matchedVolume, bool askUser,
                             bool& confirmed, bool& userStop);
+// True when the matched disk is to be updated. Dates are compared only on a
+// read-only volume; a writable one counts as changed, since a change deep
+// inside it leaves the date of its root folder where it was.
 bool CheckIfDiskNeedsUpdating(CatalogWindowInfo* winInfo, const unsigned char* volumeName,
                               const tb::FSVolumeInfo& volumeInfo, VolumeHandle matchedVolume, bool askUser,
                               bool& confirmed);

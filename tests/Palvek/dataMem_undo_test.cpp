@@ -38,7 +38,6 @@ protected:
         gUndoMode = kUndoClear;
         ClearUndoStack();
         gUndoWinInfo = nullptr;
-        tb::DisposeHandle(catalog.info()->labelList);
     }
     qvtest::CatalogBuilder catalog;
     std::vector<VolumeHandle> disks;

@@ -402,13 +402,20 @@ TEST_F(DocumentReadTest, ExtensionIdsComeFromTheTableWithoutSharing) {
     EXPECT_EQ(+(record->noteExtID), kDefaultNoteExtID);
     EXPECT_EQ(FLookUpExtDataID(record->taggedBlocks->data, kExtVersion), record->versionExtID);
 
-    // A damaged table gives way to a new one.
-    std::string damaged = ExtTable({{1, "fcmt"}});
-    damaged[1] = 50;
-    d.tags = {{tb::FourCC("extd"), damaged}};
-    ASSERT_EQ(+(Read(d.Build())), tb::noErr);
-    EXPECT_EQ(+(record->noteExtID), kDefaultNoteExtID);
-    EXPECT_EQ(FLookUpExtDataID(record->taggedBlocks->data, kExtVolumePath), kDefaultPathExtID);
+    // A damaged table gives way to a new one: a count past its end, or two
+    // kinds under one id (notes and comments would read as each other).
+    std::string pastItsEnd = ExtTable({{1, "fcmt"}});
+    pastItsEnd[1] = 50;
+    for (const std::string& damaged : {pastItsEnd, ExtTable({{2, "inot"}, {2, "fcmt"}, {0, "vern"}}),
+                                       ExtTable({{7, "zzzz"}, {0, "vern"}, {7, "inot"}})}) {
+        d.tags = {{tb::FourCC("extd"), damaged}};
+        ASSERT_EQ(+(Read(d.Build())), tb::noErr);
+        EXPECT_EQ(+(record->noteExtID), kDefaultNoteExtID);
+        EXPECT_EQ(+(record->commentExtID), kDefaultCommentExtID);
+        EXPECT_EQ(FLookUpExtDataID(record->taggedBlocks->data, kExtItemNote), kDefaultNoteExtID);
+        EXPECT_EQ(FLookUpExtDataID(record->taggedBlocks->data, kExtComment), kDefaultCommentExtID);
+        EXPECT_EQ(FLookUpExtDataID(record->taggedBlocks->data, kExtVolumePath), kDefaultPathExtID);
+    }
 }
 
 TEST_F(DocumentReadTest, PrintBlocksThatDoNotParseGiveTheDefaults) {

@@ -344,6 +344,27 @@ TEST_F(DocumentWriteTest, SavingReplacesThePreviousDocumentInOneStep) {
     EXPECT_EQ(refNum, 0);
 }
 
+// A catalog built in memory saves and reads back; the tagged blocks the save
+// attaches to it go with it when it is disposed of (the sanitized run checks).
+TEST_F(DocumentWriteTest, ABuiltCatalogSavesReadsBackAndIsDisposedOfWhole) {
+    qvtest::CatalogBuilder catalog;
+    qvtest::ItemSpec noted = qvtest::File("noted.txt", 7);
+    noted.note = "a note";
+    catalog.AddDisk({"Built", 3, 1'000'000, 0, 10, 20, 30, 1, "", {qvtest::Folder("Docs", {noted})}});
+    CatalogWindowInfo* back = Read(Write(catalog.info(), false));
+    ASSERT_NE(back, nullptr);
+    EXPECT_NE(catalog.info()->taggedBlocks, nullptr);
+    ASSERT_EQ(+(back->volumeCount), 1u);
+    DataPtr item = qvtest::FindItem(back, back->volumeListHead, "Docs/noted.txt");
+    ASSERT_NE(item.volume, nullptr);
+    FileDirInfo record;
+    GetFileData(item, record, back->scratchRefNum);
+    char note[16];
+    int16_t len = sizeof note;
+    ASSERT_TRUE(GetExtData(item, record, note, back->noteExtID, len, back->extScratchRefNum));
+    EXPECT_EQ(std::string(note, size_t(len)), "a note");
+}
+
 TEST_F(DocumentWriteTest, DiskWithoutANameKeepsItsExtDataReadable) {
     // The root's length byte must be negated to say that its ext block follows,
     // which a length of 0 cannot be.

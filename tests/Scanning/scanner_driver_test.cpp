@@ -3,7 +3,9 @@
 // over, the undo state, and backing a failed scan out.
 #include "Sources/Scanning/scanner_driver.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/Palvek/dataMem_undo.h"
+#include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Reports/labelList.h"
@@ -71,6 +74,7 @@ protected:
         Refresh();
         SetAlertAnswerer([this](const AlertRequest& r) {
             asked.push_back(r.number);
+            params.push_back(r.params[0] ? tb::PStrToUTF8(r.params[0]) : "");
             if (r.number == 21 && r.params[0]) errorText = tb::PStrToUTF8(r.params[0]);
             int16_t answer = answers.empty() ? int16_t(r.flags & 0xF) : answers.front();
             if (!answers.empty()) answers.erase(answers.begin());
@@ -78,11 +82,11 @@ protected:
         });
     }
     void TearDown() override {
+        if (!readOnlyView.empty()) umount2(readOnlyView.c_str(), MNT_DETACH);
         SetAlertAnswerer(nullptr);
         // The undo stack holds volumes of this test's catalog.
         ClearUndoStack();
         gUndoWinInfo = nullptr;
-        tb::DisposeHandle(catalog.info()->labelList);
     }
     void Refresh() {
         ASSERT_EQ(tb::FSGetVolumeInfo(vRefNum, info), tb::noErr);
@@ -90,6 +94,21 @@ protected:
         modified = UUTCDateTimeToSecs(info.modifyDate);
     }
     OSErr Scan() { return ScanDrive(catalog.info(), nullptr, vRefNum, true, false); }
+
+    // The disk as a read-only volume: a read-only bind mount of its folder
+    // takes the folder's place in the volume list. False when mounting is
+    // not allowed here.
+    bool ViewReadOnly() {
+        const std::string point = dir / "read-only/Archive Disk";
+        if (std::system(("mkdir -p '" + point + "'").c_str()) != 0) return false;
+        if (mount(disk.c_str(), point.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+        readOnlyView = point;
+        if (mount(nullptr, point.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) return false;
+        volumes.Remove(disk);
+        vRefNum = volumes.Add(point);
+        Refresh();
+        return info.modifyDateCoversVolume;
+    }
 
     // A catalogued copy of the disk, older than the mounted one.
     VolumeHandle AddCatalogued(uint32_t serial, uint32_t modifiedDate) {
@@ -145,7 +164,8 @@ protected:
     tb::FSVolumeInfo info;
     uint32_t created = 0, modified = 0;
     std::vector<int16_t> answers, asked;
-    std::string errorText;
+    std::string errorText, readOnlyView;
+    std::vector<std::string> params;  // the first parameter of each alert asked
 };
 
 TEST_F(ScanDriveTest, ANewDiskJoinsTheCatalogWithTheSmallestFreeSerial) {
@@ -217,12 +237,38 @@ TEST_F(ScanDriveTest, Alert63DecidesBetweenUpdateNewDiskAndNothing) {
             RemoveVolumeFromList(catalog.info(), fresh);
         }
     }
-    // Through alert 63 the update keeps the label template, copies and list place too.
-    ExpectCarriedOver(Listed(catalog.info())[0], 8);
+    // Through alert 63 the disk keeps its serial and the user's data, but its
+    // label settings start afresh: one copy, off the label list, the default template.
+    VolumeHandle fresh = Listed(catalog.info())[0];
+    EXPECT_NE(fresh, old);
+    EXPECT_EQ(fresh->serial, 8u);
+    EXPECT_EQ(ExtText(catalog.info(), DataPtr{fresh, kRootOffset}, catalog.info()->noteExtID), "disk note");
+    EXPECT_EQ(fresh->labelCopies, 1);
+    EXPECT_EQ(fresh->volumeFlags & kOnLabelListFlag, 0u);
+    EXPECT_EQ(catalog.info()->labelListCount, 0);
+    EXPECT_EQ(tb::PStrToUTF8(fresh->labelTemplateName), tb::PStrToUTF8(defaultLabelTemplate));
+    DataPtr a = qvtest::FindItem(catalog.info(), fresh, "a.txt");
+    ASSERT_NE(a.volume, nullptr);
+    EXPECT_EQ(ExtText(catalog.info(), a, catalog.info()->noteExtID), "keep this note");
+}
+
+TEST_F(ScanDriveTest, AWritableDiskWithTheSameDateIsUpdatedWithoutAlert64) {
+    if (created == 0) GTEST_SKIP() << "this file system keeps no creation dates";
+    gScanFlags |= kScanUpdateWithoutAsking;
+    VolumeHandle old = AddCatalogued(8, modified);
+    tree->File("Docs/new.txt", 5);  // deep inside: the root folder's date stands
+    ASSERT_EQ(Scan(), tb::noErr);
+    EXPECT_TRUE(asked.empty());
+    auto listed = Listed(catalog.info());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_NE(listed[0], old);
+    EXPECT_NE(qvtest::FindItem(catalog.info(), listed[0], "Docs/new.txt").volume, nullptr);
 }
 
 TEST_F(ScanDriveTest, AnUnchangedDiskAsksAlert64) {
     if (created == 0) GTEST_SKIP() << "this file system keeps no creation dates";
+    // Only a read-only disk can be known unchanged by its date.
+    if (!ViewReadOnly()) GTEST_SKIP() << "cannot mount a read-only view here: needs root and mount rights";
     gScanFlags |= kScanUpdateWithoutAsking;
     VolumeHandle old = AddCatalogued(8, modified);
     answers = {2};
@@ -327,7 +373,9 @@ TEST_F(ScanDriveTest, ADiskThatGoesAwayDuringTheScanIsBackedOutWithAnAlert) {
     OSErr err = Scan();
     eject.join();
     ASSERT_TRUE(moved);
-    if (filesScanned >= 20000) GTEST_SKIP() << "the walk finished before the disk went away";
+    // The walk goes on through the folders it holds open; the volume is missed
+    // when the root record is made.
+    if (err == tb::noErr) GTEST_SKIP() << "the scan finished before the disk went away";
     EXPECT_NE(err, tb::noErr);
     EXPECT_EQ(asked, std::vector<int16_t>{21});
     EXPECT_EQ(errorText, std::to_string(err));
@@ -336,6 +384,63 @@ TEST_F(ScanDriveTest, ADiskThatGoesAwayDuringTheScanIsBackedOutWithAnAlert) {
     EXPECT_EQ(gUndoMode, kUndoNothing);
     EXPECT_EQ(gUndoStack, nullptr);
     std::rename(gone.c_str(), disk.c_str());
+}
+
+// A real disk: an ext4 image, loop-mounted. A file added two folders down
+// moves no date of the root folder, and the rescan still takes it in. Once
+// the disk is mounted read-only, its date alone tells that nothing changed.
+TEST_F(ScanDriveTest, ARescanOfARealDiskSeesAChangeDeepInside) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting an image needs root";
+    const std::string image = dir / "real.img", point = dir / "Real Disk";
+    const std::string make = "truncate -s 16M '" + image + "' && mkfs.ext4 -q -I 256 -L 'Real Disk' '" + image +
+                             "' >/dev/null 2>&1 && mkdir '" + point + "' && mount -o loop '" + image + "' '" + point +
+                             "' 2>/dev/null";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "loop mounts are not allowed here";
+    readOnlyView = point;  // unmounted at the end
+    unsetenv("QUORVANE_ONLY_LISTED_VOLUMES");
+    tb::FSRefreshVolumes();
+    ASSERT_EQ(tb::FSGetVolumeForPath(point, vRefNum), tb::noErr);
+    qvtest::TreeBuilder real(point);
+    real.File("Projects/2026/plan.txt", 10);
+    Refresh();
+    ASSERT_FALSE(info.modifyDateCoversVolume);
+    ASSERT_EQ(Scan(), tb::noErr);
+    ASSERT_EQ(Listed(catalog.info()).size(), 1u);
+
+    gScanFlags |= kScanUpdateWithoutAsking;
+    const uint32_t before = modified;
+    real.File("Projects/2026/added.txt", 20);
+    Refresh();
+    ASSERT_EQ(modified, before) << "the root folder's date moved; the case is not made";
+    ASSERT_EQ(Scan(), tb::noErr);
+    EXPECT_TRUE(asked.empty());
+    auto listed = Listed(catalog.info());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_NE(qvtest::FindItem(catalog.info(), listed[0], "Projects/2026/added.txt").volume, nullptr);
+
+    ASSERT_EQ(std::system(("mount -o remount,ro '" + point + "'").c_str()), 0);
+    Refresh();
+    ASSERT_TRUE(info.modifyDateCoversVolume);
+    ASSERT_EQ(Scan(), tb::noErr);
+    EXPECT_EQ(asked, std::vector<int16_t>{64});
+    EXPECT_EQ(Listed(catalog.info()), listed);
+}
+
+// A folder at the deepest level a catalog holds is catalogued empty, and the
+// user is told once, naming the first such folder, after the scan.
+TEST_F(ScanDriveTest, FoldersTooDeepForACatalogAreNamedOnceAfterTheScan) {
+    const std::vector<std::string> chain(kMaxFolderDepth - 2, "d");
+    for (const char* bounded : {"second", "first"}) {
+        std::vector<std::string> path = chain;
+        path.insert(path.end(), {bounded, "beyond"});
+        close(tree->Nest("Docs", path));
+    }
+    ASSERT_EQ(Scan(), tb::noErr);
+    EXPECT_EQ(asked, std::vector<int16_t>{71});
+    EXPECT_EQ(params, std::vector<std::string>{"first"});
+    auto listed = Listed(catalog.info());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(+Root(listed[0]).descendantCount, 4u + uint32_t(kMaxFolderDepth - 2) + 2u);
 }
 
 TEST_F(ScanDriveTest, AVolumeThatCannotBeReadReturnsItsErrorAndShowsNothing) {

@@ -3,8 +3,10 @@
 // carry-over of user data on an update, growth and stopped scans.
 #include "Sources/Scanning/scanner.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/fsuid.h>
+#include <sys/xattr.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/DiskTypes/diskTypes.h"
+#include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Scanning/updater_customList.h"
@@ -766,6 +769,73 @@ TEST_F(ScannerWalk, FolderErrorsEndTheFolderQuietlyOrStopTheScan) {
     }
     diskScanAborted = 0;
     scanningError = 0;
+}
+
+// Folders are opened through the folder that lists them, so paths longer
+// than the system's limit lose nothing, metadata included.
+TEST_F(ScannerWalk, FoldersPastThePathLimitAreWalkedWhole) {
+    const std::string name(200, 'n');
+    const int levels = 30;  // some 6,000 bytes of path
+    const int fd = tree_->Nest("", std::vector<std::string>(levels, name));
+    ASSERT_GE(fd, 0);
+    const int file = openat(fd, "deep.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(write(file, "12345", 5), 5);
+    const Bytes fi = FinderInfoBytes({FourCC("TEXT"), FourCC("ttxt"), 0});
+    const bool tagged = Xattrs() && fsetxattr(file, "user.com.apple.FinderInfo", fi.data(), fi.size(), 0) == 0;
+    close(file);
+    close(fd);
+    tree_->File("top.txt", 1);
+
+    ScanOutcome out = ScanOk();
+    ASSERT_NE(out.volume, nullptr);
+    std::string path;
+    for (int i = 0; i < levels; ++i) path += name + "/";
+    const uint32_t deep = Find(out.volume, path + "deep.txt");
+    ASSERT_NE(deep, 0u) << "the walk stopped short of the deepest folder";
+    FileDirInfo r = RecordAt(out.volume, deep);
+    EXPECT_EQ(r.depth, levels + 1);
+    EXPECT_EQ(+r.size, 5u);
+    if (tagged) {
+        EXPECT_EQ(+r.fileType, FourCC("TEXT"));
+    }
+    EXPECT_EQ(+RecordAt(out.volume, kRootOffset).descendantCount, uint32_t(levels) + 2);
+    CheckLayout(out.volume);
+}
+
+// The deepest level a catalog document holds bounds the walk: a folder there
+// is catalogued without its contents and named, the first one only, for the
+// driver to tell the user.
+TEST_F(ScannerWalk, AFolderAtTheDeepestLevelIsCataloguedEmptyAndNamed) {
+    std::vector<std::string> chain(kMaxFolderDepth - 1, "d");
+    for (const char* bounded : {"at the bound", "another"}) {
+        std::vector<std::string> path = chain;
+        path.insert(path.end(), {bounded, "beyond"});
+        close(tree_->Nest("", path));
+    }
+
+    ScanOutcome out = ScanOk();
+    ASSERT_NE(out.volume, nullptr);
+    uint32_t offset = kRootOffset;
+    for (int level = 1; level < kMaxFolderDepth; ++level) offset = RecordAt(out.volume, offset).firstChild;
+    ASSERT_NE(offset, 0u);
+    EXPECT_EQ(ChildNames(out.volume, offset), (std::vector<std::string>{"another", "at the bound"}));
+    for (uint32_t c = RecordAt(out.volume, offset).firstChild; c != 0; c = RecordAt(out.volume, c).nextSibling) {
+        FileDirInfo bounded = RecordAt(out.volume, c);
+        EXPECT_EQ(bounded.depth, kMaxFolderDepth);
+        EXPECT_EQ(+bounded.childCount, 0u);
+        EXPECT_EQ(+bounded.firstChild, 0u);
+    }
+    EXPECT_EQ(PStr(gTooDeepFolder), "another");
+    EXPECT_EQ(+RecordAt(out.volume, kRootOffset).descendantCount, uint32_t(kMaxFolderDepth) + 1);
+    CheckLayout(out.volume);
+
+    // The next scan starts with nothing to tell.
+    tree_ = std::make_unique<TreeBuilder>(temp_ / "Shallow");
+    tree_->Folder("");
+    tree_->File("a", 1);
+    ScanOk();
+    EXPECT_EQ(gTooDeepFolder[0], 0);
 }
 
 TEST_F(ScannerWalk, UnreadableFolderKeepsNoItemsAndTheScanGoesOn) {

@@ -308,7 +308,20 @@ TEST_F(Recognition, AnIdentFileEntryRecognisesARenamedDisk) {
     EXPECT_FALSE(Match(matched));
 }
 
+TEST_F(Recognition, AWritableDiskIsNeverJudgedUnchanged) {
+    // The root folder's date stays put when a change lies deeper down, so on a
+    // volume that can be written the date proves nothing.
+    VolumeHandle v = catalog.AddDisk(Disk("Photos", 3, created, modified));
+    ASSERT_FALSE(info.modifyDateCoversVolume);
+    bool conf = true;
+    EXPECT_TRUE(CheckIfDiskNeedsUpdating(catalog.info(), volumeName, info, v, true, conf));
+    EXPECT_FALSE(conf);
+    EXPECT_TRUE(asked.empty());
+}
+
 TEST_F(Recognition, AnUnchangedDiskAsksAlert64) {
+    // As a read-only volume gives it: nothing can have changed unseen.
+    info.modifyDateCoversVolume = true;
     VolumeHandle v = catalog.AddDisk(Disk("Photos", 3, created, modified));
     struct Case {
         int16_t answer;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
+#include <map>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -266,12 +267,59 @@ TEST_F(FilesTest, FolderErrorsAreMapped) {
     }
 }
 
+TEST_F(FilesTest, AnEntryRemovedAfterTheFolderWasReadIsSkipped) {
+    for (const char* name : {"a", "b", "c", "d"}) tree.File(name, 1);
+    FSIterator* it = nullptr;
+    ASSERT_EQ(FSOpenIterator(root, it), noErr);
+    FSCatalogEntry e;
+    ASSERT_EQ(FSGetCatalogInfoBulk(it, e), noErr);
+    EXPECT_EQ(FSRefName(e.ref), "a");
+    ASSERT_EQ(unlink(tree.Path("b").c_str()), 0);
+    ASSERT_EQ(unlink(tree.Path("c").c_str()), 0);
+    std::vector<std::string> rest;
+    OSErr end;
+    while ((end = FSGetCatalogInfoBulk(it, e)) == noErr) rest.push_back(FSRefName(e.ref));
+    FSCloseIterator(it);
+    EXPECT_EQ(end, errFSNoMoreItems);
+    EXPECT_EQ(rest, std::vector<std::string>{"d"});
+}
+
+TEST_F(FilesTest, ASubfolderOpensThroughItsParentsListing) {
+    tree.File("a file", 1);
+    tree.File("folder/inside", 3);
+    tree.Symlink("link", "folder");
+    FSIterator* parent = nullptr;
+    FSIterator* sub = nullptr;
+    ASSERT_EQ(FSOpenIterator(root, parent), noErr);
+    EXPECT_EQ(FSOpenSubIterator(parent, sub), paramErr);  // nothing fetched yet
+    FSCatalogEntry e;
+    std::map<std::string, bool> opened;
+    std::vector<std::string> inside;
+    while (FSGetCatalogInfoBulk(parent, e) == noErr) {
+        OSErr err = FSOpenSubIterator(parent, sub);
+        opened[FSRefName(e.ref)] = err == noErr;
+        if (err != noErr) continue;
+        FSCatalogEntry c;
+        while (FSGetCatalogInfoBulk(sub, c) == noErr) {
+            inside.push_back(c.ref.path);
+            EXPECT_EQ(c.ref.volume, root.volume);
+        }
+        FSCloseIterator(sub);
+    }
+    FSCloseIterator(parent);
+    // A link is never followed into a folder.
+    EXPECT_EQ(opened, (std::map<std::string, bool>{{"a file", false}, {"folder", true}, {"link", false}}));
+    EXPECT_EQ(inside, std::vector<std::string>{tree.Path("folder/inside")});
+}
+
 TEST(FilesErrno, MapsToResultCodes) {
     struct Case { int err; OSErr expected; };
     const Case cases[] = {{0, noErr},           {EACCES, -5000}, {EPERM, -5000}, {ENOENT, -43},
                           {EIO, -36},           {ENOTDIR, -120}, {ENOMEM, -108}, {EEXIST, -48},
                           {ENOSPC, -34},        {EDQUOT, -34},   {EROFS, -44},   {EBADF, -51},
-                          {EINVAL, -50},        {ELOOP, -36},    {EXDEV, -36}};
+                          {EINVAL, -50},        {ELOOP, -36},    {EXDEV, -36},
+                          // Never one of the errors a walk passes over quietly.
+                          {ENAMETOOLONG, -37},  {EMFILE, -42},   {ENFILE, -42}};
     for (const Case& c : cases) EXPECT_EQ(OSErrFromErrno(c.err), c.expected) << c.err;
 }
 

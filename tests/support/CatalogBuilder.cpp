@@ -176,10 +176,7 @@ CatalogBuilder::CatalogBuilder() : info_(new CatalogWindowInfo()) {
         if (c.columns[s].kind >= 0 && c.columns[s].kind < kColumnCount) c.columnSlotOfKind[c.columns[s].kind] = int16_t(s);
 }
 
-CatalogBuilder::~CatalogBuilder() {
-    DeallocateMem(info_);
-    delete info_;
-}
+CatalogBuilder::~CatalogBuilder() { DisposeCatalogWindowRecord(info_); }
 
 VolumeHandle CatalogBuilder::BuildDisk(const DiskSpec& disk) {
     VolumeHandle volume = nullptr;

@@ -42,7 +42,7 @@ struct DiskSpec {
 class CatalogBuilder {
 public:
     CatalogBuilder();
-    ~CatalogBuilder();  // releases every listed volume, then the record
+    ~CatalogBuilder();  // releases the record and all that hangs from it, as closing a window does
     CatalogBuilder(const CatalogBuilder&) = delete;
     CatalogBuilder& operator=(const CatalogBuilder&) = delete;
 

@@ -178,6 +178,19 @@ std::string TreeBuilder::Folder(const std::string& rel) {
     return p;
 }
 
+int TreeBuilder::Nest(const std::string& rel, const std::vector<std::string>& names) {
+    int fd = open(Path(rel).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) Fail("open", Path(rel));
+    for (size_t i = 0; i < names.size() && fd >= 0; ++i) {
+        if (mkdirat(fd, names[i].c_str(), 0755) != 0 && errno != EEXIST) Fail("mkdirat", names[i]);
+        const int inner = openat(fd, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (inner < 0) Fail("openat", names[i]);
+        close(fd);
+        fd = inner;
+    }
+    return fd;
+}
+
 std::string TreeBuilder::File(const std::string& rel, uint64_t size, char fill) {
     return FileWithBytes(rel, Bytes(size, uint8_t(fill)));
 }

@@ -71,6 +71,12 @@ public:
     // `size` data bytes with `reserved` bytes allocated (reserved > size).
     std::string PreallocatedFile(const std::string& rel, uint64_t size, uint64_t reserved);
 
+    // Makes the folders `names`, each inside the one before, below the folder
+    // `rel` (which must exist), however long their paths grow; folders that
+    // exist are kept. Answers the deepest one, open (the caller closes it), -1
+    // on failure.
+    int Nest(const std::string& rel, const std::vector<std::string>& names);
+
     // Extended attributes (false when the file system refuses them).
     bool SetXattr(const std::string& rel, const std::string& name, const Bytes& value);
     bool SetFinderInfo(const std::string& rel, const FinderInfoSpec& fi);
