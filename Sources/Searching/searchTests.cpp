@@ -1,0 +1,358 @@
+// The tests of single criteria. Text criteria compare against the pattern
+// folded once by resolution; numbers and dates are compared in 64 bits, so
+// no window or limit wraps at the ends of the 32-bit range.
+#include "Sources/Searching/searchTests.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Sources/Drawing/drawData.h"
+#include "Sources/Palvek/utilities.h"
+#include "Sources/Windows/windows.h"
+
+// ---------------------------------------------------------------------------
+// String tests
+
+static inline uint8_t FoldAZ(uint8_t c) { return (c >= 'A' && c <= 'Z') ? uint8_t(c + ('a' - 'A')) : c; }
+
+void FoldSearchPattern(const unsigned char* text, bool matchCase, unsigned char* pattern) {
+    pattern[0] = text[0];
+    for (int i = 1; i <= text[0]; ++i) pattern[i] = matchCase ? text[i] : FoldAZ(text[i]);
+}
+
+// Whether n characters of the text from `at` equal the pattern's.
+static inline bool EqualRun(const unsigned char* at, const unsigned char* pattern, int n, bool matchCase) {
+    if (matchCase) return std::memcmp(at, pattern, size_t(n)) == 0;
+    for (int i = 0; i < n; ++i)
+        if (FoldAZ(at[i]) != pattern[i]) return false;
+    return true;
+}
+
+bool StringContainsTst(const unsigned char* text, const unsigned char* pattern, bool matchCase) {
+    const int tl = text[0], pl = pattern[0];
+    if (pl > tl) return false;
+    if (pl == 0) return true;
+    const uint8_t first = pattern[1];
+    // The first character is looked for in both cases; only there is the rest compared.
+    const uint8_t firstUpper = (!matchCase && first >= 'a' && first <= 'z') ? uint8_t(first - ('a' - 'A')) : first;
+    const unsigned char* t = text + 1;
+    for (int start = 0; start <= tl - pl; ++start) {
+        const uint8_t c = t[start];
+        if ((c == first || c == firstUpper) && EqualRun(t + start + 1, pattern + 2, pl - 1, matchCase)) return true;
+    }
+    return false;
+}
+
+bool StringStartsWithTst(const unsigned char* text, const unsigned char* pattern, bool matchCase) {
+    if (pattern[0] > text[0]) return false;
+    return EqualRun(text + 1, pattern + 1, pattern[0], matchCase);
+}
+
+bool StringEndsWithTst(const unsigned char* text, const unsigned char* pattern, bool matchCase) {
+    if (pattern[0] > text[0]) return false;
+    return EqualRun(text + 1 + (text[0] - pattern[0]), pattern + 1, pattern[0], matchCase);
+}
+
+bool StringIsTst(const unsigned char* text, const unsigned char* pattern, bool matchCase) {
+    return text[0] == pattern[0] && EqualRun(text + 1, pattern + 1, pattern[0], matchCase);
+}
+
+// The positive string test an operator names: 1 to 4 as they are, 6 to 9 as
+// the negations of 1 to 4. Others: 0.
+static int PositiveTextOperator(int16_t op) {
+    if (op >= kTextContains && op <= kTextEndsWith) return op;
+    if (op >= kTextNotContains && op <= kTextNotEndsWith) return op - 5;
+    return 0;
+}
+
+static bool PositiveTextTest(int positive, const unsigned char* text, const SearchParm& p) {
+    const bool matchCase = p.matchCase != 0;
+    switch (positive) {
+    case kTextContains: return StringContainsTst(text, p.pattern, matchCase);
+    case kTextIs: return StringIsTst(text, p.pattern, matchCase);
+    case kTextStartsWith: return StringStartsWithTst(text, p.pattern, matchCase);
+    default: return StringEndsWithTst(text, p.pattern, matchCase);
+    }
+}
+
+// The operator of a text criterion applied to a fetched text.
+static bool TextOperatorTest(const unsigned char* text, const SearchParm& p) {
+    const int positive = PositiveTextOperator(p.op);
+    if (positive == 0) return false;
+    const bool hit = PositiveTextTest(positive, text, p);
+    return p.op >= kTextNotContains ? !hit : hit;
+}
+
+// ---------------------------------------------------------------------------
+// Item classes
+
+static inline bool IsRoot(const FileDirInfo& r) { return IsVolumeRootItem(r); }
+static inline bool IsContainer(const FileDirInfo& r) { return (r.flags & kFDContainer) != 0; }
+static inline bool IsPlainFolder(const FileDirInfo& r) { return IsPlainFolderItem(r); }
+static inline bool IsArchive(const FileDirInfo& r) { return IsContainer(r) && !IsRoot(r) && !IsPlainFolder(r); }
+
+// ---------------------------------------------------------------------------
+// Text criteria
+
+bool NameTest(CatalogWindowInfo* cInfo, ParmHandle parm, const DataPtr& ref, const FileDirInfo& record) {
+    Str255 name;
+    GetItemName(cInfo, ref, record, name);
+    return TextOperatorTest(name, Parm(parm));
+}
+
+bool KindTest(CatalogWindowInfo* cInfo, ParmHandle parm, const DataPtr& ref, const FileDirInfo& record) {
+    Str255 kind = {};
+    GetKindString(cInfo, ref, record, kind);
+    return TextOperatorTest(kind, Parm(parm));
+}
+
+// An extension datum as text of at most 250 characters; none gives the empty text.
+static void ExtText(CatalogWindowInfo* cInfo, const DataPtr& ref, const FileDirInfo& record, int16_t id,
+                    Str255 text) {
+    int16_t length = 250;
+    if (!GetExtData(ref, record, text + 1, id, length, cInfo->extScratchRefNum) || length < 0) length = 0;
+    text[0] = uint8_t(std::min<int16_t>(length, 250));
+}
+
+bool ItemNoteTest(CatalogWindowInfo* cInfo, ParmHandle parm, const DataPtr& ref, const FileDirInfo& record) {
+    Str255 note;
+    ExtText(cInfo, ref, record, cInfo->noteExtID, note);
+    return TextOperatorTest(note, Parm(parm));
+}
+
+bool FinderCommentTest(CatalogWindowInfo* cInfo, ParmHandle parm, const DataPtr& ref, const FileDirInfo& record) {
+    Str255 comment;
+    ExtText(cInfo, ref, record, cInfo->commentExtID, comment);
+    return TextOperatorTest(comment, Parm(parm));
+}
+
+bool VersionTest(CatalogWindowInfo* cInfo, ParmHandle parm, const DataPtr& ref, const FileDirInfo& record) {
+    Str255 text = {};
+    uint8_t word[4];
+    int16_t length = sizeof word;
+    if (GetExtData(ref, record, word, cInfo->versionExtID, length, cInfo->extScratchRefNum) &&
+        length >= int16_t(sizeof word)) {
+        // Stored big-endian whatever the host.
+        UVersionNumberToString(text, uint32_t(word[0]) << 24 | uint32_t(word[1]) << 16 | uint32_t(word[2]) << 8 |
+                                         word[3]);
+    }
+    return TextOperatorTest(text, Parm(parm));
+}
+
+// The parent's record and name; false for a disk root.
+static bool ParentName(CatalogWindowInfo* cInfo, const DataPtr& ref, const FileDirInfo& record, DataPtr& parent,
+                       FileDirInfo& parentRecord, Str255 name) {
+    if (IsRoot(record) || ref.offset == kRootOffset) return false;
+    parent = {ref.volume, record.parent};
+    GetFileData(parent, parentRecord, cInfo->scratchRefNum);
+    GetItemName(cInfo, parent, parentRecord, name);
+    return true;
+}
+
+bool ParentTest(CatalogWindowInfo* cInfo, ParmHandle parm, const DataPtr& ref, const FileDirInfo& record) {
+    DataPtr parent;
+    FileDirInfo parentRecord;
+    Str255 name;
+    if (!ParentName(cInfo, ref, record, parent, parentRecord, name)) return false;
+    return TextOperatorTest(name, Parm(parm));
+}
+
+bool AncestorTest(CatalogWindowInfo* cInfo, ParmHandle parm, const DataPtr& ref, const FileDirInfo& record) {
+    const SearchParm& p = Parm(parm);
+    const int positive = PositiveTextOperator(p.op);
+    if (positive == 0) return false;
+    const bool negated = p.op >= kTextNotContains;
+    DataPtr item = ref;
+    FileDirInfo itemRecord = record;
+    // Every ancestor is one level up, so the climb ends at the disk; the bound
+    // keeps a damaged parent link from looping.
+    for (uint32_t steps = VolumeRecordCount(ref.volume) + 1; steps > 0; --steps) {
+        DataPtr parent;
+        FileDirInfo parentRecord;
+        Str255 name;
+        if (!ParentName(cInfo, item, itemRecord, parent, parentRecord, name)) return negated;
+        if (PositiveTextTest(positive, name, p)) return !negated;
+        if (parentRecord.depth >= itemRecord.depth) return negated;
+        item = parent;
+        itemRecord = parentRecord;
+    }
+    return negated;
+}
+
+// ---------------------------------------------------------------------------
+// Number criteria
+
+static bool CompareNumber(uint64_t n, int16_t op, uint64_t value) {
+    switch (op) {
+    case kNumEqual: return n == value;
+    case kNumGreater: return n > value;
+    case kNumLess: return n < value;
+    case kNumNotEqual: return n != value;
+    default: return false;
+    }
+}
+
+// Bytes as KB: a remainder above 512 rounds up.
+static uint64_t BytesToKB(uint64_t bytes) { return bytes / 1024 + (bytes % 1024 > 512 ? 1 : 0); }
+
+bool SizeTest(CatalogWindowInfo*, ParmHandle parm, const DataPtr& ref, const FileDirInfo& record) {
+    uint64_t bytes = record.size;
+    if (IsRoot(record)) bytes = record.size >= ref.volume->freeBytes ? record.size - ref.volume->freeBytes : 0;
+    const SearchParm& p = Parm(parm);
+    return CompareNumber(BytesToKB(bytes), p.op, p.value);
+}
+
+bool FreeSpaceTest(CatalogWindowInfo*, ParmHandle parm, const DataPtr& ref, const FileDirInfo& record) {
+    if (!IsRoot(record)) return false;
+    const SearchParm& p = Parm(parm);
+    return CompareNumber(BytesToKB(ref.volume->freeBytes), p.op, p.value);
+}
+
+bool SerialTest(CatalogWindowInfo*, ParmHandle parm, const DataPtr& ref, const FileDirInfo& record) {
+    if (!IsRoot(record)) return false;
+    const SearchParm& p = Parm(parm);
+    return CompareNumber(ref.volume->serial, p.op, p.value);
+}
+
+bool DepthTest(CatalogWindowInfo*, ParmHandle parm, const DataPtr&, const FileDirInfo& record) {
+    const SearchParm& p = Parm(parm);
+    return CompareNumber(uint64_t(record.depth) + 1, p.op, p.value);
+}
+
+bool FilesInDirTest(CatalogWindowInfo*, ParmHandle parm, const DataPtr&, const FileDirInfo& record) {
+    if (!IsContainer(record)) return false;
+    const SearchParm& p = Parm(parm);
+    return CompareNumber(record.childCount, p.op, p.value);
+}
+
+bool FilesTest(CatalogWindowInfo*, ParmHandle parm, const DataPtr&, const FileDirInfo& record) {
+    if (!IsContainer(record)) return false;
+    const SearchParm& p = Parm(parm);
+    return CompareNumber(record.descendantCount, p.op, p.value);
+}
+
+// ---------------------------------------------------------------------------
+// Match criteria
+
+static bool MatchResult(bool equal, int16_t op) {
+    if (op == kMatchIs) return equal;
+    if (op == kMatchIsNot) return !equal;
+    return false;
+}
+
+bool LabelTest(CatalogWindowInfo*, ParmHandle parm, const DataPtr&, const FileDirInfo& record) {
+    const SearchParm& p = Parm(parm);
+    const int64_t label = (record.flags & kFDLabelMask) >> 7;
+    const int64_t expected = p.value <= 1 ? 0 : 10 - int64_t(p.value);
+    return MatchResult(label == expected, p.op);
+}
+
+// Type or creator: an archive stands for its kind's, folders and disks have none.
+static bool CodeTest(ParmHandle parm, const FileDirInfo& record, bool creator) {
+    if (IsRoot(record) || IsPlainFolder(record)) return false;
+    OSType code;
+    if (IsArchive(record))
+        code = creator ? GetArchiveCreator(int16_t(record.archiveType)) : GetArchiveType(int16_t(record.archiveType));
+    else
+        code = creator ? record.fileCreator : record.fileType;
+    const SearchParm& p = Parm(parm);
+    return MatchResult(code == p.value, p.op);
+}
+
+bool TypeTest(CatalogWindowInfo*, ParmHandle parm, const DataPtr&, const FileDirInfo& record) {
+    return CodeTest(parm, record, false);
+}
+
+bool CreatorTest(CatalogWindowInfo*, ParmHandle parm, const DataPtr&, const FileDirInfo& record) {
+    return CodeTest(parm, record, true);
+}
+
+bool DiskTypeTest(CatalogWindowInfo*, ParmHandle parm, const DataPtr&, const FileDirInfo& record) {
+    if (!IsRoot(record)) return false;
+    const SearchParm& p = Parm(parm);
+    return MatchResult(record.diskType == p.value, p.op);
+}
+
+static bool AttributeHolds(uint32_t attribute, const DataPtr& ref, const FileDirInfo& record) {
+    switch (attribute) {
+    case kAttrLocked: return (record.flags & kFDLocked) != 0;
+    case kAttrInvisible: return (record.flags & kFDInvisible) != 0;
+    case kAttrAlias: return (record.flags & kFDAlias) != 0;
+    case kAttrDisk: return IsRoot(record);
+    case kAttrFolder: return IsPlainFolder(record);
+    case kAttrArchive: return IsArchive(record);
+    case kAttrFile: return !IsContainer(record) || IsArchive(record);
+    case kAttrObsoleteLabel: return IsRoot(record) && ref.volume->scanDate > ref.volume->labelDate;
+    case kAttrHidden: return (record.flags & kFDHidden) != 0;
+    default: return false;  // the popup offers no such attribute
+    }
+}
+
+bool AttributeTest(CatalogWindowInfo*, ParmHandle parm, const DataPtr& ref, const FileDirInfo& record) {
+    const SearchParm& p = Parm(parm);
+    const bool holds = AttributeHolds(p.value, ref, record);
+    return p.op == kMatchIsNot ? !holds : holds;
+}
+
+// ---------------------------------------------------------------------------
+// Date criteria
+
+static bool DateWindowTest(uint32_t date, const SearchParm& p) {
+    const int64_t t = date, d = p.value, w = p.tolerance;
+    switch (p.op) {
+    case kDateOn: case kDateToday: case kDateYesterday:
+    case 9: case 10: case 11: case 13: case 14: case 15: case 17: case 18: case 19: case 20:
+        return d - w <= t && t <= d + w + 86399;
+    case kDateBefore: return t < d;
+    case kDateAfter: return t > d + 86399;
+    case kDateNotOn: return t < d || t > d + 86399;
+    default: return false;
+    }
+}
+
+bool CrDateTest(CatalogWindowInfo*, ParmHandle parm, const DataPtr&, const FileDirInfo& record) {
+    return DateWindowTest(record.created, Parm(parm));
+}
+
+bool MdDateTest(CatalogWindowInfo*, ParmHandle parm, const DataPtr&, const FileDirInfo& record) {
+    return DateWindowTest(record.modified, Parm(parm));
+}
+
+bool ScDateTest(CatalogWindowInfo*, ParmHandle parm, const DataPtr& ref, const FileDirInfo& record) {
+    return IsRoot(record) && DateWindowTest(ref.volume->scanDate, Parm(parm));
+}
+
+bool LabeledDateTest(CatalogWindowInfo*, ParmHandle parm, const DataPtr& ref, const FileDirInfo& record) {
+    return IsRoot(record) && DateWindowTest(ref.volume->labelDate, Parm(parm));
+}
+
+// ---------------------------------------------------------------------------
+
+CriterionTest CriterionTestFor(int16_t criterion) {
+    switch (criterion) {
+    case kCritGroup: return EvaluateSubFilter;
+    case kCritName: return NameTest;
+    case kCritSize: return SizeTest;
+    case kCritKind: return KindTest;
+    case kCritLabel: return LabelTest;
+    case kCritType: return TypeTest;
+    case kCritCreator: return CreatorTest;
+    case kCritCreated: return CrDateTest;
+    case kCritModified: return MdDateTest;
+    case kCritAttribute: return AttributeTest;
+    case kCritDepth: return DepthTest;
+    case kCritItemsInFolder: return FilesInDirTest;
+    case kCritAllItemsBelow: return FilesTest;
+    case kCritScanDate: return ScDateTest;
+    case kCritLabelDate: return LabeledDateTest;
+    case kCritItemNote: return ItemNoteTest;
+    case kCritFreeSpace: return FreeSpaceTest;
+    case kCritSerial: return SerialTest;
+    case kCritParentName: return ParentTest;
+    case kCritAncestorName: return AncestorTest;
+    case kCritVersion: return VersionTest;
+    case kCritComment: return FinderCommentTest;
+    case kCritDiskType: return DiskTypeTest;
+    default: return nullptr;
+    }
+}

@@ -1,0 +1,60 @@
+// What the search modes ask of the catalog window and of the application
+// core: selecting, listing and closing folders, leaving levels, scrolling a
+// line into view, showing hidden items, the title, the beep, the work buffer
+// and the progress window's third line. Each function stands for the
+// operation named beside it until that operation is on hand; the searches
+// call only these.
+#pragma once
+
+#include <cstdint>
+
+#include "Sources/Palvek/dataMem.h"
+#include "Toolbox/Memory.h"
+
+struct CatalogWindowInfo;
+struct SelectionEntry;
+namespace tb {
+struct Window;
+}
+
+// AddASelection: selects the item at pane-relative row `row` of pane 1; with
+// `extend` the selection is kept (and an item already selected is deselected).
+SelectionEntry* SWAddSelection(CatalogWindowInfo* cInfo, tb::Window* window, const DataPtr& spec,
+                               const FileDirInfo& record, int32_t row, bool extend, bool redraw);
+// ClearSelectionList.
+void SWClearSelectionList(CatalogWindowInfo* cInfo, tb::Window* window, bool redraw);
+// SIsAncestorSelected: whether a container above the item, up to its disk, is selected.
+bool SWIsAncestorSelected(CatalogWindowInfo* cInfo, const DataPtr& spec);
+// OpenHierarchy: the children of an open container become lines (the caller
+// has set and stored kFDExpanded).
+void SWOpenHierarchy(CatalogWindowInfo* cInfo, const DataPtr& spec, FileDirInfo& record);
+// CloseHierarchy: the descendants of a container stop being lines and are deselected.
+void SWCloseHierarchy(CatalogWindowInfo* cInfo, tb::Window* window, const DataPtr& spec);
+// GoUpInHierarchy: leaves the innermost level and selects the folder it left.
+void SWGoUpInHierarchy(CatalogWindowInfo* cInfo, tb::Window* window);
+// SetupOffscreenEntry1 and 2 with mode 2: scrolls the pane so that the line
+// is in view (as its top line when it was off the page); true when it scrolled.
+bool SWSetupOffscreenEntry1(CatalogWindowInfo* cInfo, tb::Window* window, int32_t line);
+bool SWSetupOffscreenEntry2(CatalogWindowInfo* cInfo, tb::Window* window, int32_t line);
+// DoShowHiddenItems: toggles showing hidden items and recounts the lines.
+void SWDoShowHiddenItems(CatalogWindowInfo* cInfo, tb::Window* window);
+// Whether the item is a line of the window: a disk root at the top level, or
+// an item carrying kFDListed; hidden ones only while hidden items are shown.
+bool SWIsLine(CatalogWindowInfo* cInfo, const DataPtr& spec, const FileDirInfo& record);
+// SetUpWindowTitle, CDrawWindow and DrawSelectionSize.
+void SWSetUpWindowTitle(CatalogWindowInfo* cInfo, tb::Window* window);
+void SWDrawWindow(CatalogWindowInfo* cInfo, tb::Window* window);
+void SWDrawSelectionSize(CatalogWindowInfo* cInfo, tb::Window* window);
+// DoBeep. The number of beeps so far lets tests hear them.
+void SWDoBeep();
+uint32_t SWBeepCount();
+// NewMemoryBuffer: a work block of 1,024,000 bytes, or smaller by 10,240
+// bytes at a time; fatal alert 2 when none can be had.
+tb::Handle SWNewMemoryBuffer();
+// TryToIncreaseFreeMemory.
+void SWTryToIncreaseFreeMemory();
+// InsertCommasInNum.
+void SWInsertCommasInNum(unsigned char* digits);
+// SetStatusWindowAuxText, and the text last set (for tests).
+void SWSetStatusWindowAuxText(const unsigned char* text);
+const unsigned char* SWStatusWindowAuxText();
