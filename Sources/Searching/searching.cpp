@@ -248,7 +248,7 @@ void DisposeSearchResults() {
 static void ShowFoundCount() {
     Str255 line;
     UNumToString(int64_t(searchResultCount), line);
-    SWInsertCommasInNum(line);
+    InsertCommasInNum(line);
     Str255 suffix;
     UGetLocalizedPString(searchResultCount == 1 ? "suffix string item found suffix" : "suffix string items found suffix",
                          suffix);

@@ -32,11 +32,13 @@ static inline bool IsNone(const DataPtr& ref) { return !ref.volume || ref.offset
 // The progress of a search
 
 namespace {
-// Arms the search's progress window unless the command around it did; only
-// an owner ends it.
+// One run of a search: the filter resolved right before it (so that today
+// is the day of this run), the count of visited items started, and the
+// progress window armed unless the command around it did; only an owner ends it.
 class SearchProgress {
 public:
-    SearchProgress(CatalogWindowInfo* cInfo, bool allDisks) : owner_(!statBoxInUse) {
+    SearchProgress(CatalogWindowInfo* cInfo, ParmHandle filter, bool allDisks) : owner_(!statBoxInUse) {
+        ResolveFilter(filter);
         StartSearchCount();
         if (!owner_) return;
         Str255 title, empty = {};
@@ -198,26 +200,26 @@ static bool FinishFindFirst(CatalogWindowInfo* cInfo, tb::Window* window, Search
 }
 
 bool DoFindFirst(CatalogWindowInfo* cInfo, tb::Window* window, ParmHandle filter, bool allDisks) {
-    SearchProgress progress(cInfo, allDisks);
+    SearchProgress progress(cInfo, filter, allDisks);
     const DataPtr hit = SearchFolderScope(cInfo, {}, filter, allDisks);
     return FinishFindFirst(cInfo, window, progress, hit, {}, allDisks);
 }
 
 bool DoFindFirstInSelectionsOnly(CatalogWindowInfo* cInfo, tb::Window* window, ParmHandle filter, bool allDisks) {
-    SearchProgress progress(cInfo, allDisks);
+    SearchProgress progress(cInfo, filter, allDisks);
     const SelectionEntry* entry = DoSearchSelectionsOnly(cInfo, cInfo->selectionHead, filter);
     return FinishFindFirst(cInfo, window, progress, entry ? entry->spec : DataPtr{}, {}, allDisks);
 }
 
 bool DoFindFirstWithinSelections(CatalogWindowInfo* cInfo, tb::Window* window, ParmHandle filter, bool allDisks) {
-    SearchProgress progress(cInfo, allDisks);
+    SearchProgress progress(cInfo, filter, allDisks);
     SelectionEntry* found = nullptr;
     const DataPtr hit = DoSearchWithinSelections(cInfo, cInfo->selectionHead, {}, found, filter);
     return FinishFindFirst(cInfo, window, progress, hit, {}, allDisks);
 }
 
 bool FindAgain(CatalogWindowInfo* cInfo, tb::Window* window, ParmHandle filter, bool allDisks) {
-    SearchProgress progress(cInfo, allDisks);
+    SearchProgress progress(cInfo, filter, allDisks);
     const DataPtr start = cInfo->selectionHead ? cInfo->selectionHead->spec : DataPtr{};
     const DataPtr hit = SearchFolderScope(cInfo, start, filter, allDisks);
     return FinishFindFirst(cInfo, window, progress, hit, start, allDisks);
@@ -283,7 +285,7 @@ static void TakeHit(CatalogWindowInfo* cInfo, const DataPtr& hit, bool list, std
 }
 
 bool FindAll(CatalogWindowInfo* cInfo, tb::Window* window, ParmHandle filter, bool allDisks, bool list) {
-    SearchProgress progress(cInfo, allDisks);
+    SearchProgress progress(cInfo, filter, allDisks);
     std::vector<DataPtr> hits;
     bool found = false;
     DataPtr start;
@@ -300,7 +302,7 @@ bool FindAll(CatalogWindowInfo* cInfo, tb::Window* window, ParmHandle filter, bo
 
 bool DoFindAllInSelectionsOnly(CatalogWindowInfo* cInfo, tb::Window* window, ParmHandle filter, bool allDisks,
                                bool list) {
-    SearchProgress progress(cInfo, allDisks);
+    SearchProgress progress(cInfo, filter, allDisks);
     std::vector<DataPtr> hits;
     bool found = false;
     for (SelectionEntry* from = cInfo->selectionHead; from;) {
@@ -316,7 +318,7 @@ bool DoFindAllInSelectionsOnly(CatalogWindowInfo* cInfo, tb::Window* window, Par
 
 bool DoFindAllWithinSelections(CatalogWindowInfo* cInfo, tb::Window* window, ParmHandle filter, bool allDisks,
                                bool list) {
-    SearchProgress progress(cInfo, allDisks);
+    SearchProgress progress(cInfo, filter, allDisks);
     std::vector<DataPtr> hits;
     bool found = false;
     SelectionEntry* entry = cInfo->selectionHead;

@@ -284,9 +284,6 @@ tb::Handle SWNewMemoryBuffer() {
 // there is nothing to move.
 void SWTryToIncreaseFreeMemory() {}
 
-// Numbers read without thousands separators until the number texts are on hand.
-void SWInsertCommasInNum(unsigned char*) {}
-
 static tb::Str255 sAuxText;
 
 void SWSetStatusWindowAuxText(const unsigned char* text) { std::memcpy(sAuxText, text, size_t(text[0]) + 1); }

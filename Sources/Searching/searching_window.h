@@ -53,8 +53,6 @@ uint32_t SWBeepCount();
 tb::Handle SWNewMemoryBuffer();
 // TryToIncreaseFreeMemory.
 void SWTryToIncreaseFreeMemory();
-// InsertCommasInNum.
-void SWInsertCommasInNum(unsigned char* digits);
 // SetStatusWindowAuxText, and the text last set (for tests).
 void SWSetStatusWindowAuxText(const unsigned char* text);
 const unsigned char* SWStatusWindowAuxText();
