@@ -1,0 +1,235 @@
+// Scroll bars and push buttons on GTK. A scroll bar's GtkAdjustment mirrors
+// the control's range with the view size as its page; every change GTK asks
+// for is turned into an action part and left to the action routine.
+#include "Toolbox/Controls.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "Toolbox/GuiInternal.h"
+#include "Toolbox/Windows.h"
+
+namespace tb {
+
+enum class ControlKind { scrollBar, pushButton };
+
+struct Control {
+    ControlKind kind = ControlKind::scrollBar;
+    WindowRef window = nullptr;
+    GtkWidget* widget = nullptr;
+    GtkAdjustment* adjustment = nullptr;
+    int16_t value = 0, minimum = 0, maximum = 0, viewSize = 0;
+    ControlActionProcPtr action = nullptr;
+    void* refCon = nullptr;
+    Rect bounds;
+    bool visible = true;
+    ControlPartCode hilite = 0;
+    bool syncing = false;
+};
+
+namespace {
+
+std::vector<Control*> sControls;
+
+bool Known(ControlRef c) { return c && std::find(sControls.begin(), sControls.end(), c) != sControls.end(); }
+
+bool Vertical(const Rect& r) { return r.bottom - r.top > r.right - r.left; }
+
+// The adjustment shows the control's state; GTK's own moves never stick.
+void SyncAdjustment(Control* c) {
+    if (!c->adjustment) return;
+    c->syncing = true;
+    const double page = std::max<int>(1, c->viewSize);
+    gtk_adjustment_configure(c->adjustment, c->value, c->minimum, double(std::max(c->maximum, c->minimum)) + page, 1,
+                             page, page);
+    c->syncing = false;
+}
+
+void Place(Control* c) {
+    const int width = c->bounds.right - c->bounds.left, height = c->bounds.bottom - c->bounds.top;
+    GtkWidget* layout = gui::ContentWidget(c->window);
+    if (!layout) return;
+    gtk_layout_move(GTK_LAYOUT(layout), c->widget, c->bounds.left, c->bounds.top);
+    if (width > 0 && height > 0) gtk_widget_set_size_request(c->widget, width, height);
+    if (c->visible && width > 0 && height > 0) gtk_widget_show(c->widget);
+    else gtk_widget_hide(c->widget);
+}
+
+ControlPartCode PartForScroll(GtkScrollType scroll, bool& jump) {
+    jump = false;
+    switch (scroll) {
+        case GTK_SCROLL_STEP_BACKWARD: case GTK_SCROLL_STEP_UP: case GTK_SCROLL_STEP_LEFT: return kControlUpButtonPart;
+        case GTK_SCROLL_STEP_FORWARD: case GTK_SCROLL_STEP_DOWN: case GTK_SCROLL_STEP_RIGHT: return kControlDownButtonPart;
+        case GTK_SCROLL_PAGE_BACKWARD: case GTK_SCROLL_PAGE_UP: case GTK_SCROLL_PAGE_LEFT: return kControlPageUpPart;
+        case GTK_SCROLL_PAGE_FORWARD: case GTK_SCROLL_PAGE_DOWN: case GTK_SCROLL_PAGE_RIGHT: return kControlPageDownPart;
+        default: jump = true; return kControlIndicatorPart;
+    }
+}
+
+gboolean OnChangeValue(GtkRange*, GtkScrollType scroll, gdouble value, gpointer data) {
+    auto* c = static_cast<Control*>(data);
+    if (c->syncing || c->hilite == kControlInactivePart) return TRUE;
+    bool jump = false;
+    ControlPartCode part = PartForScroll(scroll, jump);
+    if (jump) {
+        if (int16_t(value) == c->value) return TRUE;
+        c->value = int16_t(std::clamp<int>(int(value + 0.5), c->minimum, std::max(c->minimum, c->maximum)));
+    }
+    gui::NoteUserInput(0, false);
+    TrackControlPart(c, part);
+    if (Known(c)) SyncAdjustment(c);
+    return TRUE;
+}
+
+void OnClicked(GtkButton*, gpointer data) {
+    auto* c = static_cast<Control*>(data);
+    gui::NoteUserInput(0, false);
+    TrackControlPart(c, kControlButtonPart);
+}
+
+Control* NewControl(WindowRef window, ControlKind kind, const Rect& bounds, GtkWidget* widget) {
+    auto* c = new Control;
+    c->kind = kind;
+    c->window = window;
+    c->bounds = bounds;
+    c->widget = widget;
+    gtk_layout_put(GTK_LAYOUT(gui::ContentWidget(window)), widget, bounds.left, bounds.top);
+    sControls.push_back(c);
+    return c;
+}
+
+}  // namespace
+
+OSStatus CreateScrollBarControl(WindowRef window, const Rect& bounds, int16_t value, int16_t minimum, int16_t maximum,
+                                int16_t viewSize, ControlActionProcPtr action, ControlRef* outControl) {
+    if (outControl) *outControl = nullptr;
+    if (!gui::ContentWidget(window)) return paramErr;
+    GtkAdjustment* adjustment = gtk_adjustment_new(0, 0, 1, 1, 1, 1);
+    GtkWidget* bar = gtk_scrollbar_new(Vertical(bounds) ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL,
+                                       adjustment);
+    Control* c = NewControl(window, ControlKind::scrollBar, bounds, bar);
+    c->adjustment = adjustment;
+    c->minimum = minimum;
+    c->maximum = std::max(minimum, maximum);
+    c->value = int16_t(std::clamp(value, c->minimum, c->maximum));
+    c->viewSize = viewSize;
+    c->action = action;
+    SyncAdjustment(c);
+    g_signal_connect(bar, "change-value", G_CALLBACK(OnChangeValue), c);
+    Place(c);
+    if (outControl) *outControl = c;
+    return noErr;
+}
+
+OSStatus CreatePushButtonControl(WindowRef window, const Rect& bounds, const unsigned char* title,
+                                 ControlActionProcPtr action, ControlRef* outControl) {
+    if (outControl) *outControl = nullptr;
+    if (!gui::ContentWidget(window)) return paramErr;
+    GtkWidget* button = gtk_button_new_with_label(gui::PToUTF8(title).c_str());
+    Control* c = NewControl(window, ControlKind::pushButton, bounds, button);
+    c->action = action;
+    g_signal_connect(button, "clicked", G_CALLBACK(OnClicked), c);
+    Place(c);
+    if (outControl) *outControl = c;
+    return noErr;
+}
+
+void DisposeControl(ControlRef control) {
+    if (!Known(control)) return;
+    sControls.erase(std::find(sControls.begin(), sControls.end(), control));
+    g_signal_handlers_disconnect_by_data(control->widget, control);
+    gtk_widget_destroy(control->widget);
+    delete control;
+}
+
+namespace gui {
+void DisposeControlsOf(WindowRef window) {
+    std::vector<Control*> mine;
+    for (Control* c : sControls)
+        if (c->window == window) mine.push_back(c);
+    for (Control* c : mine) DisposeControl(c);
+}
+}  // namespace gui
+
+int16_t GetControlValue(ControlRef c) { return Known(c) ? c->value : 0; }
+void SetControlValue(ControlRef c, int16_t value) {
+    if (!Known(c)) return;
+    c->value = int16_t(std::clamp(value, c->minimum, std::max(c->minimum, c->maximum)));
+    SyncAdjustment(c);
+}
+int16_t GetControlMinimum(ControlRef c) { return Known(c) ? c->minimum : 0; }
+void SetControlMinimum(ControlRef c, int16_t minimum) {
+    if (!Known(c)) return;
+    c->minimum = minimum;
+    if (c->maximum < minimum) c->maximum = minimum;
+    SetControlValue(c, c->value);
+}
+int16_t GetControlMaximum(ControlRef c) { return Known(c) ? c->maximum : 0; }
+void SetControlMaximum(ControlRef c, int16_t maximum) {
+    if (!Known(c)) return;
+    c->maximum = std::max(c->minimum, maximum);
+    SetControlValue(c, c->value);
+}
+int16_t GetControlViewSize(ControlRef c) { return Known(c) ? c->viewSize : 0; }
+void SetControlViewSize(ControlRef c, int16_t viewSize) {
+    if (!Known(c)) return;
+    c->viewSize = viewSize;
+    SyncAdjustment(c);
+}
+
+void SetControlReference(ControlRef c, void* refCon) {
+    if (Known(c)) c->refCon = refCon;
+}
+void* GetControlReference(ControlRef c) { return Known(c) ? c->refCon : nullptr; }
+void SetControlAction(ControlRef c, ControlActionProcPtr action) {
+    if (Known(c)) c->action = action;
+}
+WindowRef GetControlOwner(ControlRef c) { return Known(c) ? c->window : nullptr; }
+
+void GetControlBounds(ControlRef c, Rect& bounds) { bounds = Known(c) ? c->bounds : Rect{}; }
+void SetControlBounds(ControlRef c, const Rect& bounds) {
+    if (!Known(c)) return;
+    c->bounds = bounds;
+    Place(c);
+}
+void MoveControl(ControlRef c, int16_t left, int16_t top) {
+    if (!Known(c)) return;
+    Rect b = c->bounds;
+    SetControlBounds(c, Rect{top, left, int16_t(top + b.bottom - b.top), int16_t(left + b.right - b.left)});
+}
+void SizeControl(ControlRef c, int16_t width, int16_t height) {
+    if (!Known(c)) return;
+    Rect b = c->bounds;
+    SetControlBounds(c, Rect{b.top, b.left, int16_t(b.top + height), int16_t(b.left + width)});
+}
+
+void ShowControl(ControlRef c) {
+    if (!Known(c)) return;
+    c->visible = true;
+    Place(c);
+}
+void HideControl(ControlRef c) {
+    if (!Known(c)) return;
+    c->visible = false;
+    Place(c);
+}
+bool IsControlVisible(ControlRef c) { return Known(c) && c->visible; }
+
+void HiliteControl(ControlRef c, ControlPartCode part) {
+    if (!Known(c)) return;
+    c->hilite = part;
+    gtk_widget_set_sensitive(c->widget, part != kControlInactivePart);
+}
+ControlPartCode GetControlHilite(ControlRef c) { return Known(c) ? c->hilite : 0; }
+
+void DrawControls(WindowRef window) {
+    for (Control* c : sControls)
+        if (c->window == window) gtk_widget_queue_draw(c->widget);
+}
+
+void TrackControlPart(ControlRef c, ControlPartCode part) {
+    if (!Known(c) || c->hilite == kControlInactivePart || !c->action) return;
+    c->action(c, part);
+}
+
+}  // namespace tb

@@ -1,0 +1,82 @@
+// Controls: scroll bars and push buttons placed at absolute rectangles in a
+// window's content. Stands in for the Control Manager; built on GtkScrollbar
+// and GtkButton.
+//
+// How callers use it:
+// - Values are 16-bit as the Control Manager's are (callers that need more
+//   map their range onto it). A scroll bar's thumb shows viewSize against
+//   the range minimum..maximum; it is vertical when its rectangle is taller
+//   than wide. A rectangle with no width or height hides the control.
+// - A click is reported to the control's action routine with the part hit:
+//   arrows (kControlUpButtonPart, kControlDownButtonPart), the track above
+//   or below the thumb (page parts), or kControlIndicatorPart after the
+//   thumb was dragged, the new value already set. For a scroll bar the action
+//   decides every value change itself (GTK never moves the thumb on its own);
+//   a push button's action gets kControlButtonPart.
+// - HiliteControl(c, 255) makes a control inactive, 0 active again.
+// - Tests press a part with TrackControlPart, which runs what a click does.
+#pragma once
+
+#include <cstdint>
+
+#include "Toolbox/Events.h"
+#include "Toolbox/MacTypes.h"
+
+namespace tb {
+
+struct Control;
+using ControlRef = Control*;
+using ControlPartCode = int16_t;
+using ControlActionProcPtr = void (*)(ControlRef control, ControlPartCode part);
+
+enum : ControlPartCode {
+    kControlNoPart = 0,
+    kControlButtonPart = 10,
+    kControlUpButtonPart = 20,
+    kControlDownButtonPart = 21,
+    kControlPageUpPart = 22,
+    kControlPageDownPart = 23,
+    kControlIndicatorPart = 129,
+    kControlInactivePart = 255,
+};
+
+OSStatus CreateScrollBarControl(WindowRef window, const Rect& bounds, int16_t value, int16_t minimum, int16_t maximum,
+                                int16_t viewSize, ControlActionProcPtr action, ControlRef* outControl);
+// `title`: a Mac Roman length-prefixed string, shown as plain text.
+OSStatus CreatePushButtonControl(WindowRef window, const Rect& bounds, const unsigned char* title,
+                                 ControlActionProcPtr action, ControlRef* outControl);
+void DisposeControl(ControlRef control);
+
+int16_t GetControlValue(ControlRef control);
+void SetControlValue(ControlRef control, int16_t value);  // clamped to the range
+int16_t GetControlMinimum(ControlRef control);
+void SetControlMinimum(ControlRef control, int16_t minimum);
+int16_t GetControlMaximum(ControlRef control);
+void SetControlMaximum(ControlRef control, int16_t maximum);
+int16_t GetControlViewSize(ControlRef control);
+void SetControlViewSize(ControlRef control, int16_t viewSize);
+
+void SetControlReference(ControlRef control, void* refCon);
+void* GetControlReference(ControlRef control);
+void SetControlAction(ControlRef control, ControlActionProcPtr action);
+WindowRef GetControlOwner(ControlRef control);
+
+// Content-local rectangles.
+void GetControlBounds(ControlRef control, Rect& bounds);
+void SetControlBounds(ControlRef control, const Rect& bounds);
+void MoveControl(ControlRef control, int16_t left, int16_t top);
+void SizeControl(ControlRef control, int16_t width, int16_t height);
+
+void ShowControl(ControlRef control);
+void HideControl(ControlRef control);
+bool IsControlVisible(ControlRef control);
+void HiliteControl(ControlRef control, ControlPartCode part);
+ControlPartCode GetControlHilite(ControlRef control);
+
+// Redraws the window's controls.
+void DrawControls(WindowRef window);
+
+// Runs what a click on `part` of the control does (its action routine).
+void TrackControlPart(ControlRef control, ControlPartCode part);
+
+}  // namespace tb

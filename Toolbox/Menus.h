@@ -1,0 +1,102 @@
+// Menus: one model of the numbered menus and their items, shown as a
+// GtkMenuBar in every window made with kWindowMenuBarAttribute. Stands in for
+// the Menu Manager.
+//
+// How callers use it:
+// - GetMenu(id) makes menu `id` from the bundle's Resources/menus/<id>.menu
+//   (see the format there); InsertMenu puts it into the bar (before another
+//   menu, at the end with 0) or, with kInsertHierarchicalMenu, makes it
+//   available as a submenu. Every change to the model (texts, enabling,
+//   marks, command keys, items added or deleted) shows at once in every bar.
+// - Item texts are plain text: no metacharacters, mnemonics or markup, so a
+//   file name is shown exactly as it is.
+// - Choosing an item only queues a record {what menuChoiceEvt, message =
+//   menu << 16 | item, modifiers = the keys held}. Before a menu of the bar
+//   opens, {kEventClassMenu, kEventMenuOpening} is sent to the application
+//   event target, where the application sets the items' states.
+// - Command keys (Ctrl + the item's key, with Shift when the item asks for
+//   it) are not GTK accelerators: the main loop matches a key-down record
+//   with MenuEvent, which answers the enabled item it names.
+#pragma once
+
+#include <cstdint>
+
+#include "Toolbox/Events.h"
+#include "Toolbox/MacTypes.h"
+
+namespace tb {
+
+struct Menu;
+using MenuRef = Menu*;
+using MenuID = int16_t;
+using MenuItemIndex = uint16_t;
+using MenuCommand = uint32_t;
+
+enum : MenuID { kInsertHierarchicalMenu = -1 };
+enum : uint8_t { noMark = 0, checkMark = 0x12 };
+// Modifier keys a command key needs besides Command (Ctrl).
+enum : uint8_t { kMenuNoModifiers = 0, kMenuShiftModifier = 1, kMenuOptionModifier = 2 };
+
+// Menu `id` from the bundle, made once; null when the bundle has none.
+MenuRef GetMenu(MenuID id);
+// A new empty menu `id` (replacing none: null when `id` exists already).
+MenuRef NewMenu(MenuID id, const unsigned char* title);
+// Menu `id` as made so far, or null.
+MenuRef GetMenuHandle(MenuID id);
+MenuID GetMenuID(MenuRef menu);
+void SetMenuTitle(MenuRef menu, const unsigned char* title);
+
+void InsertMenu(MenuRef menu, MenuID beforeID);
+// Takes menu `id` out of the bar (or the submenus); the menu itself stays.
+void DeleteMenu(MenuID id);
+bool IsMenuInBar(MenuID id);
+// Brings every bar up to date at once (changes otherwise show at the next pass of the loop).
+void DrawMenuBar();
+void HiliteMenu(MenuID id);
+
+uint16_t CountMenuItems(MenuRef menu);
+void AppendMenuItemText(MenuRef menu, const unsigned char* text);
+// After item `afterItem` (0 = at the top).
+void InsertMenuItemText(MenuRef menu, const unsigned char* text, MenuItemIndex afterItem);
+void AppendMenuSeparator(MenuRef menu);
+bool IsMenuItemSeparator(MenuRef menu, MenuItemIndex item);
+void DeleteMenuItem(MenuRef menu, MenuItemIndex item);
+// Deletes `count` items from `first` on (fewer when the menu ends first).
+void DeleteMenuItems(MenuRef menu, MenuItemIndex first, uint16_t count);
+
+void SetMenuItemText(MenuRef menu, MenuItemIndex item, const unsigned char* text);
+void GetMenuItemText(MenuRef menu, MenuItemIndex item, unsigned char* text);
+
+// Item 0 stands for the whole menu.
+void EnableMenuItem(MenuRef menu, MenuItemIndex item);
+void DisableMenuItem(MenuRef menu, MenuItemIndex item);
+bool IsMenuItemEnabled(MenuRef menu, MenuItemIndex item);
+
+void CheckMenuItem(MenuRef menu, MenuItemIndex item, bool checked);
+void SetItemMark(MenuRef menu, MenuItemIndex item, uint8_t mark);
+uint8_t GetItemMark(MenuRef menu, MenuItemIndex item);
+
+// The command key: a character (letters in upper case), 0 for none.
+void SetItemCmd(MenuRef menu, MenuItemIndex item, uint8_t key);
+uint8_t GetItemCmd(MenuRef menu, MenuItemIndex item);
+void SetMenuItemModifiers(MenuRef menu, MenuItemIndex item, uint8_t modifiers);
+uint8_t GetMenuItemModifiers(MenuRef menu, MenuItemIndex item);
+
+void SetMenuItemHierarchicalID(MenuRef menu, MenuItemIndex item, MenuID submenu);
+MenuID GetMenuItemHierarchicalID(MenuRef menu, MenuItemIndex item);
+void SetMenuItemCommandID(MenuRef menu, MenuItemIndex item, MenuCommand command);
+MenuCommand GetMenuItemCommandID(MenuRef menu, MenuItemIndex item);
+// The index-th (from 1) item carrying `command` in `menu`, or in the bar's
+// menus and their submenus when `menu` is null; paramErr when there is none.
+OSStatus GetIndMenuItemWithCommandID(MenuRef menu, MenuCommand command, uint32_t index, MenuRef* outMenu,
+                                     MenuItemIndex* outItem);
+
+// The menu result (menu << 16 | item) of a key-down record with Command
+// held, when an enabled item of the bar has that command key; else 0.
+int32_t MenuEvent(const EventRecord& event);
+
+// What a click on the item does: queues its menu choice with `modifiers`,
+// when the item and its menu are enabled. Tests choose items with it.
+bool ChooseMenuItem(MenuID id, MenuItemIndex item, uint16_t modifiers);
+
+}  // namespace tb

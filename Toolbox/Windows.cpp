@@ -1,0 +1,616 @@
+// Windows on GTK: a GtkWindow with the menu bar and a content GtkLayout (a
+// fixed-position container that does not ask for its children's extent, so
+// the window can shrink). Our own front-to-back order decides FrontWindow and
+// activation; GTK input becomes Carbon events sent to the window's target.
+#include "Toolbox/Windows.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "Toolbox/Clock.h"
+#include "Toolbox/GuiInternal.h"
+#include "Toolbox/Text.h"
+
+namespace tb {
+
+struct Window {
+    GtkWidget* top = nullptr;
+    GtkWidget* menuBar = nullptr;
+    GtkWidget* content = nullptr;
+    WindowClass windowClass = kDocumentWindowClass;
+    uint32_t attributes = 0;
+    int16_t kind = kApplicationWindowKind;
+    void* refCon = nullptr;
+    std::shared_ptr<EventTarget> target;
+    bool visible = false;
+    bool modified = false;
+    bool collapsed = false;
+    std::string title;  // Mac Roman bytes
+    Rect bounds;        // content, global, as last set or seen
+    Rect lastSentBounds;
+};
+
+namespace {
+
+std::vector<Window*> sOrder;  // front to back
+Window* sActive = nullptr;
+Window* sLastPresented = nullptr;
+gint64 sLastPresentTime = 0;
+
+bool Known(WindowRef w) { return w && std::find(sOrder.begin(), sOrder.end(), w) != sOrder.end(); }
+
+Window* FrontVisible() {
+    for (Window* w : sOrder)
+        if (w->visible) return w;
+    return nullptr;
+}
+
+int MenuBarHeight(Window* w) {
+    if (!w->menuBar) return 0;
+    GtkAllocation a;
+    gtk_widget_get_allocation(w->menuBar, &a);
+    if (gtk_widget_get_realized(w->menuBar) && a.height > 1) return a.height;
+    int minimum = 0, natural = 0;
+    gtk_widget_get_preferred_height(w->menuBar, &minimum, &natural);
+    return natural;
+}
+
+void UpdateTitle(Window* w) {
+    std::string text = MacRomanToUTF8(reinterpret_cast<const uint8_t*>(w->title.data()), w->title.size());
+    if (w->modified) text = "\xE2\x80\xA2 " + text;  // a bullet before the title
+    gtk_window_set_title(GTK_WINDOW(w->top), text.c_str());
+}
+
+void SendActivation(Window* w, bool active) {
+    Event e;
+    e.eventClass = kEventClassWindow;
+    e.kind = active ? kEventWindowActivated : kEventWindowDeactivated;
+    e.window = w;
+    SendEventToEventTarget(&e, w->target.get());
+}
+
+// The front visible window is the active one; tell the ones that change.
+void UpdateActivation() {
+    Window* front = FrontVisible();
+    if (front == sActive) return;
+    Window* old = sActive;
+    sActive = front;
+    if (old && Known(old)) SendActivation(old, false);
+    if (front && Known(front) && sActive == front) SendActivation(front, true);
+}
+
+void Present(Window* w) {
+    sLastPresented = w;
+    sLastPresentTime = g_get_monotonic_time();
+    gtk_window_present(GTK_WINDOW(w->top));
+}
+
+void SendClose(Window* w) {
+    Event e;
+    e.eventClass = kEventClassWindow;
+    e.kind = kEventWindowClose;
+    e.window = w;
+    SendEventToEventTarget(&e, w->target.get());
+}
+
+void PostWindowRecord(Window* w, uint16_t what, Point where, uint16_t modifiers, int16_t part) {
+    EventRecord r;
+    r.what = what;
+    r.where = where;
+    r.modifiers = modifiers;
+    r.window = w;
+    r.windowPart = part;
+    PostEventRecord(r);
+}
+
+// What a window does with the events its own handlers leave.
+OSStatus StandardWindowHandler(EventRef e, void* owner) {
+    auto* w = static_cast<Window*>(owner);
+    if (e->eventClass == kEventClassMouse && e->kind == kEventMouseDown) {
+        if (w == FrontVisible()) return eventNotHandledErr;
+        SelectWindow(w);  // a click in a back window only brings it forward
+        return noErr;
+    }
+    if (e->eventClass == kEventClassKeyboard && e->platformEvent &&
+        (e->kind == kEventRawKeyDown || e->kind == kEventRawKeyRepeat)) {
+        auto* key = static_cast<GdkEventKey*>(e->platformEvent);
+        if (gtk_window_propagate_key_event(GTK_WINDOW(w->top), key)) return noErr;  // a text field took it
+        if (gtk_window_activate_key(GTK_WINDOW(w->top), key)) return noErr;        // F10 and the like
+        return eventNotHandledErr;
+    }
+    if (e->eventClass == kEventClassWindow) {
+        switch (e->kind) {
+            case kEventWindowClose:
+                PostWindowRecord(w, mouseDown, e->where, e->modifiers, inGoAway);
+                return noErr;
+            case kEventWindowActivated:
+            case kEventWindowDeactivated: {
+                EventRecord r;
+                r.what = activateEvt;
+                r.window = w;
+                r.modifiers = e->kind == kEventWindowActivated ? activeFlag : 0;
+                PostEventRecord(r);
+                return noErr;
+            }
+            default: break;
+        }
+    }
+    return eventNotHandledErr;
+}
+
+// ---- GTK signals ----
+
+Rect ContentBoundsNow(Window* w) {
+    GtkAllocation a;
+    gtk_widget_get_allocation(w->content, &a);
+    GdkWindow* gdk = gtk_widget_get_window(w->top);
+    if (!gdk || !gtk_widget_get_realized(w->content) || a.width <= 1) return w->bounds;
+    int x = 0, y = 0, dx = 0, dy = 0;
+    gdk_window_get_origin(gdk, &x, &y);
+    gtk_widget_translate_coordinates(w->content, w->top, 0, 0, &dx, &dy);
+    return Rect{int16_t(y + dy), int16_t(x + dx), int16_t(y + dy + a.height), int16_t(x + dx + a.width)};
+}
+
+void NoteBounds(Window* w) {
+    Rect b = ContentBoundsNow(w);
+    w->bounds = b;
+    const Rect& s = w->lastSentBounds;
+    if (b.top == s.top && b.left == s.left && b.bottom == s.bottom && b.right == s.right) return;
+    w->lastSentBounds = b;
+    Event e;
+    e.eventClass = kEventClassWindow;
+    e.kind = kEventWindowBoundsChanged;
+    e.window = w;
+    e.bounds = b;
+    SendEventToEventTarget(&e, w->target.get());
+}
+
+gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
+    auto* w = static_cast<Window*>(data);
+    if (!gtk_cairo_should_draw_window(cr, gtk_layout_get_bin_window(GTK_LAYOUT(widget)))) return FALSE;
+    GtkAllocation a;
+    gtk_widget_get_allocation(widget, &a);
+    gtk_render_background(gtk_widget_get_style_context(widget), cr, 0, 0, a.width, a.height);
+    std::shared_ptr<EventTarget> keep = w->target;
+    cairo_save(cr);
+    Event e;
+    e.eventClass = kEventClassWindow;
+    e.kind = kEventWindowDrawContent;
+    e.window = w;
+    e.context = cr;
+    SendEventToEventTarget(&e, keep.get());
+    cairo_restore(cr);
+    return FALSE;  // the controls are drawn on top
+}
+
+void OnSizeAllocate(GtkWidget* widget, GdkRectangle* a, gpointer data) {
+    gtk_layout_set_size(GTK_LAYOUT(widget), guint(std::max(a->width, 1)), guint(std::max(a->height, 1)));
+    NoteBounds(static_cast<Window*>(data));
+}
+
+gboolean OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+    NoteBounds(static_cast<Window*>(data));
+    return FALSE;
+}
+
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+    SendClose(static_cast<Window*>(data));
+    return TRUE;  // the window goes only when the system disposes of it
+}
+
+gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data) {
+    auto* w = static_cast<Window*>(data);
+    // A window manager's focus change brings the window forward, unless it
+    // answers late for a window presented before the one we presented last.
+    bool stale = sLastPresented && sLastPresented != w && Known(sLastPresented) &&
+                 g_get_monotonic_time() - sLastPresentTime < G_USEC_PER_SEC / 2;
+    if (!stale && w != FrontVisible()) SelectWindow(w);
+    return FALSE;
+}
+
+gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    static_cast<Window*>(data)->collapsed = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    return FALSE;
+}
+
+Event MouseEvent(Window* w, uint32_t kind, double xRoot, double yRoot, guint state, guint button) {
+    Event e;
+    e.eventClass = kEventClassMouse;
+    e.kind = kind;
+    e.window = w;
+    e.where = Point{int16_t(yRoot), int16_t(xRoot)};
+    e.modifiers = gui::ModifiersFromGdk(state);
+    e.button = uint16_t(button == 3 ? kEventMouseButtonSecondary : button == 2 ? kEventMouseButtonTertiary
+                                                                             : kEventMouseButtonPrimary);
+    if (e.button == kEventMouseButtonSecondary) e.modifiers |= controlKey;
+    return e;
+}
+
+// A mouse press or release: to the window's handlers, and a press nobody took to the loop.
+void RouteMouse(Window* w, Event& e) {
+    std::shared_ptr<EventTarget> keep = w->target;
+    gui::NoteUserInput(e.modifiers, e.kind == kEventMouseDown || e.kind == kEventMouseDragged);
+    OSStatus result = SendEventToEventTarget(&e, keep.get());
+    if (result == eventNotHandledErr && e.kind == kEventMouseDown && !keep->dead)
+        PostWindowRecord(w, mouseDown, e.where, uint16_t(e.modifiers | btnState), inContent);
+}
+
+gboolean OnButton(GtkWidget*, GdkEventButton* b, gpointer data) {
+    if (b->type != GDK_BUTTON_PRESS && b->type != GDK_BUTTON_RELEASE) return TRUE;  // clicks are counted by the system
+    auto* w = static_cast<Window*>(data);
+    Event e = MouseEvent(w, b->type == GDK_BUTTON_PRESS ? kEventMouseDown : kEventMouseUp, b->x_root, b->y_root,
+                         b->state, b->button);
+    e.platformEvent = b;
+    if (b->type == GDK_BUTTON_PRESS) e.modifiers |= btnState;
+    else e.modifiers &= uint16_t(~btnState);
+    RouteMouse(w, e);
+    return TRUE;
+}
+
+gboolean OnMotion(GtkWidget*, GdkEventMotion* m, gpointer data) {
+    auto* w = static_cast<Window*>(data);
+    bool down = (m->state & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) != 0;
+    Event e = MouseEvent(w, down ? kEventMouseDragged : kEventMouseMoved, m->x_root, m->y_root, m->state, 1);
+    e.platformEvent = m;
+    gui::NoteUserInput(e.modifiers, down);
+    SendEventToEventTarget(&e, w->target.get());
+    return TRUE;
+}
+
+gboolean OnScroll(GtkWidget*, GdkEventScroll* s, gpointer data) {
+    auto* w = static_cast<Window*>(data);
+    Event e = MouseEvent(w, kEventMouseWheelMoved, s->x_root, s->y_root, s->state, 0);
+    switch (s->direction) {
+        case GDK_SCROLL_UP: e.wheelDelta = 1; break;
+        case GDK_SCROLL_DOWN: e.wheelDelta = -1; break;
+        case GDK_SCROLL_LEFT: e.wheelAxis = kEventMouseWheelAxisX; e.wheelDelta = 1; break;
+        case GDK_SCROLL_RIGHT: e.wheelAxis = kEventMouseWheelAxisX; e.wheelDelta = -1; break;
+        default: return FALSE;
+    }
+    e.platformEvent = s;
+    gui::NoteUserInput(e.modifiers, false);
+    SendEventToEventTarget(&e, w->target.get());
+    return TRUE;
+}
+
+// A key: to the window's handlers (whose standard handler offers it to the
+// focused text field), and one nobody took to the loop as a key-down record.
+OSStatus RouteKey(Window* w, Event& e) {
+    std::shared_ptr<EventTarget> keep = w->target;
+    gui::NoteUserInput(e.modifiers, Button());
+    OSStatus result = SendEventToEventTarget(&e, keep.get());
+    if (result == eventNotHandledErr && !keep->dead && e.kind != kEventRawKeyUp) {
+        EventRecord r;
+        ConvertEventRefToEventRecord(&e, r);
+        r.window = w;
+        PostEventRecord(r);
+    }
+    return result;
+}
+
+gboolean OnKey(GtkWidget*, GdkEventKey* key, gpointer data) {
+    auto* w = static_cast<Window*>(data);
+    Event e;
+    e.eventClass = kEventClassKeyboard;
+    e.kind = key->type == GDK_KEY_PRESS ? kEventRawKeyDown : kEventRawKeyUp;
+    e.window = w;
+    e.modifiers = gui::ModifiersFromGdk(key->state);
+    gui::KeyCodesFromGdk(key, e.charCode, e.keyCode);
+    e.platformEvent = key;
+    if (e.kind == kEventRawKeyUp) return FALSE;
+    RouteKey(w, e);
+    return TRUE;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+namespace gui {
+GtkWidget* ContentWidget(WindowRef window) { return Known(window) ? window->content : nullptr; }
+GtkWidget* ToplevelWidget(WindowRef window) { return Known(window) ? window->top : nullptr; }
+}  // namespace gui
+
+EventTargetRef GetWindowEventTarget(WindowRef window) { return Known(window) ? window->target.get() : nullptr; }
+
+OSStatus CreateNewWindow(WindowClass windowClass, uint32_t attributes, const Rect& bounds, WindowRef* outWindow) {
+    if (outWindow) *outWindow = nullptr;
+    if (!gui::EnsureGtk()) return paramErr;
+    auto* w = new Window;
+    w->windowClass = windowClass;
+    w->attributes = attributes;
+    w->bounds = bounds;
+    w->target = gui::NewEventTarget(StandardWindowHandler, w);
+
+    w->top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* gw = GTK_WINDOW(w->top);
+    gtk_window_set_gravity(gw, GDK_GRAVITY_STATIC);  // positions name the client area
+    gtk_window_set_resizable(gw, (attributes & kWindowResizableAttribute) != 0);
+    if (windowClass == kPlainWindowClass) {
+        gtk_window_set_decorated(gw, FALSE);
+        gtk_window_set_type_hint(gw, GDK_WINDOW_TYPE_HINT_SPLASHSCREEN);
+    } else if (windowClass == kUtilityWindowClass) {
+        gtk_window_set_type_hint(gw, GDK_WINDOW_TYPE_HINT_UTILITY);
+    }
+    if (!(attributes & kWindowCloseBoxAttribute) && windowClass != kPlainWindowClass) gtk_window_set_deletable(gw, FALSE);
+
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(w->top), box);
+    if (attributes & kWindowMenuBarAttribute) {
+        w->menuBar = gui::NewMenuBarWidget();
+        gtk_box_pack_start(GTK_BOX(box), w->menuBar, FALSE, FALSE, 0);
+    }
+    w->content = gtk_layout_new(nullptr, nullptr);
+    gtk_style_context_add_class(gtk_widget_get_style_context(w->content), GTK_STYLE_CLASS_VIEW);
+    gtk_widget_add_events(w->content, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                          GDK_SCROLL_MASK);
+    gtk_box_pack_start(GTK_BOX(box), w->content, TRUE, TRUE, 0);
+
+    g_signal_connect(w->content, "draw", G_CALLBACK(OnDraw), w);
+    g_signal_connect(w->content, "size-allocate", G_CALLBACK(OnSizeAllocate), w);
+    g_signal_connect(w->content, "button-press-event", G_CALLBACK(OnButton), w);
+    g_signal_connect(w->content, "button-release-event", G_CALLBACK(OnButton), w);
+    g_signal_connect(w->content, "motion-notify-event", G_CALLBACK(OnMotion), w);
+    g_signal_connect(w->content, "scroll-event", G_CALLBACK(OnScroll), w);
+    g_signal_connect(w->top, "key-press-event", G_CALLBACK(OnKey), w);
+    g_signal_connect(w->top, "key-release-event", G_CALLBACK(OnKey), w);
+    g_signal_connect(w->top, "delete-event", G_CALLBACK(OnDelete), w);
+    g_signal_connect(w->top, "configure-event", G_CALLBACK(OnConfigure), w);
+    g_signal_connect(w->top, "focus-in-event", G_CALLBACK(OnFocusIn), w);
+    g_signal_connect(w->top, "window-state-event", G_CALLBACK(OnWindowState), w);
+
+    sOrder.insert(sOrder.begin(), w);  // a new window starts in front, hidden
+    SetWindowBounds(w, kWindowContentRgn, bounds);
+    if (outWindow) *outWindow = w;
+    return noErr;
+}
+
+void DisposeWindow(WindowRef window) {
+    if (!Known(window)) return;
+    sOrder.erase(std::find(sOrder.begin(), sOrder.end(), window));
+    if (sActive == window) sActive = nullptr;
+    if (sLastPresented == window) sLastPresented = nullptr;
+    gui::KillEventTarget(window->target.get());
+    gui::RemoveQueuedEventsFor(window);
+    gui::DisposeControlsOf(window);
+    g_signal_handlers_disconnect_by_data(window->top, window);
+    g_signal_handlers_disconnect_by_data(window->content, window);
+    gtk_widget_destroy(window->top);
+    delete window;
+    UpdateActivation();
+}
+
+void ShowWindow(WindowRef window) {
+    if (!Known(window) || window->visible) return;
+    window->visible = true;
+    gtk_widget_show(gtk_bin_get_child(GTK_BIN(window->top)));
+    if (window->menuBar) gtk_widget_show_all(window->menuBar);
+    gtk_widget_show(window->content);
+    SetWindowBounds(window, kWindowContentRgn, window->bounds);
+    if (window == FrontVisible()) Present(window);
+    else gtk_widget_show(window->top);
+    UpdateActivation();
+}
+
+void HideWindow(WindowRef window) {
+    if (!Known(window) || !window->visible) return;
+    window->bounds = ContentBoundsNow(window);
+    window->visible = false;
+    gtk_widget_hide(window->top);
+    UpdateActivation();
+}
+
+bool IsWindowVisible(WindowRef window) { return Known(window) && window->visible; }
+
+void SelectWindow(WindowRef window) {
+    if (!Known(window)) return;
+    sOrder.erase(std::find(sOrder.begin(), sOrder.end(), window));
+    sOrder.insert(sOrder.begin(), window);
+    if (window->visible) Present(window);
+    UpdateActivation();
+}
+
+void SendBehindAll(WindowRef window) {
+    if (!Known(window)) return;
+    sOrder.erase(std::find(sOrder.begin(), sOrder.end(), window));
+    sOrder.push_back(window);
+    if (Window* front = FrontVisible()) Present(front);
+    UpdateActivation();
+}
+
+WindowRef FrontWindow() { return FrontVisible(); }
+
+WindowRef GetNextWindowInOrder(WindowRef window) {
+    if (!window) return sOrder.empty() ? nullptr : sOrder.front();
+    auto it = std::find(sOrder.begin(), sOrder.end(), window);
+    if (it == sOrder.end() || ++it == sOrder.end()) return nullptr;
+    return *it;
+}
+
+WindowRef ActiveWindow() { return sActive; }
+bool IsWindowActive(WindowRef window) { return window && window == sActive; }
+bool IsValidWindowPtr(WindowRef window) { return Known(window); }
+
+void SetWRefCon(WindowRef window, void* refCon) {
+    if (Known(window)) window->refCon = refCon;
+}
+void* GetWRefCon(WindowRef window) { return Known(window) ? window->refCon : nullptr; }
+void SetWindowKind(WindowRef window, int16_t kind) {
+    if (Known(window)) window->kind = kind;
+}
+int16_t GetWindowKind(WindowRef window) { return Known(window) ? window->kind : 0; }
+WindowClass GetWindowClass(WindowRef window) { return Known(window) ? window->windowClass : kDocumentWindowClass; }
+
+void SetWTitle(WindowRef window, const unsigned char* title) {
+    if (!Known(window)) return;
+    window->title.assign(reinterpret_cast<const char*>(title + 1), title[0]);
+    UpdateTitle(window);
+}
+
+void GetWTitle(WindowRef window, unsigned char* title) {
+    title[0] = 0;
+    if (!Known(window)) return;
+    PStrSet(title, window->title.data(), window->title.size(), 256);
+}
+
+void SetWindowModified(WindowRef window, bool modified) {
+    if (!Known(window) || window->modified == modified) return;
+    window->modified = modified;
+    UpdateTitle(window);
+}
+bool IsWindowModified(WindowRef window) { return Known(window) && window->modified; }
+
+OSStatus GetWindowBounds(WindowRef window, WindowRegionCode region, Rect& bounds) {
+    if (!Known(window)) return paramErr;
+    bounds = window->visible ? ContentBoundsNow(window) : window->bounds;
+    if (region == kWindowStructureRgn) bounds.top = int16_t(bounds.top - MenuBarHeight(window));
+    return noErr;
+}
+
+OSStatus SetWindowBounds(WindowRef window, WindowRegionCode region, const Rect& bounds) {
+    if (!Known(window)) return paramErr;
+    Rect b = bounds;
+    const int menu = MenuBarHeight(window);
+    if (region == kWindowStructureRgn) b.top = int16_t(b.top + menu);
+    window->bounds = b;
+    const int width = std::max(1, b.right - b.left), height = std::max(1, b.bottom - b.top);
+    gtk_window_move(GTK_WINDOW(window->top), b.left, b.top - menu);
+    gtk_window_resize(GTK_WINDOW(window->top), width, height + menu);
+    gtk_window_set_default_size(GTK_WINDOW(window->top), width, height + menu);
+    return noErr;
+}
+
+void GetWindowPortBounds(WindowRef window, Rect& bounds) {
+    bounds = Rect{};
+    if (!Known(window)) return;
+    GtkAllocation a;
+    gtk_widget_get_allocation(window->content, &a);
+    if (window->visible && gtk_widget_get_realized(window->content) && a.width > 1) {
+        bounds.bottom = int16_t(a.height);
+        bounds.right = int16_t(a.width);
+    } else {
+        bounds.bottom = int16_t(window->bounds.bottom - window->bounds.top);
+        bounds.right = int16_t(window->bounds.right - window->bounds.left);
+    }
+}
+
+void GlobalToLocal(WindowRef window, Point& pt) {
+    Rect b;
+    if (GetWindowBounds(window, kWindowContentRgn, b) != noErr) return;
+    pt.h = int16_t(pt.h - b.left);
+    pt.v = int16_t(pt.v - b.top);
+}
+
+void LocalToGlobal(WindowRef window, Point& pt) {
+    Rect b;
+    if (GetWindowBounds(window, kWindowContentRgn, b) != noErr) return;
+    pt.h = int16_t(pt.h + b.left);
+    pt.v = int16_t(pt.v + b.top);
+}
+
+void GetAvailableWindowPositioningBounds(Rect& bounds) {
+    bounds = Rect{0, 0, 768, 1024};
+    if (!gui::EnsureGtk()) return;
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!monitor && display) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor) return;
+    GdkRectangle r;
+    gdk_monitor_get_workarea(monitor, &r);
+    bounds = Rect{int16_t(r.y), int16_t(r.x), int16_t(r.y + r.height), int16_t(r.x + r.width)};
+}
+
+void InvalWindowRect(WindowRef window, const Rect& rect) {
+    if (!Known(window) || rect.right <= rect.left || rect.bottom <= rect.top) return;
+    gtk_widget_queue_draw_area(window->content, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+void InvalWindowContent(WindowRef window) {
+    if (Known(window)) gtk_widget_queue_draw(window->content);
+}
+
+bool IsWindowCollapsed(WindowRef window) { return Known(window) && window->collapsed; }
+
+OSStatus CollapseWindow(WindowRef window, bool collapse) {
+    if (!Known(window)) return paramErr;
+    if (collapse) gtk_window_iconify(GTK_WINDOW(window->top));
+    else gtk_window_deiconify(GTK_WINDOW(window->top));
+    window->collapsed = collapse;
+    return noErr;
+}
+
+int16_t FindWindow(const EventRecord& event, WindowRef* window) {
+    if (window) *window = nullptr;
+    if (!Known(event.window)) return inDesk;
+    if (window) *window = event.window;
+    return event.windowPart ? event.windowPart : int16_t(inContent);
+}
+
+void FlushWindowSystem() {
+    if (!gui::EnsureGtk()) return;
+    for (int round = 0; round < 5; ++round) {
+        gdk_display_sync(gdk_display_get_default());
+        for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i) {}
+        g_usleep(10000);
+    }
+    for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i) {}
+}
+
+bool RenderWindowContentToPNG(WindowRef window, const std::string& path) {
+    if (!Known(window)) return false;
+    FlushWindowSystem();
+    GtkAllocation a;
+    gtk_widget_get_allocation(window->content, &a);
+    if (a.width <= 1 || a.height <= 1) return false;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, a.width, a.height);
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(window->content, cr);
+    cairo_destroy(cr);
+    bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Simulated input takes the same roads as GTK's.
+
+void SimulateUserEvent(const EventRecord& record) {
+    Window* w = Known(record.window) ? record.window : nullptr;
+    const bool mouse = record.what == mouseDown || record.what == mouseUp;
+    const bool key = record.what == keyDown || record.what == autoKey;
+    if (!key && !mouse) {
+        PostEventRecord(record);
+        return;
+    }
+    if (!w) w = FrontVisible();
+    if (!w) {
+        gui::NoteUserInput(record.modifiers, record.what == mouseDown);
+        PostEventRecord(record);
+        return;
+    }
+    if (mouse && record.windowPart == inGoAway) {
+        gui::NoteUserInput(record.modifiers, false);
+        SendClose(w);
+        return;
+    }
+    Event e;
+    e.window = w;
+    e.modifiers = record.modifiers;
+    e.when = record.when ? record.when : TickCount();
+    if (mouse) {
+        e.eventClass = kEventClassMouse;
+        e.kind = record.what == mouseDown ? kEventMouseDown : kEventMouseUp;
+        e.where = record.where;
+        LocalToGlobal(w, e.where);
+        e.button = (record.modifiers & controlKey) ? kEventMouseButtonSecondary : kEventMouseButtonPrimary;
+        RouteMouse(w, e);
+    } else {
+        e.eventClass = kEventClassKeyboard;
+        e.kind = record.what == autoKey ? kEventRawKeyRepeat : kEventRawKeyDown;
+        e.charCode = record.message & 0xFF;
+        e.keyCode = (record.message >> 8) & 0xFF;
+        RouteKey(w, e);
+    }
+}
+
+}  // namespace tb

@@ -1,0 +1,136 @@
+// Windows: a registry of the application's windows with their kinds,
+// reference constants, titles and our own front-to-back order and activation.
+// Stands in for the Window Manager; each window is a GtkWindow holding the
+// menu bar (application windows) above a content area that places controls
+// at absolute rectangles.
+//
+// How callers use it:
+// - CreateNewWindow makes an invisible window whose content rectangle is
+//   given in global coordinates; content coordinates are local: (0, 0) is the
+//   content's top left, below the menu bar.
+// - Drawing: install a handler for {kEventClassWindow, kEventWindowDrawContent}
+//   on the window's event target; it gets the Cairo context (event->context)
+//   whenever the content is exposed, already cleared to the window background.
+//   InvalWindowRect and InvalWindowContent ask for such a draw; controls are
+//   drawn by themselves on top.
+// - FrontWindow, SelectWindow and activation follow our own order, so they are
+//   right with and without a window manager. Activation changes are sent to
+//   the window target (kEventWindowActivated / Deactivated); when no handler
+//   takes them they reach the main loop as activate records.
+// - The close box sends kEventWindowClose; not taken, it becomes a mouse-down
+//   record whose windowPart is inGoAway.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Toolbox/Events.h"
+#include "Toolbox/MacTypes.h"
+
+namespace tb {
+
+enum WindowClass : uint32_t {
+    kDocumentWindowClass = 6,
+    kPlainWindowClass = 13,      // no frame controls: splash windows
+    kMovableModalWindowClass = 3,
+    kUtilityWindowClass = 8,     // a floating panel
+};
+
+enum : uint32_t {
+    kWindowCloseBoxAttribute = 1u << 0,
+    kWindowFullZoomAttribute = 3u << 1,
+    kWindowCollapseBoxAttribute = 1u << 3,
+    kWindowResizableAttribute = 1u << 4,
+    kWindowLiveResizeAttribute = 1u << 28,
+    kWindowStandardHandlerAttribute = 1u << 25,
+    // Ours: the window shows the application's menu bar above its content.
+    kWindowMenuBarAttribute = 1u << 30,
+    kWindowStandardDocumentAttributes =
+        kWindowCloseBoxAttribute | kWindowFullZoomAttribute | kWindowCollapseBoxAttribute | kWindowResizableAttribute,
+};
+
+// Window kinds as the system counts them.
+enum : int16_t { kDialogWindowKind = 2, kApplicationWindowKind = 8 };
+
+// Window parts, as FindWindow answers them.
+enum : int16_t {
+    inDesk = 0,
+    inMenuBar = 1,
+    inContent = 3,
+    inDrag = 4,
+    inGrow = 5,
+    inGoAway = 6,
+    inZoomIn = 7,
+    inZoomOut = 8,
+    inCollapseBox = 11,
+    inProxyIcon = 12,
+};
+
+enum WindowRegionCode : uint16_t { kWindowStructureRgn = 32, kWindowContentRgn = 33 };
+
+// False (paramErr) without a display. `bounds`: the content rectangle, global.
+OSStatus CreateNewWindow(WindowClass windowClass, uint32_t attributes, const Rect& bounds, WindowRef* outWindow);
+// Removes the window, its controls, handlers and queued records.
+void DisposeWindow(WindowRef window);
+
+void ShowWindow(WindowRef window);
+void HideWindow(WindowRef window);
+bool IsWindowVisible(WindowRef window);
+// Brings the window to the front of our order and, when visible, activates it.
+void SelectWindow(WindowRef window);
+// Moves the window behind all others (activating the next one).
+void SendBehindAll(WindowRef window);
+// The front visible window, or null.
+WindowRef FrontWindow();
+// The window after `window` in front-to-back order (null = the front one),
+// visible or not; null after the last.
+WindowRef GetNextWindowInOrder(WindowRef window);
+// The active window (highlighted), or null.
+WindowRef ActiveWindow();
+bool IsWindowActive(WindowRef window);
+// True while `window` names a window that exists.
+bool IsValidWindowPtr(WindowRef window);
+
+void SetWRefCon(WindowRef window, void* refCon);
+void* GetWRefCon(WindowRef window);
+void SetWindowKind(WindowRef window, int16_t kind);
+int16_t GetWindowKind(WindowRef window);
+WindowClass GetWindowClass(WindowRef window);
+
+// Titles are Mac Roman length-prefixed strings; plain text, never markup.
+void SetWTitle(WindowRef window, const unsigned char* title);
+void GetWTitle(WindowRef window, unsigned char* title);
+// A window with unsaved changes shows a mark in its title bar.
+void SetWindowModified(WindowRef window, bool modified);
+bool IsWindowModified(WindowRef window);
+
+// Content or structure rectangle in global coordinates.
+OSStatus GetWindowBounds(WindowRef window, WindowRegionCode region, Rect& bounds);
+// Moves and sizes the window so that its content takes `bounds` (global).
+OSStatus SetWindowBounds(WindowRef window, WindowRegionCode region, const Rect& bounds);
+// The content rectangle in local coordinates: (0, 0, height, width).
+void GetWindowPortBounds(WindowRef window, Rect& bounds);
+void GlobalToLocal(WindowRef window, Point& pt);
+void LocalToGlobal(WindowRef window, Point& pt);
+
+// The area the desktop gives windows (the monitor's work area), global.
+void GetAvailableWindowPositioningBounds(Rect& bounds);
+
+// Ask for a draw of part or all of the content.
+void InvalWindowRect(WindowRef window, const Rect& rect);
+void InvalWindowContent(WindowRef window);
+
+bool IsWindowCollapsed(WindowRef window);
+OSStatus CollapseWindow(WindowRef window, bool collapse);
+
+// FindWindow for a mouse-down record: its part and window.
+int16_t FindWindow(const EventRecord& event, WindowRef* window);
+
+// Draws the window's content (its draw handler and its controls) into a new
+// PNG file of the content's size; false when it cannot.
+bool RenderWindowContentToPNG(WindowRef window, const std::string& path);
+
+// Runs the main context until nothing is pending (windows shown and drawn).
+void FlushWindowSystem();
+
+}  // namespace tb
