@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "Sources/Palvek/dataMem.h"
 #include "Sources/Windows/windows.h"
@@ -137,6 +138,16 @@ void ByteSwapOldCatFileDataForRead(const uint8_t in[kOldCatHeaderSize], OldCatFi
 void OldToNewCatFileData(const OldCatFileData& old, CatalogWindowInfo& record);
 // True when the stored header's column kinds, slots and sort methods are in range.
 bool CatFileDataIsSound(const CatFileData& header);
+// The parts of that check the preferences share: every column in use has a
+// kind and the header number kind + 1; a sort code is a method or a direction.
+bool ColumnSlotsAreSound(const ColumnHeader columns[kColumnCount]);
+bool FileSortMethodIsSound(uint16_t method);
+bool VolumeSortMethodIsSound(uint16_t method);
+
+// Length-prefixed strings in fixed fields of `capacity` bytes: written as the
+// text and zeros (cut to the field), read with the length clamped to the field.
+void PutPStrField(uint8_t* out, const unsigned char* s, size_t capacity);
+void GetPStrField(const uint8_t* in, unsigned char* s, size_t capacity);
 
 // The stored part of a VolumeHeader (94 bytes) and the old volume header.
 void ByteSwapVolumeHeaderForWrite(const VolumeHeader& header, uint8_t out[kVolumeStoredSize]);
@@ -181,6 +192,12 @@ void GetExtDataFromReadBuffer(CatalogWindowInfo* cInfo, const DataPtr& item, con
                               const uint8_t*& block, uint16_t& length);
 uint64_t CalcFileSize(CatalogWindowInfo* cInfo, bool oldFormat);
 
+// Replaces `target` without putting the previous file at risk: `write` fills
+// a new file made beside it, which is flushed, renamed over `target` and given
+// the type (creator 'qVoR'). With `keepOpen` the new file's fork is handed
+// back open, else it is closed. On failure `target` is as it was.
+OSErr WriteFileReplacing(const tb::FSRef& target, OSType fileType, const std::function<OSErr(tb::FSIORefNum)>& write,
+                         tb::FSIORefNum* keepOpen);
 // Saves a catalog without putting the previous document at risk: writes a new
 // file beside `target` in its folder, flushes it, renames it over `target` and
 // hands back the new file's open fork (the document's fork from then on).

@@ -201,7 +201,7 @@ void PutTaggedHeader(uint8_t out[kTaggedHeaderSize], OSType tag, uint32_t length
 // ---- Strings in fixed fields ----
 
 // A length-prefixed string into a field of `capacity` bytes: the text, then zeros.
-static void PutPStrField(uint8_t* out, const unsigned char* s, size_t capacity) {
+void PutPStrField(uint8_t* out, const unsigned char* s, size_t capacity) {
     std::memset(out, 0, capacity);
     size_t len = s[0] < capacity ? s[0] : capacity - 1;
     out[0] = uint8_t(len);
@@ -209,7 +209,7 @@ static void PutPStrField(uint8_t* out, const unsigned char* s, size_t capacity) 
 }
 
 // A field of `capacity` bytes to a length-prefixed string, the length clamped to the field.
-static void GetPStrField(const uint8_t* in, unsigned char* s, size_t capacity) {
+void GetPStrField(const uint8_t* in, unsigned char* s, size_t capacity) {
     size_t len = in[0] < capacity ? in[0] : capacity - 1;
     std::memset(s, 0, capacity);
     s[0] = uint8_t(len);
@@ -428,18 +428,26 @@ void OldToNewCatFileData(const OldCatFileData& o, CatalogWindowInfo& r) {
     r.splitY = o.paneSplit;
 }
 
-bool CatFileDataIsSound(const CatFileData& h) {
+bool ColumnSlotsAreSound(const ColumnHeader columns[kColumnCount]) {
     for (int s = 0; s < kColumnCount; ++s) {
-        const ColumnHeader& c = h.columns[s];
+        const ColumnHeader& c = columns[s];
         if (c.inUse && (c.kind < 0 || c.kind >= kColumnCount || c.headerNumber != c.kind + 1)) return false;
     }
+    return true;
+}
+
+// Sort codes index the method tables: 1..14 file methods, 1..15 volume
+// methods, with the two direction codes after each; 0 leaves the order alone.
+bool FileSortMethodIsSound(uint16_t method) { return method <= 16; }
+bool VolumeSortMethodIsSound(uint16_t method) { return method <= 17; }
+
+bool CatFileDataIsSound(const CatFileData& h) {
+    if (!ColumnSlotsAreSound(h.columns)) return false;
     for (int k = 0; k < kColumnCount; ++k) {
         int16_t slot = h.columnSlotOfKind[k];
         if (slot != -1 && (slot < 0 || slot >= kColumnCount)) return false;
     }
-    // Sort codes index the method tables: 1..14 file methods, 1..15 volume
-    // methods, with the two direction codes after each; 0 leaves the order alone.
-    return h.fileSortMethod <= 16 && h.volumeSortMethod <= 17;
+    return FileSortMethodIsSound(h.fileSortMethod) && VolumeSortMethodIsSound(h.volumeSortMethod);
 }
 
 // ---- Volume headers ----

@@ -31,6 +31,7 @@ tb::Str4 indentChars = {1, ' '};
 uint8_t gExportOptions[6] = {1, 1, 0, 0, 0, 0};
 uint32_t gAutoFilterFlags = 0x81900000;
 uint32_t gDupFileFlags = 0x899C0000;
+PrintTweak printTweak = {};
 uint16_t printMode = 1;
 uint32_t gTemporaryDataVolumeCrDate = 0;
 tb::Str255 gTemporaryDataVolumeName;
@@ -92,8 +93,13 @@ void SetDefaultPreferences() {
     gAutoFilterFlags = 0x81900000;
     gDupFileFlags = 0x899C0000;
     printMode = 1;
+    printTweak = PrintTweak{};
     gTemporaryDataVolumeCrDate = 0;
     gTemporaryDataVolumeName[0] = 0;
+    SetStatusHeights();
+}
+
+void SetStatusHeights() {
     gRulerHeight = gShowRuler ? 30 : 0;
     gStatusHeight = int16_t(gRulerHeight + (gHaveAqua ? 16 : 20));
 }

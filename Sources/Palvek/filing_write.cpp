@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
 
@@ -479,29 +480,31 @@ static std::string ParentPath(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-OSErr WriteDocumentReplacing(CatalogWindowInfo* cInfo, const tb::FSRef& target, bool oldFormat,
-                             tb::FSIORefNum& newRefNum) {
-    newRefNum = 0;
+// A new, empty file beside `target` in its folder, under a hidden name of
+// its own that no other file has (made, never found).
+static OSErr CreateFileBeside(const tb::FSRef& target, tb::FSRef& temp) {
     tb::FSRef parent;
     OSErr err = tb::FSPathMakeRef(ParentPath(target.path), parent);
     if (err != tb::noErr) return err;
-    std::string name = tb::FSRefName(target);
-    // The new file's name is cut so that it stays a valid name beside the longest document name.
-    const std::string stem = "." + name.substr(0, 200) + ".saving";
-    tb::FSRef temp;
+    // The new file's name is cut so that it stays a valid name beside the longest name.
+    const std::string stem = "." + tb::FSRefName(target).substr(0, 200) + ".saving";
     for (int n = 0;; ++n) {
         std::string tempName = stem + (n ? "-" + std::to_string(n) : "");
         err = tb::FSCreateFile(parent, tempName, temp);
         if (err != tb::dupFNErr || n == 99) break;
     }
+    return err;
+}
+
+OSErr WriteFileReplacing(const tb::FSRef& target, OSType fileType, const std::function<OSErr(tb::FSIORefNum)>& write,
+                         tb::FSIORefNum* keepOpen) {
+    if (keepOpen) *keepOpen = 0;
+    tb::FSRef temp;
+    OSErr err = CreateFileBeside(target, temp);
     if (err != tb::noErr) return err;
     tb::FSIORefNum refNum = 0;
     err = tb::FSOpenFork(temp, tb::fsRdWrPerm, refNum);
-    if (err == tb::noErr) {
-        Str255 title;
-        tb::PStrSet(title, name.data(), name.size(), sizeof title);
-        err = WriteOutFile(cInfo, refNum, title, oldFormat);
-    }
+    if (err == tb::noErr) err = write(refNum);
     if (err == tb::noErr) err = tb::FSFlushFork(refNum);
     if (err == tb::noErr) err = tb::FSReplaceObject(temp, target);
     if (err != tb::noErr) {
@@ -510,9 +513,25 @@ OSErr WriteDocumentReplacing(CatalogWindowInfo* cInfo, const tb::FSRef& target, 
         return err;
     }
     tb::FinderInfo info;
-    info.fdType = oldFormat ? kOldCatalogFileType : kCatalogFileType;
+    info.fdType = fileType;
     info.fdCreator = kCatalogCreator;
     tb::WriteFinderInfo(target, info);  // where the file system keeps none, the name extension tells
-    newRefNum = refNum;
-    return tb::noErr;
+    if (keepOpen) {
+        *keepOpen = refNum;
+        return tb::noErr;
+    }
+    return tb::FSCloseFork(refNum);
+}
+
+OSErr WriteDocumentReplacing(CatalogWindowInfo* cInfo, const tb::FSRef& target, bool oldFormat,
+                             tb::FSIORefNum& newRefNum) {
+    const std::string name = tb::FSRefName(target);
+    return WriteFileReplacing(
+        target, oldFormat ? kOldCatalogFileType : kCatalogFileType,
+        [&](tb::FSIORefNum refNum) {
+            Str255 title;
+            tb::PStrSet(title, name.data(), name.size(), sizeof title);
+            return WriteOutFile(cInfo, refNum, title, oldFormat);
+        },
+        &newRefNum);
 }
