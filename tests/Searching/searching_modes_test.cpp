@@ -16,9 +16,14 @@
 #include "Sources/Reports/labelList.h"
 #include "Sources/Searching/searching_window.h"
 #include "Toolbox/Clock.h"
+#include "Sources/Palvek/filing_prefs.h"
+#include "Sources/Palvek/utilities.h"
 #include "tests/support/CatalogBuilder.h"
+#include "tests/support/CatalogDisks.h"
 #include "tests/support/FilterBuilder.h"
 #include "tests/support/ListLines.h"
+#include "tests/support/ListedVolumes.h"
+#include "tests/support/TempDir.h"
 
 using namespace qvtest;
 
@@ -219,6 +224,77 @@ TEST_F(SearchModes, LocatingAHiddenDiskShowsHiddenItems) {
     const uint32_t beeps = SWBeepCount();
     LocateAVolume(info(), nullptr, nullptr);
     EXPECT_EQ(SWBeepCount(), beeps + 1);
+}
+
+TEST_F(SearchModes, FindAllKeepsTheShowHiddenSettingItStartedWith) {
+    // The first hit is a hidden disk: revealing it shows hidden items, but
+    // the walk, finished by then, never looked into the hidden folder.
+    AddDisk("hit disk", {File("a")});
+    ItemSpec secret = Folder("secret", {File("hit inside")});
+    secret.flags = kFDHidden;
+    AddDisk("Other", {secret, File("hit visible")});
+    SetItemFlags(info(), DataPtr{disks_[0], kRootOffset}, kFDHidden);
+    ShowAllDisks();
+    Filter filter(Criterion(kCritName, kTextContains, "hit"));
+    ASSERT_TRUE(FindAll(info(), nullptr, filter, true, false));
+    EXPECT_EQ(Selected(), (std::vector<std::string>{"hit disk", "hit visible"}));
+    EXPECT_TRUE(info()->viewFlags & kViewShowHidden);
+    ExpectConsistentWindow();
+}
+
+TEST_F(SearchModes, AStoppedSearchChangesNothing) {
+    std::vector<ItemSpec> many;
+    for (int i = 0; i < 3000; ++i) many.push_back(File("file " + std::to_string(i)));
+    many.push_back(File("hit"));
+    AddDisk("Disk", many);
+    ShowAllDisks();
+    Filter filter(Criterion(kCritName, kTextIs, "hit"));
+    const uint32_t beeps = SWBeepCount();
+    for (int mode = 0; mode < 2; ++mode) {
+        Str255 title = {1, 'F'};
+        StartStatusBox(title, title, true, true, 10, true);
+        longOperationAborted = true;  // the user pressed Stop
+        const bool shown = mode == 0 ? DoFindFirst(info(), nullptr, filter, true)
+                                     : FindAll(info(), nullptr, filter, true, false);
+        EXPECT_FALSE(shown) << mode;
+        ResetLongOperation();
+    }
+    EXPECT_EQ(info()->selectionHead, nullptr);
+    EXPECT_EQ(SWBeepCount(), beeps);
+    EXPECT_FALSE(IsOpen(DataPtr{disks_[0], kRootOffset}));
+}
+
+TEST_F(SearchModes, AMountedCataloguedDiskIsLocatedBySerial) {
+    SetDefaultPreferences();
+    TempDir dir;
+    ListedVolumes volumes;
+    const std::string photos = dir / "Photos", other = dir / "Stranger";
+    tb::FSRef parent, made;
+    ASSERT_EQ(tb::FSPathMakeRef(dir.path(), parent), tb::noErr);
+    ASSERT_EQ(tb::FSCreateDirectory(parent, "Photos", made), tb::noErr);
+    ASSERT_EQ(tb::FSCreateDirectory(parent, "Stranger", made), tb::noErr);
+    const tb::FSVolumeRefNum photosRef = volumes.Add(photos), otherRef = volumes.Add(other);
+    tb::FSVolumeInfo volumeInfo;
+    ASSERT_EQ(tb::FSGetVolumeInfo(photosRef, volumeInfo), tb::noErr);
+    const uint32_t created = UUTCDateTimeToSecs(volumeInfo.createDate);
+    if (created == 0) GTEST_SKIP() << "this file system keeps no creation dates";
+    disks_.push_back(catalog_.AddDisk(Disk("Archive", 3, created + 99)));
+    disks_.push_back(catalog_.AddDisk(Disk("Photos", 9, created)));
+    ShowAllDisks();
+
+    ParmHandle list = nullptr;
+    AddDiskToParmList(info(), otherRef, list);
+    EXPECT_EQ(list, nullptr);  // not a disk of this catalog
+    AddDiskToParmList(info(), photosRef, list);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(Parm(list).criterion, kCritSerial);
+    EXPECT_EQ(Parm(list).op, kNumEqual);
+    EXPECT_EQ(Parm(list).connector, kConnectNone);
+    EXPECT_EQ(Parm(list).text[0], 1);
+    EXPECT_EQ(Parm(list).text[1], '9');
+    LocateAVolume(info(), nullptr, list);
+    EXPECT_EQ(Selected(), std::vector<std::string>{"Photos"});
+    EXPECT_EQ(searchBuffer, nullptr);
 }
 
 }  // namespace
