@@ -17,6 +17,8 @@
 #include "Sources/Searching/searching_window.h"
 #include "Sources/Windows/windows.h"
 
+uint8_t gSaveAutoFilter = 0;
+
 // ---------------------------------------------------------------------------
 // Resolution
 

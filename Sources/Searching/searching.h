@@ -100,6 +100,36 @@ enum SearchAttribute : uint32_t {
     kAttrHidden = 11,
 };
 
+// CriteriaOption: the properties that the option words gAutoFilterFlags
+// (what Make Filter From Item copies) and gDupFileFlags (what duplicates
+// share) choose; option i is bit 36 - i of the word.
+enum CriteriaOption : int16_t {
+    kOptionName = 5,
+    kOptionSize,
+    kOptionKind,
+    kOptionLabel,
+    kOptionCreated,
+    kOptionModified,
+    kOptionDepth,
+    kOptionType,
+    kOptionCreator,
+    kOptionLocked,
+    kOptionVisible,
+    kOptionClass,
+    kOptionItemsInFolder,
+    kOptionAllItemsBelow,
+    kOptionScanDate,
+    kOptionLabelDate,
+    kOptionFreeSpace,
+    kOptionItemNote,
+    kOptionVersion,
+    kOptionComment,
+};
+constexpr uint32_t CriteriaOptionBit(int16_t option) { return 1u << (36 - option); }
+// Make Filter From Item saves its filter as a filter file instead of
+// keeping it as the untitled filter.
+extern uint8_t gSaveAutoFilter;
+
 // One criterion, or one group of a filter tree. New records are grown and
 // cleared; a trimmed record's block ends right after the last character of
 // `text` and must not have its text edited. Filter files store the fixed

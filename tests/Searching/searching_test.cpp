@@ -61,6 +61,18 @@ TEST(Resolution, NumbersCodesAndValidity) {
     }
 }
 
+TEST(CriteriaOptions, OptionIIsBit36MinusI) {
+    EXPECT_EQ(CriteriaOptionBit(kOptionName), 0x80000000u);
+    EXPECT_EQ(CriteriaOptionBit(kOptionComment), 0x00001000u);
+    // The default words name options 5, 12, 13, 16 and 5, 9, 12, 13, 16, 17, 18.
+    EXPECT_EQ(CriteriaOptionBit(kOptionName) | CriteriaOptionBit(kOptionType) | CriteriaOptionBit(kOptionCreator) |
+                  CriteriaOptionBit(kOptionClass),
+              0x81900000u);
+    EXPECT_EQ(0x81900000u | CriteriaOptionBit(kOptionCreated) | CriteriaOptionBit(kOptionItemsInFolder) |
+                  CriteriaOptionBit(kOptionAllItemsBelow),
+              0x899C0000u);
+}
+
 TEST(Resolution, DateTolerances) {
     struct Case {
         int16_t op;
