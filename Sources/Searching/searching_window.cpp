@@ -41,7 +41,8 @@ static void CountOut(CatalogWindowInfo* cInfo, const DataPtr& spec, const FileDi
     const bool root = IsVolumeRootItem(record);
     if (!root) cInfo->selectedItems += uint32_t(sign);
     if (record.flags & kFDHidden) cInfo->selectedHidden += uint32_t(sign);
-    const uint64_t bytes = root ? record.size - std::min(record.size, spec.volume->freeBytes) : record.size;
+    const uint64_t size = record.size;  // a packed field: copied, not bound
+    const uint64_t bytes = root ? size - std::min(size, spec.volume->freeBytes) : size;
     cInfo->selectedBytes += sign > 0 ? bytes : uint64_t(0) - bytes;
 }
 
