@@ -603,6 +603,11 @@ OSErr FSOpenFork(const FSRef& ref, ForkPermission perm, FSIORefNum& refNum) {
         return S_ISDIR(st.st_mode) ? OSErr(afpAccessDenied) : OSErr(paramErr);
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return FSAdoptFork(fd, refNum);
+}
+
+OSErr FSAdoptFork(int fd, FSIORefNum& refNum) {
+    refNum = 0;
     size_t slot = 0;
     while (slot < sForkFDs.size() && sForkFDs[slot] >= 0) ++slot;
     if (slot >= 32767) {

@@ -123,6 +123,9 @@ OSErr FSSetForkSize(FSIORefNum refNum, uint64_t size);
 OSErr FSAllocateFork(FSIORefNum refNum, uint64_t size);
 OSErr FSFlushFork(FSIORefNum refNum);
 OSErr FSCloseFork(FSIORefNum refNum);
+// For the Toolbox's own use: takes an open descriptor of a regular file as a
+// fork (the fork owns it from then on; on an error it is closed).
+OSErr FSAdoptFork(int fd, FSIORefNum& refNum);
 
 // Creation, deletion, renaming. Names are one component ("", ".", "..", and
 // names with '/' answer paramErr); files are made 0644 and never replace an

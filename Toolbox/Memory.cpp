@@ -17,6 +17,7 @@ bool sBudgetKnown = false;
 int64_t sBudget = 0;
 int64_t sInUse = 0;
 OSErr sMemError = noErr;
+uint64_t sAllocations = 0;
 
 // MemAvailable of /proc/meminfo in bytes, or 0 when it cannot be read.
 int64_t ReadMemAvailable() {
@@ -72,6 +73,7 @@ Handle NewHandleClear(size_t size) {
     h->bytes = bytes;
     h->size = size;
     sInUse += int64_t(size);
+    ++sAllocations;
     sMemError = noErr;
     return h;
 }
@@ -84,7 +86,10 @@ OSErr SetHandleSize(Handle h, size_t newSize) {
         if (newSize > h->size) return sMemError = memFullErr;
         bytes = h->bytes;  // a block that cannot shrink in place keeps its storage
     }
-    if (newSize > h->size) std::memset(bytes + h->size, 0, newSize - h->size);
+    if (newSize > h->size) {
+        std::memset(bytes + h->size, 0, newSize - h->size);
+        ++sAllocations;
+    }
     sInUse += int64_t(newSize) - int64_t(h->size);
     h->bytes = bytes;
     h->size = newSize;
@@ -106,6 +111,8 @@ int64_t FreeMem() {
 }
 
 int64_t MemoryInUse() { return sInUse; }
+
+uint64_t AllocationCount() { return sAllocations; }
 
 void SetMemoryBudget(int64_t bytes) {
     sBudget = bytes > 0 ? bytes : 0;

@@ -33,6 +33,9 @@ OSErr MemError();
 int64_t FreeMem();
 // Bytes currently taken from the budget.
 int64_t MemoryInUse();
+// Counts the blocks made and grown so far: while it stands still, no block
+// has taken more memory.
+uint64_t AllocationCount();
 // Replaces the budget's size (tests make it small to reach the low-memory paths).
 void SetMemoryBudget(int64_t bytes);
 

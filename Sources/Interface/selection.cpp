@@ -1,8 +1,114 @@
-// The selection list: counting, renumbering and keeping the entries in
-// ascending line order.
+// The selection list: selecting and deselecting items with the totals and
+// the cached rows kept in step, counting, renumbering and keeping the entries
+// in ascending line order.
 #include "Sources/Interface/selection.h"
 
+#include <new>
+
+#include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Windows/windows.h"
+
+namespace {
+
+// The share of one item in the selection's totals.
+void CountInTotals(CatalogWindowInfo* cInfo, const DataPtr& spec, const FileDirInfo& record, int sign) {
+    const bool isRoot = spec.offset == kRootOffset && record.archiveType == kVolumeRootType;
+    if (!isRoot) cInfo->selectedItems += uint32_t(sign);
+    if (record.flags & kFDHidden) cInfo->selectedHidden += uint32_t(sign);
+    const uint64_t bytes = isRoot ? record.size - spec.volume->freeBytes : record.size;
+    cInfo->selectedBytes += sign > 0 ? bytes : uint64_t(0) - bytes;
+}
+
+// Overwrites the cached copy of a visible row that shows `spec`; true when one did.
+bool RefreshPaneRow(OffscreenEntry* head, int32_t topLine, int16_t pageLines, int32_t line, const DataPtr& spec,
+                    const FileDirInfo& record) {
+    if (line < topLine || line >= topLine + pageLines) return false;
+    for (OffscreenEntry* row = head; row; row = row->next)
+        if (DataEqual(row->spec, spec)) {
+            row->record = record;
+            return true;
+        }
+    return false;
+}
+
+bool RefreshVisibleRow(CatalogWindowInfo* cInfo, int32_t line, const DataPtr& spec, const FileDirInfo& record) {
+    bool changed = RefreshPaneRow(cInfo->pane1RowsHead, cInfo->pane1TopLine, cInfo->pane1PageLines, line, spec, record);
+    if (cInfo->splitY != 0)
+        changed |= RefreshPaneRow(cInfo->pane2RowsHead, cInfo->pane2TopLine, cInfo->pane2PageLines, line, spec, record);
+    return changed;
+}
+
+// Sets or clears kFDSelected on the stored item; the record as now stored.
+FileDirInfo MarkSelected(CatalogWindowInfo* cInfo, const DataPtr& spec, bool selected) {
+    FileDirInfo record;
+    GetFileData(spec, record, cInfo->scratchRefNum);
+    if (selected) record.flags |= kFDSelected;
+    else record.flags &= uint16_t(~kFDSelected);
+    PutFileData(spec, record, cInfo->scratchRefNum);
+    return record;
+}
+
+void Unlink(CatalogWindowInfo* cInfo, SelectionEntry* e) {
+    if (e->prev) e->prev->next = e->next;
+    else cInfo->selectionHead = e->next;
+    if (e->next) e->next->prev = e->prev;
+    else cInfo->selectionTail = e->prev;
+}
+
+}  // namespace
+
+SelectionEntry* AddASelection(CatalogWindowInfo* cInfo, tb::Window* window, const DataPtr& spec,
+                              const FileDirInfo& record, int32_t row, bool extend, uint8_t sweepFlag, bool redraw) {
+    ReallocateBuffer();
+    CheckForLowMem();
+    if (record.flags & kFDSelected) {
+        if (extend) RemoveSelectionFromList(cInfo, window, spec, sweepFlag != 0, redraw);
+        return nullptr;
+    }
+    ReallocateBuffer();
+    SelectionEntry* entry = new (std::nothrow) SelectionEntry;
+    ReallocateBuffer();
+    if (!entry) return nullptr;
+    entry->sweepFlag = sweepFlag;
+    entry->spec = spec;
+    entry->line = row + cInfo->pane1TopLine;
+    if (!extend) ClearSelectionList(cInfo, window, true);
+    CountInTotals(cInfo, spec, record, +1);
+    InsertSelectionIntoList(cInfo, entry);
+    const FileDirInfo stored = MarkSelected(cInfo, spec, true);
+    RefreshVisibleRow(cInfo, entry->line, spec, stored);
+    return entry;
+}
+
+void RemoveSelectionFromList(CatalogWindowInfo* cInfo, tb::Window*, const DataPtr& spec, bool onlySwept, bool) {
+    for (SelectionEntry* e = cInfo->selectionHead; e;) {
+        SelectionEntry* next = e->next;
+        if (DataEqual(e->spec, spec)) {
+            if (onlySwept && e->sweepFlag == 0) return;
+            Unlink(cInfo, e);
+            const FileDirInfo stored = MarkSelected(cInfo, spec, false);
+            CountInTotals(cInfo, spec, stored, -1);
+            RefreshVisibleRow(cInfo, e->line, spec, stored);
+            delete e;
+        }
+        e = next;
+    }
+}
+
+void ClearSelectionList(CatalogWindowInfo* cInfo, tb::Window*, bool) {
+    cInfo->selectedBytes = 0;
+    cInfo->selectedItems = 0;
+    cInfo->selectedHidden = 0;
+    for (SelectionEntry* e = cInfo->selectionHead; e;) {
+        SelectionEntry* next = e->next;
+        StepLongOperation(kOSDontActivateProgressWindow);
+        const FileDirInfo stored = MarkSelected(cInfo, e->spec, false);
+        RefreshVisibleRow(cInfo, e->line, e->spec, stored);
+        delete e;
+        e = next;
+    }
+    cInfo->selectionHead = cInfo->selectionTail = nullptr;
+}
 
 int32_t CountSelections(CatalogWindowInfo* cInfo) {
     int32_t n = 0;

@@ -8,6 +8,9 @@
 #include "Sources/Palvek/dataMem.h"
 
 struct CatalogWindowInfo;
+namespace tb {
+struct Window;
+}
 
 // One selected item.
 struct SelectionEntry {
@@ -27,3 +30,14 @@ void ResortASelection(CatalogWindowInfo* cInfo, const DataPtr& spec, int32_t lin
 void InsertSelectionIntoList(CatalogWindowInfo* cInfo, SelectionEntry* entry);
 // Puts the list back into ascending line order after renumbering.
 void ReorderSelectionList(CatalogWindowInfo* cInfo);
+
+// Selects the item at pane-relative `row` (toggles it with `extend`); the
+// new entry, or none when the item was selected already. `record` is the
+// item's record as the caller holds it.
+SelectionEntry* AddASelection(CatalogWindowInfo* cInfo, tb::Window* window, const DataPtr& spec,
+                              const FileDirInfo& record, int32_t row, bool extend, uint8_t sweepFlag, bool redraw);
+// Deselects one item; with `onlySwept` only when a sweep or Select All selected it.
+void RemoveSelectionFromList(CatalogWindowInfo* cInfo, tb::Window* window, const DataPtr& spec, bool onlySwept,
+                             bool redraw);
+// Deselects everything.
+void ClearSelectionList(CatalogWindowInfo* cInfo, tb::Window* window, bool redraw);

@@ -191,12 +191,18 @@ static void InitNewVolume(VolumeHandle volume) {
     volume->extScratchPos = int32_t(kNoScratchPos);
 }
 
+OSErr ExtendScratchFile(tb::FSIORefNum refNum, uint64_t newEnd) {
+    if (newEnd > uint64_t(INT32_MAX)) return tb::dskFulErr;
+    OSErr err = tb::FSAllocateFork(refNum, newEnd);
+    if (err == tb::noErr) err = tb::FSSetForkSize(refNum, newEnd);
+    return err;
+}
+
 OSErr ReserveAtEndOfScratchFile(tb::FSIORefNum refNum, uint32_t length, int32_t& pos) {
     uint64_t end = 0;
     OSErr err = tb::FSGetForkSize(refNum, end);
     if (err != tb::noErr) return err;
-    if (end + length > uint64_t(INT32_MAX)) return tb::dskFulErr;
-    err = tb::FSSetForkSize(refNum, end + length);
+    err = ExtendScratchFile(refNum, end + length);
     if (err != tb::noErr) return err;
     pos = int32_t(end);
     return tb::noErr;
@@ -247,9 +253,7 @@ OSErr AllocateMem(CatalogWindowInfo* cInfo, uint32_t length, VolumeHandle& volum
 // Grows a spilled item area where it can only grow: at the end of the file.
 static OSErr GrowSpilledItemArea(CatalogWindowInfo* cInfo, uint32_t bytes, VolumeHandle volume) {
     MoveVolumeToEndOfFile(cInfo, volume);
-    uint64_t end = uint64_t(volume->scratchPos) + volume->areaLength + bytes;
-    if (end > uint64_t(INT32_MAX)) return tb::dskFulErr;
-    OSErr err = tb::FSSetForkSize(cInfo->scratchRefNum, end);
+    OSErr err = ExtendScratchFile(cInfo->scratchRefNum, uint64_t(volume->scratchPos) + volume->areaLength + bytes);
     if (err != tb::noErr) return err;
     volume->areaLength += bytes;
     return tb::noErr;
@@ -404,5 +408,6 @@ uint8_t InsertDiskIntoList(CatalogWindowInfo* cInfo, VolumeHandle volume, bool c
     cInfo->volumeCount += 1;
     cInfo->totalFiles += volume->fileCount;
     cInfo->totalArchives += volume->archiveCount;
+    NoteSpillCandidate();
     return 1;
 }

@@ -129,6 +129,7 @@ struct VolumeHeader {
     uint32_t extLength = 0;
     uint32_t fileCount = 0;
     uint32_t archiveCount = 0;
+    uint16_t busyCount = 0;            // nested holders of kVolBusy
 };
 
 // A volume record: a heap object that never moves. `items` holds the records
@@ -221,18 +222,57 @@ OSErr SetItemName(CatalogWindowInfo* cInfo, const DataPtr& ptr, FileDirInfo& rec
 OSErr SetUserVolumeName(CatalogWindowInfo* cInfo, const DataPtr& ptr, FileDirInfo& record, const unsigned char* name);
 OSErr SetRealVolumeName(CatalogWindowInfo* cInfo, const DataPtr& ptr, FileDirInfo& record, const unsigned char* name);
 
-// The memory reserve and the scratch files that the record and ext-data code
-// calls on: re-establishing the reserves, creating the window's scratch files,
-// spilling an area, moving an area to the end of its file, copying file bytes.
-// mainBuffer is none until the reserves are first allocated.
+// ---------------------------------------------------------------------------
+// The memory reserve and the scratch files.
+
+// The main reserve (normally 1,024,000 bytes; its size is the measure of
+// memory health) and the emergency reserve of 10,000 bytes. Both are none
+// until AllocateBuffer runs at start-up.
 extern tb::Handle mainBuffer;
 extern tb::Handle emergencyBuffer;
+extern uint8_t gMemLow;      // the low-memory alert has been shown (once a run)
+extern uint8_t gOutOfRAM;    // result of the last out-of-memory test
+extern int32_t scratchNumber; // the number of the next scratch file name tried
+
+void AllocateBuffer();
 void ReallocateBuffer();
-OSErr NewTempFile(CatalogWindowInfo* cInfo);
-OSErr NewExtTempFile(CatalogWindowInfo* cInfo);
+void CheckForLowMem();
+uint8_t CheckForOutOfMem();
+bool IsMemoryLow();
+void TryToIncreaseFreeMemory();
+// A work buffer of 1,024,000 bytes or less; never none (failing is fatal).
+tb::Handle NewMemoryBuffer();
+
+// The catalogs the memory manager may spill, in the order their records were
+// made, which is the order of the window list (a document being read comes
+// last). Releasing a record removes it.
+void AddCatalogToMemoryManager(CatalogWindowInfo* cInfo);
+void RemoveCatalogFromMemoryManager(CatalogWindowInfo* cInfo);
+// Something may have become spillable that was not (the memory manager
+// otherwise answers "nothing to move" at once while nothing changes).
+void NoteSpillCandidate();
+
+// kVolBusy is held while a volume's area moves or is read or written in
+// bulk; holders nest, and the flag stays until the last one lets go.
+void SetVolumeBusy(VolumeHandle volume);
+void ClearVolumeBusy(VolumeHandle volume);
+
+bool MoveLargestVolumeToDisk();
 bool MoveVolumeToScratch(CatalogWindowInfo* cInfo, VolumeHandle volume);
 bool MoveExtDataToScratch(CatalogWindowInfo* cInfo, VolumeHandle volume);
+void MoveVolumeToMemory(CatalogWindowInfo* cInfo, VolumeHandle volume);
+void MoveExtDataToMemory(CatalogWindowInfo* cInfo, VolumeHandle volume);
+// Brings a spilled volume back into memory when memory allows.
+void TryToFreeRAM(CatalogWindowInfo* cInfo, VolumeHandle volume);
 void MoveVolumeToEndOfFile(CatalogWindowInfo* cInfo, VolumeHandle volume);
 void MoveExtDataToEndOfFile(CatalogWindowInfo* cInfo, VolumeHandle volume);
 void DiskBlockMove(uint64_t sourcePos, tb::FSIORefNum sourceFile, uint64_t destPos, tb::FSIORefNum destFile,
                    uint64_t count);
+
+OSErr NewTempFile(CatalogWindowInfo* cInfo);
+OSErr NewExtTempFile(CatalogWindowInfo* cInfo);
+// Close the fork, then delete the file; the first error is the result.
+OSErr DeleteTempFile(CatalogWindowInfo* cInfo);
+OSErr DeleteExtTempFile(CatalogWindowInfo* cInfo);
+// Removes the scratch files a run that did not end cleanly left behind.
+void RemoveLeftoverScratchFiles();

@@ -137,9 +137,7 @@ OSErr PlaceExtAreaAtEndOfFile(CatalogWindowInfo* cInfo, VolumeHandle volume) {
 OSErr GrowSpilledExtArea(CatalogWindowInfo* cInfo, VolumeHandle volume, uint32_t count) {
     OSErr err = PlaceExtAreaAtEndOfFile(cInfo, volume);
     if (err != tb::noErr) return err;
-    uint64_t end = uint64_t(volume->extScratchPos) + volume->extLength + count;
-    if (end > uint64_t(INT32_MAX)) return tb::dskFulErr;
-    err = tb::FSSetForkSize(cInfo->extScratchRefNum, end);
+    err = ExtendScratchFile(cInfo->extScratchRefNum, uint64_t(volume->extScratchPos) + volume->extLength + count);
     if (err != tb::noErr) return err;
     volume->extLength += count;
     return tb::noErr;
@@ -250,7 +248,7 @@ static bool GrowExtAreaInMemory(uint32_t n, VolumeHandle volume) {
     if (tb::FreeMem() <= minFreeRAM) return false;
     const size_t oldSize = tb::GetHandleSize(volume->extData);
     const bool hadBlock = volume->extData != nullptr;
-    volume->volumeState |= kVolBusy;
+    SetVolumeBusy(volume);
     ReallocateBuffer();
     OSErr err;
     if (hadBlock) {
@@ -260,7 +258,7 @@ static bool GrowExtAreaInMemory(uint32_t n, VolumeHandle volume) {
         err = volume->extData ? tb::noErr : tb::memFullErr;
     }
     ReallocateBuffer();
-    volume->volumeState &= uint16_t(~kVolBusy);
+    ClearVolumeBusy(volume);
     if (err == tb::noErr && tb::GetHandleSize(volume->extData) != oldSize && MemoryStaysHealthy()) return true;
     if (hadBlock) {
         tb::SetHandleSize(volume->extData, oldSize);

@@ -23,3 +23,6 @@ uint32_t ItemAreaLength(VolumeHandle volume);
 // Takes `length` bytes at the end of a scratch file (extending it) and gives
 // their position; scratch positions are signed 32-bit, so a file cannot pass 2 GB.
 OSErr ReserveAtEndOfScratchFile(tb::FSIORefNum refNum, uint32_t length, int32_t& pos);
+// Extends a scratch file to `newEnd`, its disk space reserved before any byte
+// moves, so that a full disk fails at once (-34) and leaves the file as it was.
+OSErr ExtendScratchFile(tb::FSIORefNum refNum, uint64_t newEnd);

@@ -1,12 +1,15 @@
-// The undo stack: taking a volume out of a catalog onto the stack, and
-// releasing the stacked volumes when the undo state ends.
-// Calls dataMem's records and scratch files, the label list and tb:: forks.
+// The undo stack: taking a volume out of a catalog onto the stack, releasing
+// the stacked volumes when the undo state ends, and the Undo command.
+// Calls dataMem's records and scratch files, the label list, the selection,
+// the display order and tb:: forks.
 #include "Sources/Palvek/dataMem_undo.h"
 
 #include <cstring>
 
 #include "Sources/Dialogs/dialogs.h"
+#include "Sources/Drawing/sorting.h"
 #include "Sources/Interface/selection.h"
+#include "Sources/Palvek/utilities.h"
 #include "Sources/Reports/labelList.h"
 #include "Toolbox/Memory.h"
 
@@ -129,10 +132,151 @@ VolumeHandle PopUndoStack() {
 }
 
 void ClearUndoStack() {
-    if (!gUndoWinInfo || gUndoWinInfo->windowType != catalogType) return;
+    // The mode is looked at first: with nothing to undo the undo window may
+    // be gone already, and its record is never read then.
     if (gUndoMode >= kUndoClear && gUndoMode <= kUndoUndoneMoveToTrash) {
-        while (VolumeHandle volume = PopUndoStack()) ReleaseStackedVolume(gUndoWinInfo, volume);
-        for (VolumeHandle v = gUndoWinInfo->volumeListHead; v; v = v->nextVolume) v->volumeState &= ~kVolJustAdded;
+        if (gUndoWinInfo && gUndoWinInfo->windowType == catalogType) {
+            while (VolumeHandle volume = PopUndoStack()) ReleaseStackedVolume(gUndoWinInfo, volume);
+            ForgetJustAdded(gUndoWinInfo);
+        }
+        // Stacked volumes whose window is unknown still go; their scratch
+        // space went with that window's files.
+        while (VolumeHandle volume = PopUndoStack()) DisposeVolume(volume);
     }
     gUndoMode = kUndoNothing;
+    gUndoWinInfo = nullptr;
+    gUndoWindow = nullptr;
+}
+
+void ForgetJustAdded(CatalogWindowInfo* cInfo) {
+    for (VolumeHandle v = cInfo->volumeListHead; v; v = v->nextVolume) v->volumeState &= uint16_t(~kVolJustAdded);
+}
+
+void ForgetCatalogMemory(CatalogWindowInfo* cInfo) {
+    if (cInfo == gUndoWinInfo) ClearUndoStack();
+    RemoveCatalogFromMemoryManager(cInfo);
+    DeleteTempFile(cInfo);
+    DeleteExtTempFile(cInfo);
+}
+
+// ---------------------------------------------------------------------------
+// Undo
+
+namespace {
+
+bool ReinsertsDisks(uint16_t mode) {
+    return mode == kUndoClear || mode == kUndoCut || mode == kUndoUndonePaste || mode == kUndoDelete ||
+           mode == kUndoMoveToTrash;
+}
+
+bool RemovesDisks(uint16_t mode) {
+    return mode == kUndoUndoneClear || mode == kUndoUndoneCut || mode == kUndoPaste || mode == kUndoUndoneDelete ||
+           mode == kUndoUndoneMoveToTrash;
+}
+
+// Nothing stays selected, and the window shows all disks (it has no deeper
+// levels to leave yet).
+void ShowAllDisksUnselected(CatalogWindowInfo* cInfo, WindowRef window) { ClearSelectionList(cInfo, window, true); }
+
+// Puts a stacked volume back into the catalog: its items back in memory when
+// memory allows, its root no longer marked deleted.
+void PutBackStackedVolume(CatalogWindowInfo* cInfo, VolumeHandle volume) {
+    MoveVolumeToMemory(cInfo, volume);
+    InsertDiskIntoList(cInfo, volume, false);
+    DataPtr root{volume, kRootOffset};
+    FileDirInfo record;
+    GetFileData(root, record, cInfo->scratchRefNum);
+    record.flags &= uint16_t(~kFDDeleted);
+    PutFileData(root, record, cInfo->scratchRefNum);
+}
+
+// Selects the root of every volume the Undo put back, in display order.
+void SelectJustAdded(CatalogWindowInfo* cInfo, WindowRef window) {
+    DataPtr spec;
+    FileDirInfo record;
+    int32_t line = 0;
+    for (bool more = GetFirstEntry(cInfo, spec, record); more; more = GetNextEntry(cInfo, spec, true, spec, record)) {
+        if (spec.offset == kRootOffset && (spec.volume->volumeState & kVolJustAdded))
+            AddASelection(cInfo, window, spec, record, line - cInfo->pane1TopLine, true, 0, false);
+        ++line;
+    }
+}
+
+// Takes out every volume the last operation added. Each successor is taken
+// first: the volume taken out is linked onto the undo stack.
+void RemoveJustAdded(CatalogWindowInfo* cInfo) {
+    for (VolumeHandle v = cInfo->volumeListHead; v;) {
+        VolumeHandle next = v->nextVolume;
+        if (v->volumeState & kVolJustAdded) RemoveVolumeFromList(cInfo, v);
+        v = next;
+    }
+}
+
+// A rescanned disk's copies change places: the stacked one comes back, the
+// listed one that the last Undo or scan added goes onto the stack.
+void SwapCopies(CatalogWindowInfo* cInfo) {
+    while (VolumeHandle volume = PopUndoStack()) {
+        PutBackStackedVolume(cInfo, volume);
+        volume->volumeState = uint16_t((volume->volumeState | kVolRestored) & ~kVolJustAdded);
+    }
+    for (VolumeHandle v = cInfo->volumeListHead; v;) {
+        VolumeHandle next = v->nextVolume;
+        if (v->volumeState & kVolJustAdded) RemoveVolumeFromList(cInfo, v);
+        else if (v->volumeState & kVolRestored)
+            v->volumeState = uint16_t((v->volumeState | kVolJustAdded) & ~kVolRestored);
+        v = next;
+    }
+}
+
+uint32_t CountListedLines(CatalogWindowInfo* cInfo) {
+    DataPtr spec;
+    FileDirInfo record;
+    uint32_t lines = 0;
+    for (bool more = GetFirstEntry(cInfo, spec, record); more; more = GetNextEntry(cInfo, spec, true, spec, record))
+        ++lines;
+    return lines;
+}
+
+// What every Undo ends with: the lines recounted, the panes and the
+// selection rebuilt at the next draw, the catalog unsaved.
+void FinishUndo(CatalogWindowInfo* cInfo) {
+    cInfo->lineCount = CountListedLines(cInfo);
+    cInfo->rebuildPane1 = cInfo->rebuildPane2 = cInfo->recountSelection = 1;
+    cInfo->needsSetUpList = 1;
+    cInfo->savedState = 0;
+}
+
+}  // namespace
+
+void DoUndo() {
+    ReallocateBuffer();
+    if (CheckForOutOfMem()) return;
+    CatalogWindowInfo* cInfo = gUndoWinInfo;
+    WindowRef window = gUndoWindow;
+    const uint16_t mode = gUndoMode;
+    if (!cInfo || mode < kUndoClear || mode > kUndoUndoneMoveToTrash) return;
+    ShowAllDisksUnselected(cInfo, window);
+    if (ReinsertsDisks(mode)) {
+        while (VolumeHandle volume = PopUndoStack()) PutBackStackedVolume(cInfo, volume);
+        SelectJustAdded(cInfo, window);
+        SortVolumeList(cInfo);
+        gUndoMode = uint16_t(mode + 1);
+    } else if (RemovesDisks(mode)) {
+        RemoveJustAdded(cInfo);
+        SortVolumeList(cInfo);
+        gUndoMode = uint16_t(mode - 1);
+    } else {
+        SwapCopies(cInfo);
+        gUndoMode = mode == kUndoUndoneRescan ? kUndoRescan : kUndoUndoneRescan;
+    }
+    FinishUndo(cInfo);
+}
+
+bool GetUndoItemText(Str255 text) {
+    if (gUndoMode == kUndoNothing) {
+        UGetLocalizedPString("undo string default", text);
+        return false;
+    }
+    UGetLocalizedPStringForIndex("undo string %ld", gUndoMode, text);
+    return true;
 }

@@ -34,7 +34,21 @@ extern WindowRef gUndoWindow;
 // Takes a listed volume out of the catalog onto the undo stack. The caller
 // sets gUndoMode, gUndoWinInfo and gUndoWindow.
 void RemoveVolumeFromList(CatalogWindowInfo* cInfo, VolumeHandle volume);
-// Releases the stacked volumes and ends the undo state.
+// Releases the stacked volumes and ends the undo state: the mode becomes 0
+// and no window is the undo window any more.
 void ClearUndoStack();
+// Clears kVolJustAdded on the catalog's volumes. Every undoable operation does
+// this first, so that its Undo acts on the disks it added alone.
+void ForgetJustAdded(CatalogWindowInfo* cInfo);
+// Edit > Undo: undoes or redoes the last undoable operation in the undo
+// window, whatever window is in front.
+void DoUndo();
+// The text of the Edit menu's Undo item for the current mode; true when the
+// item is to be enabled.
+bool GetUndoItemText(Str255 text);
+// What the undo state and the memory manager hold of a catalog whose record
+// goes away: the undo state when it is the undo window, its place among the
+// catalogs that may be spilled, its scratch files.
+void ForgetCatalogMemory(CatalogWindowInfo* cInfo);
 // Takes the most recently stacked volume off the stack; none when it is empty.
 VolumeHandle PopUndoStack();

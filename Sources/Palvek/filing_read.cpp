@@ -493,6 +493,7 @@ static void AppendVolume(CatalogWindowInfo* cInfo, VolumeHandle volume) {
     if (cInfo->volumeListTail) cInfo->volumeListTail->nextVolume = volume;
     else cInfo->volumeListHead = volume;
     cInfo->volumeListTail = volume;
+    NoteSpillCandidate();
 }
 
 // Root extension data: the old format's item note, or the stored block.
@@ -614,9 +615,9 @@ OSErr ReadInVolume(CatalogWindowInfo* cInfo, uint32_t& position, tb::FSIORefNum 
             ReleaseVolume(cInfo, volume);
             return err;
         }
-        volume->volumeState |= kVolBusy;
+        SetVolumeBusy(volume);
         err = ReadInDirectory(cInfo, DataPtr{volume, kRootOffset}, root, refNum, format);
-        volume->volumeState &= uint16_t(~kVolBusy);
+        ClearVolumeBusy(volume);
     }
     if (err == 1) {
         ReleaseVolume(cInfo, volume);
@@ -847,12 +848,14 @@ OSErr ReadInFile(WindowRef window, CatalogWindowInfo*& record, tb::FSIORefNum re
     (void)docName;  // the title of the progress window, once there is one
     imported = false;
     ReallocateBuffer();
-    // Memory seam: other catalogs give up memory here once spilling exists.
+    TryToIncreaseFreeMemory();
     ReallocateBuffer();
     CatalogWindowInfo* provisional = record;
     CatalogWindowInfo* fresh = new (std::nothrow) CatalogWindowInfo;
     if (!fresh) return tb::memFullErr;
     fresh->window = window;
+    // The memory manager may spill the disks of the catalog being read, too.
+    AddCatalogToMemoryManager(fresh);
     // The buffers stand for the ones the opening code makes around the read;
     // the writer's read windows go with them.
     ReleaseFilingBuffers();
@@ -873,6 +876,9 @@ OSErr ReadInFile(WindowRef window, CatalogWindowInfo*& record, tb::FSIORefNum re
     ReleaseFilingBuffers();
     ResolveExtDataIDs(fresh);
     SetUpPrintObjects(fresh);
+    // The scratch files went over to the new record with the window.
+    provisional->scratchRefNum = provisional->extScratchRefNum = 0;
+    provisional->scratchFileRef = provisional->extScratchFileRef = tb::FSRef();
     DisposeCatalogWindowRecord(provisional);
     record = fresh;
     return result;

@@ -352,7 +352,7 @@ static OSErr WriteVolumeHead(CatalogWindowInfo* cInfo, VolumeHandle volume, cons
 // One disk: its block (current format) or its old volume header, root and items.
 static OSErr WriteVolume(CatalogWindowInfo* cInfo, VolumeHandle volume, tb::FSIORefNum refNum, bool oldFormat,
                          uint64_t& previousNextField) {
-    // Memory seam: the memory reserve is topped up here once it exists.
+    TryToIncreaseFreeMemory();
     uint64_t blockStart = sForkPos;
     OSErr err = tb::noErr;
     if (!oldFormat) err = WriteDirect(refNum, sZeros, kFileBlockHeaderSize);
@@ -369,9 +369,9 @@ static OSErr WriteVolume(CatalogWindowInfo* cInfo, VolumeHandle volume, tb::FSIO
     previousNextField = nextField;
     err = oldFormat ? WriteOldRoot(volume, root, refNum) : WriteRoot(cInfo, volume, root, refNum);
     if (err != tb::noErr) return err;
-    volume->volumeState |= kVolBusy;
+    SetVolumeBusy(volume);
     err = WriteOutDirectory(cInfo, volume, kRootOffset, root, refNum, oldFormat, uint16_t(root.depth + 1));
-    volume->volumeState &= uint16_t(~kVolBusy);
+    ClearVolumeBusy(volume);
     if (err != tb::noErr) return err;
     err = FlushWriteBuffer(refNum);
     ReleaseWriteBuffer();

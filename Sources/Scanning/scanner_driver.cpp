@@ -146,12 +146,6 @@ ScanChoice DecideScan(CatalogWindowInfo* winInfo, tb::FSVolumeRefNum vRefNum, co
     return (gScanFlags & option) ? ScanChoice::kUpdate : ScanChoice::kNothing;
 }
 
-// Clears kVolJustAdded on the window's volumes, so that Undo of this scan
-// acts on this scan's disk alone.
-void ForgetJustAdded(CatalogWindowInfo* winInfo) {
-    for (VolumeHandle v = winInfo->volumeListHead; v; v = v->nextVolume) v->volumeState &= ~kVolJustAdded;
-}
-
 // Takes what the update keeps from the catalogued disk, then parks the old
 // copy on the undo stack.
 void TakeOldDisk(CatalogWindowInfo* winInfo, VolumeHandle matched, bool withLabels, CarriedData& carried) {

@@ -6,6 +6,7 @@
 #include <new>
 #include <random>
 
+#include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/utilities.h"
@@ -101,11 +102,13 @@ CatalogWindowInfo* NewCatalogWindowRecord(WindowRef window, const tb::Rect& wind
     r->savedState = 1;
     SetUpPrintObjects(r);
     SetUpTaggedBlocks(r);
+    AddCatalogToMemoryManager(r);
     return r;
 }
 
 void DisposeCatalogWindowRecord(CatalogWindowInfo* record) {
     if (!record) return;
+    ForgetCatalogMemory(record);
     DeallocateMem(record);
     for (TaggedBlock* b = record->taggedBlocks; b;) {
         TaggedBlock* next = b->next;

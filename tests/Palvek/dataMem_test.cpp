@@ -16,6 +16,7 @@
 #include "Sources/Windows/windows.h"
 #include "Toolbox/Endian.h"
 #include "tests/support/CatalogBuilder.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/TempDir.h"
 
 using namespace qvtest;
@@ -199,7 +200,12 @@ class DataMemItems : public OneDisk {};
 class DataMemItemsDeathTest : public OneDisk {};
 class DataMemItemName : public OneDisk {};
 class DataMemExt : public OneDisk {};
-class DataMemGrowth : public OneDisk {};
+// Growth in memory alone: no scratch folder can be had, so a growth that
+// memory refuses cannot spill the area instead.
+class DataMemGrowth : public OneDisk {
+protected:
+    ScratchFolderGuard noScratch_{ScratchFolderGuard::kNoFolder};
+};
 
 }  // namespace
 
@@ -625,9 +631,12 @@ TEST(DataMemExtAreas, AllocateExtMemMakesTheAreaInMemoryOrAtTheEndOfTheScratchFi
 
     VolumeHandle w = b.AddDisk(SimpleDisk("Other", 2));
     budget.LeaveFree(100);
-    EXPECT_EQ(AllocateExtMem(c, 500, w), tb::memFullErr);  // no scratch file can be made yet
-    EXPECT_EQ(w->extData, nullptr);
-    EXPECT_FALSE(w->volumeState & kVolExtSpilled);
+    {
+        ScratchFolderGuard none(ScratchFolderGuard::kNoFolder);
+        EXPECT_EQ(AllocateExtMem(c, 500, w), tb::afpAccessDenied);  // no scratch file can be made
+        EXPECT_EQ(w->extData, nullptr);
+        EXPECT_FALSE(w->volumeState & kVolExtSpilled);
+    }
 
     ScratchFile file;
     const uint8_t lead[30] = {};
@@ -649,18 +658,22 @@ TEST_F(DataMemExt, AllocateMoreExtMemGrowsInMemoryOrInTheFile) {
     EXPECT_EQ(tb::GetHandleSize(v->extData), 150u);
     EXPECT_FALSE(v->volumeState & kVolBusy);
 
-    // Growth that would leave memory short is undone; the area cannot be spilled yet.
+    // Growth that would leave memory short is undone and the area spilled
+    // to a new ext scratch file, where it grows at the end.
     budget.LeaveFree(minFreeRAM + 40);
-    EXPECT_EQ(AllocateMoreExtMem(c, 100, v), tb::memFullErr);
-    EXPECT_EQ(tb::GetHandleSize(v->extData), 150u);
+    ASSERT_EQ(AllocateMoreExtMem(c, 100, v), 0);
+    EXPECT_EQ(v->extData, nullptr);
+    EXPECT_TRUE(v->volumeState & kVolExtSpilled);
+    EXPECT_EQ(v->extScratchPos, 0);
+    EXPECT_EQ(v->extLength, 250u);
+    ASSERT_NE(c->extScratchRefNum, 0);
+    uint64_t size = 0;
+    EXPECT_EQ(tb::FSGetForkSize(c->extScratchRefNum, size), 0);
+    EXPECT_EQ(size, 250u);
     EXPECT_FALSE(v->volumeState & kVolBusy);
-
-    // A spilled area grows at the end of the file.
-    ScratchFile file;
-    SpillExtByHand(c, v, file);
     ASSERT_EQ(AllocateMoreExtMem(c, 70, v), 0);
-    EXPECT_EQ(v->extLength, 220u);
-    EXPECT_EQ(file.Size(), 220u);
+    EXPECT_EQ(v->extLength, 320u);
+    EXPECT_EQ(DeleteExtTempFile(c), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -695,11 +708,7 @@ TEST(DataMemVolumes, AllocateMemCreatesTheRecordSpilledWhenMemoryIsShort) {
     VolumeHandle v = nullptr;
     const int64_t inUse = tb::MemoryInUse();
     budget.LeaveFree(1000);
-    // No item scratch file can be made yet: nothing is left allocated.
-    EXPECT_EQ(AllocateMem(c, VolumeLengthForRecords(100), v), tb::memFullErr);
-    EXPECT_EQ(v, nullptr);
-    EXPECT_EQ(tb::MemoryInUse(), inUse);
-
+    (void)inUse;
     ScratchFile file;
     const uint8_t lead[200] = {};
     file.Write(0, lead, sizeof lead);

@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "Sources/Interface/selection.h"
 #include "Sources/Reports/labelList.h"
 #include "Toolbox/Memory.h"
+#include "Sources/Dialogs/dialogs.h"
+#include "Sources/Palvek/utilities.h"
 #include "tests/support/CatalogBuilder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -20,6 +26,7 @@ qvtest::DiskSpec Disk(const std::string& name, uint32_t serial) {
 
 class UndoStack : public ::testing::Test {
 protected:
+    qvtest::ScratchFolderGuard folder;
     void SetUp() override {
         gUndoMode = kUndoNothing;
         gUndoStack = nullptr;
@@ -137,21 +144,228 @@ TEST_F(UndoStack, ClearingReleasesTheStackOnlyInAnUndoMode) {
     ClearUndoStack();
     EXPECT_EQ(gUndoStack, disks[0]);
     EXPECT_NE(disks[1]->volumeState & kVolJustAdded, 0);
+    // The state has ended: no window is the undo window any more.
+    EXPECT_EQ(gUndoWinInfo, nullptr);
+    EXPECT_EQ(gUndoWindow, nullptr);
 
+    gUndoWinInfo = c;
     gUndoMode = kUndoRescan;
     ClearUndoStack();
     EXPECT_EQ(gUndoStack, nullptr);
     EXPECT_EQ(gUndoMode, kUndoNothing);
     EXPECT_EQ(disks[1]->volumeState & kVolJustAdded, 0);
 
-    // Without a catalog window to undo in, nothing happens at all.
+    // Without a catalog window the window's record is never read, and the
+    // state still ends.
     RemoveVolumeFromList(c, disks[1]);
     gUndoMode = kUndoCut;
     gUndoWinInfo = nullptr;
     ClearUndoStack();
-    EXPECT_EQ(gUndoMode, kUndoCut);
-    EXPECT_EQ(gUndoStack, disks[1]);
+    EXPECT_EQ(gUndoMode, kUndoNothing);
+    EXPECT_EQ(gUndoStack, nullptr);
     gUndoWinInfo = c;
+}
+
+// ---------------------------------------------------------------------------
+// Undo
+
+std::vector<VolumeHandle> Listed(CatalogWindowInfo* c) {
+    std::vector<VolumeHandle> out;
+    for (VolumeHandle v = c->volumeListHead; v; v = v->nextVolume) out.push_back(v);
+    return out;
+}
+
+std::vector<VolumeHandle> Stacked() {
+    std::vector<VolumeHandle> out;
+    for (VolumeHandle v = gUndoStack; v; v = v->nextVolume) out.push_back(v);
+    return out;
+}
+
+uint16_t RootFlags(CatalogWindowInfo* c, VolumeHandle v) {
+    FileDirInfo rec;
+    GetFileData(DataPtr{v, kRootOffset}, rec, c->scratchRefNum);
+    return rec.flags;
+}
+
+std::vector<VolumeHandle> SelectedRoots(CatalogWindowInfo* c) {
+    std::vector<VolumeHandle> out;
+    for (SelectionEntry* e = c->selectionHead; e; e = e->next) {
+        EXPECT_EQ(e->spec.offset, kRootOffset);
+        EXPECT_NE(RootFlags(c, e->spec.volume) & kFDSelected, 0);
+        out.push_back(e->spec.volume);
+    }
+    return out;
+}
+
+class Undo : public UndoStack {
+protected:
+    // Takes disks out of the catalog as Clear does.
+    void ClearDisks(const std::vector<VolumeHandle>& volumes) {
+        CatalogWindowInfo* c = catalog.info();
+        ClearUndoStack();
+        ForgetJustAdded(c);
+        for (VolumeHandle v : volumes) RemoveVolumeFromList(c, v);
+        gUndoMode = kUndoClear;
+        gUndoWinInfo = c;
+        gUndoWindow = nullptr;
+    }
+};
+
+TEST_F(Undo, ClearedDisksComeBackSelectedAndGoAgain) {
+    CatalogWindowInfo* c = catalog.info();
+    ClearDisks({disks[0], disks[2]});
+    ASSERT_EQ(Listed(c), std::vector<VolumeHandle>{disks[1]});
+    EXPECT_TRUE(disks[0]->volumeState & kVolItemsSpilled);
+    c->savedState = 1;
+
+    DoUndo();
+    EXPECT_EQ(gUndoMode, kUndoUndoneClear);
+    EXPECT_EQ(Listed(c), (std::vector<VolumeHandle>{disks[0], disks[1], disks[2]}));
+    EXPECT_TRUE(Stacked().empty());
+    // Selected before the list is sorted again; their lines are renumbered
+    // at the next rebuild.
+    std::vector<VolumeHandle> selected = SelectedRoots(c);
+    std::sort(selected.begin(), selected.end());
+    std::vector<VolumeHandle> back = {disks[0], disks[2]};
+    std::sort(back.begin(), back.end());
+    EXPECT_EQ(selected, back);
+    EXPECT_EQ(c->recountSelection, 1);
+    for (VolumeHandle v : {disks[0], disks[2]}) {
+        EXPECT_EQ(RootFlags(c, v) & kFDDeleted, 0);
+        EXPECT_FALSE(v->volumeState & kVolItemsSpilled);  // read back: memory allows
+        // Back off the label list they were on.
+        EXPECT_EQ(v->volumeFlags & kOnLabelListFlag, 0u);
+    }
+    EXPECT_EQ(c->lineCount, 3u);
+    EXPECT_EQ(c->savedState, 0);
+    EXPECT_EQ(c->needsSetUpList, 1);
+    EXPECT_EQ(+c->volumeCount, 3u);
+
+    DoUndo();
+    EXPECT_EQ(gUndoMode, kUndoClear);
+    EXPECT_EQ(Listed(c), std::vector<VolumeHandle>{disks[1]});
+    EXPECT_EQ(Stacked().size(), 2u);
+    EXPECT_EQ(c->selectionHead, nullptr);
+    EXPECT_EQ(c->lineCount, 1u);
+    EXPECT_EQ(+c->volumeCount, 1u);
+}
+
+TEST_F(Undo, ARescanSwapsTheOldAndNewCopies) {
+    CatalogWindowInfo* c = catalog.info();
+    // As a rescan leaves it: the old copy stacked, the new one listed.
+    ClearUndoStack();
+    ForgetJustAdded(c);
+    VolumeHandle old = disks[1];
+    RemoveVolumeFromList(c, old);
+    VolumeHandle fresh = catalog.BuildDisk(Disk("Disk 2", 2));
+    InsertDiskIntoList(c, fresh, false);
+    gUndoMode = kUndoRescan;
+    gUndoWinInfo = c;
+
+    DoUndo();
+    EXPECT_EQ(gUndoMode, kUndoUndoneRescan);
+    EXPECT_EQ(Stacked(), std::vector<VolumeHandle>{fresh});
+    std::vector<VolumeHandle> listed = Listed(c);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), old), listed.end());
+    EXPECT_EQ(RootFlags(c, old) & kFDDeleted, 0);
+    EXPECT_TRUE(old->volumeState & kVolJustAdded);
+    EXPECT_FALSE(old->volumeState & kVolRestored);
+    EXPECT_EQ(c->selectionHead, nullptr);
+
+    DoUndo();
+    EXPECT_EQ(gUndoMode, kUndoRescan);
+    EXPECT_EQ(Stacked(), std::vector<VolumeHandle>{old});
+    listed = Listed(c);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), fresh), listed.end());
+    EXPECT_EQ(listed.size(), 3u);
+    EXPECT_EQ(RootFlags(c, fresh) & kFDDeleted, 0);
+}
+
+TEST_F(Undo, ADiskAddedOutsideAnyUndoableOperationStays) {
+    CatalogWindowInfo* c = catalog.info();
+    ClearUndoStack();
+    // Copied in from another catalog: inserted, with no undo state of its own.
+    VolumeHandle copied = catalog.BuildDisk(Disk("Copied", 9));
+    InsertDiskIntoList(c, copied, false);
+    ASSERT_TRUE(copied->volumeState & kVolJustAdded);
+    ClearDisks({disks[0]});
+    DoUndo();
+    DoUndo();
+    std::vector<VolumeHandle> listed = Listed(c);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), copied), listed.end());
+    EXPECT_EQ(Stacked(), std::vector<VolumeHandle>{disks[0]});
+}
+
+TEST_F(Undo, NothingHappensWithoutAnUndoOrWithoutMemory) {
+    CatalogWindowInfo* c = catalog.info();
+    for (uint16_t mode : {uint16_t(0), uint16_t(1), uint16_t(14)}) {
+        gUndoMode = mode;
+        gUndoWinInfo = c;
+        DoUndo();
+        EXPECT_EQ(gUndoMode, mode);
+        EXPECT_EQ(Listed(c).size(), 3u);
+    }
+    ClearDisks({disks[0]});
+    std::vector<int16_t> alerts;
+    SetAlertAnswerer([&](const AlertRequest& r) {
+        alerts.push_back(r.number);
+        return int16_t(1);
+    });
+    // The reserve down to 20,480 bytes, with no memory to grow it back.
+    const int64_t budget = tb::FreeMem() + tb::MemoryInUse();
+    AllocateBuffer();
+    tb::SetHandleSize(mainBuffer, 20480);
+    tb::SetMemoryBudget(tb::MemoryInUse() + minFreeRAM);
+    DoUndo();
+    EXPECT_EQ(alerts, (std::vector<int16_t>{17, 19}));
+    EXPECT_EQ(gUndoMode, kUndoClear);
+    EXPECT_EQ(Listed(c).size(), 2u);
+    tb::DisposeHandle(mainBuffer);
+    tb::DisposeHandle(emergencyBuffer);
+    mainBuffer = emergencyBuffer = nullptr;
+    tb::SetMemoryBudget(budget);
+    gMemLow = 0;
+    SetAlertAnswerer(nullptr);
+}
+
+TEST_F(Undo, ClosingTheUndoWindowEndsTheStateBeforeItsRecordGoes) {
+    CatalogWindowInfo* undoWindow = NewCatalogWindowRecord(nullptr, tb::Rect{});
+    ASSERT_NE(undoWindow, nullptr);
+    VolumeHandle v = catalog.BuildDisk(Disk("Elsewhere", 1));
+    InsertDiskIntoList(undoWindow, v, false);
+    ClearUndoStack();
+    RemoveVolumeFromList(undoWindow, v);
+    gUndoMode = kUndoClear;
+    gUndoWinInfo = undoWindow;
+    DisposeCatalogWindowRecord(undoWindow);
+    EXPECT_EQ(gUndoMode, kUndoNothing);
+    EXPECT_EQ(gUndoWinInfo, nullptr);
+    EXPECT_EQ(gUndoStack, nullptr);
+    // A scan elsewhere then clears the state again without touching it.
+    ClearUndoStack();
+    DoUndo();
+    EXPECT_EQ(Listed(catalog.info()).size(), 3u);
+}
+
+TEST(UndoItem, TheTextFollowsTheMode) {
+    const uint16_t saved = gUndoMode;
+    struct Case {
+        uint16_t mode;
+        const char* key;
+        bool enabled;
+    };
+    const Case cases[] = {{0, "undo string default", false}, {2, "undo string 2", true},
+                          {8, "undo string 8", true}, {13, "undo string 13", true}};
+    for (const Case& k : cases) {
+        gUndoMode = k.mode;
+        Str255 text, expected;
+        EXPECT_EQ(GetUndoItemText(text), k.enabled) << k.mode;
+        UGetLocalizedPString(k.key, expected);
+        ASSERT_GT(expected[0], 0) << k.key;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]),
+                  std::string(reinterpret_cast<char*>(expected + 1), expected[0]));
+    }
+    gUndoMode = saved;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "tests/support/CatalogDump.h"
 #include "tests/support/DocumentBuilder.h"
 #include "tests/support/DocumentFiles.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/TempDir.h"
 
 using qvtest::DocDisk;
@@ -677,7 +678,9 @@ TEST_F(DocumentReadTest, DiskThatDoesNotFitInMemoryIsReported) {
     std::vector<uint8_t> bytes = d.Build();
     qvtest::WriteFileBytes(dir / "big.qvc", bytes);
     const int64_t budget = tb::FreeMem() + tb::MemoryInUse();
-    // Room for the read buffers and the small disk, not for the large one.
+    // Room for the read buffers and the small disk, not for the large one,
+    // and no scratch folder to spill it to.
+    qvtest::ScratchFolderGuard noScratch(qvtest::ScratchFolderGuard::kNoFolder);
     tb::SetMemoryBudget(tb::MemoryInUse() + 420000);
     OSErr err = qvtest::ReadDocumentFile(dir / "big.qvc", record);
     tb::SetMemoryBudget(budget);

@@ -26,6 +26,7 @@
 #include "Sources/Scanning/scanner.h"
 #include "Toolbox/Memory.h"
 #include "Toolbox/Text.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/CatalogBuilder.h"
 #include "tests/support/CatalogDisks.h"
 #include "tests/support/ListedVolumes.h"
@@ -334,7 +335,9 @@ TEST_F(ScanDriveTest, AFailedUpdateLeavesTheOldCopyInPlaceWithNothingToUndo) {
     Refresh();
     VolumeHandle old = AddCatalogued(8, modified - 100);
     const int64_t saved = tb::FreeMem() + tb::MemoryInUse();
-    // Room for the first 2,000 records but not for the next 2,000.
+    // Room for the first 2,000 records but not for the next 2,000, and no
+    // scratch folder to spill them to.
+    qvtest::ScratchFolderGuard noScratch(qvtest::ScratchFolderGuard::kNoFolder);
     tb::SetMemoryBudget(tb::MemoryInUse() + 2000 * int64_t(kRecordSize) + 60000 + 51200);
     OSErr err = Scan();
     tb::SetMemoryBudget(saved);

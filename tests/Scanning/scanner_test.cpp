@@ -25,6 +25,7 @@
 #include "Toolbox/Memory.h"
 #include "Toolbox/Text.h"
 #include "Toolbox/Volumes.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/ScanHarness.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TreeBuilder.h"
@@ -897,6 +898,7 @@ TEST_F(ScannerWalk, RecordAreaThatCannotGrowStopsTheScanWithItsError) {
     for (int i = 0; i < 5; i++) tree_->File("f" + std::to_string(i), 1);
     ScanOptions options;
     options.filesOnDisk = 1;  // room for one item; the first growth needs 200 more
+    qvtest::ScratchFolderGuard noScratch(qvtest::ScratchFolderGuard::kNoFolder);
     tb::SetMemoryBudget(tb::MemoryInUse() + 8000);
     ScanOutcome out = Scan(options);
     tb::SetMemoryBudget(int64_t(1) << 34);
@@ -913,6 +915,7 @@ TEST_F(ScannerWalk, ExtensionAreaThatCannotGrowStopsTheScanAfterAlert20) {
         alert = r.number;
         return int16_t(1);
     });
+    qvtest::ScratchFolderGuard noScratch(qvtest::ScratchFolderGuard::kNoFolder);
     tb::SetMemoryBudget(tb::MemoryInUse());
     int64_t r = PutExtDataInScanBuffer(&winInfo_, volume, kNoExtData, "abc", 3, 4);
     tb::SetMemoryBudget(int64_t(1) << 34);
