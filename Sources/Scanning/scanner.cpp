@@ -332,8 +332,8 @@ static bool CarryExtEntry(CatalogWindowInfo* winInfo, const DataPtr& oldItem, co
 
 // Copies the old item's note, and the Finder comment given to it in the
 // catalog, into the record's extension data. True when it had either.
-static bool CarryItemNote(CatalogWindowInfo* winInfo, const DataPtr& oldItem, const FileDirInfo& oldRecord,
-                          FileDirInfo& record) {
+bool CarryItemNote(CatalogWindowInfo* winInfo, const DataPtr& oldItem, const FileDirInfo& oldRecord,
+                   FileDirInfo& record) {
     bool carried = CarryExtEntry(winInfo, oldItem, oldRecord, record, winInfo->noteExtID);
     if (CarryExtEntry(winInfo, oldItem, oldRecord, record, winInfo->commentExtID)) carried = true;
     return carried;
@@ -586,18 +586,31 @@ static uint32_t ScanSubfolder(CatalogWindowInfo* winInfo, WindowRef window, tb::
 }
 
 // One included file. Archives go to the archive framework when it has a
-// reader for them; a file without one is catalogued as a plain file.
-static void ScanFile(CatalogWindowInfo* winInfo, WindowRef window, const FSCatalogEntry& entry, uint16_t depth,
-                     uint32_t distance, DataPtr& prevSibling, bool found, const DataPtr& oldItem,
-                     const FileDirInfo& oldRecord, uint64_t& totalSize, bool& customBelow) {
+// reader for them; a file without one, or an archive that cannot be read, is
+// catalogued as a plain file. Returns the records written inside an archive.
+static uint32_t ScanFile(CatalogWindowInfo* winInfo, WindowRef window, const FSCatalogEntry& entry, uint16_t depth,
+                         uint32_t distance, DataPtr& prevSibling, bool found, const DataPtr& oldItem,
+                         const FileDirInfo& oldRecord, uint64_t& totalSize, bool& customBelow) {
     ArchiveScannerType scannerType = 0;
-    QVASFindArchiveScannerType(entry.info, entry.name, scannerType);
-    // No archive reader is installed yet, so scannerType is always 0 here.
+    QVASFindArchiveScannerType(entry.ref, entry.info, entry.name, scannerType);
+    if (scannerType != kNoArchiveScanner) {
+        int32_t count = -1;
+        uint64_t archiveSize = 0;
+        QVASScanArchive(winInfo, entry.ref, entry.info, entry.name, prevSibling, oldItem, found ? &oldRecord : nullptr,
+                        scannerType, FileScanSize(entry.info), depth, count, markSpec.offset + sizeOfData - distance,
+                        archiveSize);
+        if (count >= 0) {
+            totalSize += archiveSize;
+            customBelow = true;  // archives always carry kFDCustom
+            return uint32_t(count);
+        }
+    }
     bool fileCustom = false;
     totalSize += FillFileInfo(winInfo, window, entry.ref, entry.info, entry.name, FileScanSize(entry.info), depth,
                               distance, prevSibling, found, oldItem, oldRecord, fileCustom);
     if (fileCustom) customBelow = true;
     if (!diskScanAborted) prevSibling.offset = markSpec.offset;
+    return 0;
 }
 
 uint32_t ScanDirectory(CatalogWindowInfo* winInfo, WindowRef window, const FSRef& folderRef, uint16_t depth,
@@ -659,8 +672,8 @@ static uint32_t WalkFolder(CatalogWindowInfo* winInfo, WindowRef window, tb::FSI
             k += ScanSubfolder(winInfo, window, iterator, entry, depth, distance, prevSibling, found, foundItem,
                                foundRecord, totalSize, customBelow);
         else
-            ScanFile(winInfo, window, entry, depth, distance, prevSibling, found, foundItem, foundRecord, totalSize,
-                     customBelow);
+            k += ScanFile(winInfo, window, entry, depth, distance, prevSibling, found, foundItem, foundRecord,
+                          totalSize, customBelow);
     }
     return k;
 }

@@ -78,6 +78,11 @@ int16_t ScanItemName(CatalogWindowInfo* winInfo, const DataPtr& spec, FileDirInf
 uint32_t ScanVersionNumber(CatalogWindowInfo* winInfo, const tb::FSRef& fileRef, const tb::FSCatalogInfo& catalogInfo,
                            VolumeHandle volume, FileDirInfo& record);
 
+// Copies the old item's note, and the Finder comment given to it in the
+// catalog, into the record's extension data. True when it had either.
+bool CarryItemNote(CatalogWindowInfo* winInfo, const DataPtr& oldItem, const FileDirInfo& oldRecord,
+                   FileDirInfo& record);
+
 // Every record and extension write of a scan, archives included, goes
 // through these three.
 void PutFileDataInScanBuffer(CatalogWindowInfo* winInfo, VolumeHandle volume, uint32_t offset,

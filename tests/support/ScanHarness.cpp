@@ -104,6 +104,24 @@ std::string ItemNameAt(CatalogWindowInfo* winInfo, VolumeHandle volume, uint32_t
     return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
 }
 
+uint32_t ChildNamed(CatalogWindowInfo* winInfo, VolumeHandle volume, uint32_t parent, const std::string& name) {
+    uint32_t child = RecordAt(volume, parent).firstChild;
+    while (child != 0 && ItemNameAt(winInfo, volume, child) != name) child = RecordAt(volume, child).nextSibling;
+    return child;
+}
+
+uint32_t ItemAtPath(CatalogWindowInfo* winInfo, VolumeHandle volume, const std::string& path) {
+    uint32_t offset = kRootOffset;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = path.find('/', start);
+        const size_t end = slash == std::string::npos ? path.size() : slash;
+        offset = ChildNamed(winInfo, volume, offset, path.substr(start, end - start));
+        if (offset == 0 || slash == std::string::npos) return offset;
+        start = slash + 1;
+    }
+}
+
 bool ExtEntryAt(VolumeHandle volume, uint32_t offset, int16_t id, std::string& bytes) {
     FileDirInfo record = RecordAt(volume, offset);
     char data[1024];

@@ -41,6 +41,10 @@ ScanOutcome ScanVolumeForTest(CatalogWindowInfo* winInfo, tb::FSVolumeRefNum vRe
 FileDirInfo RecordAt(VolumeHandle volume, uint32_t offset);
 // The name of a record as a std::string of Mac Roman bytes (the full name).
 std::string ItemNameAt(CatalogWindowInfo* winInfo, VolumeHandle volume, uint32_t offset);
+// The child of `parent` with this full name, 0 when none.
+uint32_t ChildNamed(CatalogWindowInfo* winInfo, VolumeHandle volume, uint32_t parent, const std::string& name);
+// The item at "a/b/c" (full names) below the root, 0 when none.
+uint32_t ItemAtPath(CatalogWindowInfo* winInfo, VolumeHandle volume, const std::string& path);
 // The bytes of a record's extension entry `id`; false when it has none.
 bool ExtEntryAt(VolumeHandle volume, uint32_t offset, int16_t id, std::string& bytes);
 

@@ -1,0 +1,557 @@
+// The archive engine on Linux: a listing of the archive's entries, by libzip
+// for Zip and by `lsar -j` for the rest, turned into a tree of folders and
+// files at open. Folders implied by paths are made; Zip's "__MACOSX/._name"
+// entries and lsar's resource forks fold into the file they belong to.
+#include "Toolbox/ArchiveEngine.h"
+
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <gio/gunixinputstream.h>
+#include <json-glib/json-glib.h>
+#include <poll.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Toolbox/Endian.h"
+#include "Toolbox/FinderInfo.h"
+
+namespace tb {
+
+namespace {
+
+uint32_t sLiveReferences = 0;
+
+// What listers report of an entry and objects answer as properties.
+struct EntryProperties {
+    bool isFolder = false;
+    bool hasCreated = false, hasModified = false, hasLocked = false;
+    uint32_t created = 0, modified = 0;
+    bool locked = false;
+    uint64_t compressedSize = 0;
+    bool hasFinderInfo = false;
+    uint8_t finderInfo[16] = {};
+};
+
+// One entry as a lister reports it.
+struct ListedEntry : EntryProperties {
+    std::string path;            // components separated by '/'
+    bool isResourceFork = false;
+};
+
+// One object of the tree; node 0 is the archive's root folder.
+struct Node : EntryProperties {
+    std::string name;
+    std::vector<uint32_t> children;
+};
+
+struct Tree {
+    std::vector<Node> nodes;
+};
+
+// ---------------------------------------------------------------------------
+// Building the tree
+
+std::vector<std::string> SplitPath(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        std::string part = path.substr(start, slash - start);
+        if (!part.empty() && part != ".") parts.push_back(std::move(part));
+        start = slash + 1;
+    }
+    return parts;
+}
+
+class TreeBuilder {
+public:
+    explicit TreeBuilder(Tree& tree) : tree_(tree) {
+        tree_.nodes.assign(1, Node());
+        tree_.nodes[0].isFolder = true;
+    }
+
+    // The folder at these components, made (with its parents) when missing.
+    uint32_t Folder(const std::vector<std::string>& parts, size_t count) {
+        uint32_t at = 0;
+        for (size_t i = 0; i < count; ++i) {
+            auto key = std::make_pair(at, parts[i]);
+            auto it = folders_.find(key);
+            if (it != folders_.end()) {
+                at = it->second;
+                continue;
+            }
+            uint32_t made = NewChild(at, parts[i]);
+            tree_.nodes[made].isFolder = true;
+            folders_[key] = made;
+            at = made;
+        }
+        return at;
+    }
+
+    // The node an entry names: folders merge with their implied selves, files
+    // are always new (an archive may hold one name twice).
+    uint32_t Add(const ListedEntry& e) {
+        std::vector<std::string> parts = SplitPath(e.path);
+        if (parts.empty()) return 0;
+        uint32_t at = e.isFolder ? Folder(parts, parts.size()) : NewChild(Folder(parts, parts.size() - 1), parts.back());
+        Node& n = tree_.nodes[at];
+        if (e.hasCreated) n.hasCreated = true, n.created = e.created;
+        if (e.hasModified) n.hasModified = true, n.modified = e.modified;
+        if (e.hasLocked) n.hasLocked = true, n.locked = e.locked;
+        if (e.hasFinderInfo) n.hasFinderInfo = true, std::memcpy(n.finderInfo, e.finderInfo, 16);
+        n.compressedSize += e.compressedSize;
+        if (!e.isFolder) files_[e.path] = at;
+        return at;
+    }
+
+    // The last file listed under this path, or 0.
+    uint32_t FindFile(const std::string& path) const {
+        auto it = files_.find(path);
+        return it == files_.end() ? 0 : it->second;
+    }
+
+private:
+    uint32_t NewChild(uint32_t parent, const std::string& name) {
+        uint32_t index = uint32_t(tree_.nodes.size());
+        tree_.nodes.emplace_back();
+        tree_.nodes.back().name = name;
+        tree_.nodes[parent].children.push_back(index);
+        return index;
+    }
+
+    Tree& tree_;
+    std::map<std::pair<uint32_t, std::string>, uint32_t> folders_;
+    std::map<std::string, uint32_t> files_;
+};
+
+// Finder information from AppleDouble bytes into an entry.
+void TakeAppleDouble(const std::vector<uint8_t>& image, Node& node) {
+    NodeMetadata md;
+    if (!ParseAppleDouble(image.data(), image.size(), md) || !md.hasFinderInfo) return;
+    uint8_t flat[32];
+    FlattenFinderInfo(md.finderInfo, flat);
+    std::memcpy(node.finderInfo, flat, 16);
+    node.hasFinderInfo = true;
+}
+
+// ---------------------------------------------------------------------------
+// Zip through libzip
+
+constexpr char kMacOSXFolder[] = "__MACOSX/";
+// Sidecars larger than this carry a big resource fork; their Finder
+// information is not worth inflating that much.
+constexpr uint64_t kMaxSidecarBytes = 1 << 20;
+
+bool HasZipSignature(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    uint8_t head[4] = {};
+    ssize_t n = pread(fd, head, 4, 0);
+    close(fd);
+    return n == 4 && head[0] == 'P' && head[1] == 'K' &&
+           ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6) || (head[2] == 7 && head[3] == 8));
+}
+
+// The path of the file a "__MACOSX/dir/._name" entry describes, or "".
+std::string SidecarTarget(const std::string& path) {
+    if (path.compare(0, sizeof(kMacOSXFolder) - 1, kMacOSXFolder) != 0) return "";
+    std::string rest = path.substr(sizeof(kMacOSXFolder) - 1);
+    size_t slash = rest.rfind('/');
+    std::string dir = slash == std::string::npos ? "" : rest.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? rest : rest.substr(slash + 1);
+    if (name.size() <= 2 || name.compare(0, 2, "._") != 0) return "";
+    return dir + name.substr(2);
+}
+
+bool ReadZipEntry(zip_t* za, zip_uint64_t index, uint64_t size, std::vector<uint8_t>& out) {
+    if (size > kMaxSidecarBytes) return false;
+    zip_file_t* f = zip_fopen_index(za, index, 0);
+    if (!f) return false;
+    out.resize(size_t(size));
+    zip_int64_t n = size ? zip_fread(f, out.data(), size) : 0;
+    zip_fclose(f);
+    if (n < 0) return false;
+    out.resize(size_t(n));
+    return true;
+}
+
+// Locked when nobody may write: the Unix mode's write bits, or DOS's read-only bit.
+bool ZipLocked(zip_uint8_t opsys, zip_uint32_t attributes, bool& known) {
+    known = true;
+    if (opsys == ZIP_OPSYS_UNIX && (attributes >> 16) != 0) return ((attributes >> 16) & 0222) == 0;
+    if (opsys == ZIP_OPSYS_DOS) return (attributes & 1) != 0;
+    known = false;
+    return false;
+}
+
+OSErr ListZip(const std::string& path, Tree& tree) {
+    int error = 0;
+    zip_t* za = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (!za) return error == ZIP_ER_NOZIP ? kArchiveUnsupported : kArchiveDamaged;
+    zip_int64_t count = zip_get_num_entries(za, 0);
+    if (count < 0 || uint64_t(count) > kArchiveMaxEntries) {
+        zip_discard(za);
+        return kArchiveDamaged;
+    }
+    TreeBuilder builder(tree);
+    std::vector<std::pair<std::string, zip_uint64_t>> sidecars;
+    for (zip_uint64_t i = 0; i < zip_uint64_t(count); ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !st.name) {
+            zip_discard(za);
+            return kArchiveDamaged;
+        }
+        ListedEntry e;
+        e.path = st.name;
+        if (e.path.compare(0, sizeof(kMacOSXFolder) - 1, kMacOSXFolder) == 0) {
+            if (!SidecarTarget(e.path).empty()) sidecars.emplace_back(e.path, i);
+            continue;
+        }
+        e.isFolder = !e.path.empty() && e.path.back() == '/';
+        if (st.valid & ZIP_STAT_MTIME) {
+            e.hasModified = true;
+            e.modified = UTCToLocalSecs(UTCDateTime{int64_t(st.mtime), true});
+        }
+        if (!e.isFolder && (st.valid & ZIP_STAT_COMP_SIZE)) e.compressedSize = st.comp_size;
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(za, i, 0, &opsys, &attributes) == 0)
+            e.locked = ZipLocked(opsys, attributes, e.hasLocked);
+        builder.Add(e);
+    }
+    for (auto& [sidecarPath, index] : sidecars) {
+        uint32_t target = builder.FindFile(SidecarTarget(sidecarPath));
+        if (target == 0) continue;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, index, 0, &st) != 0) continue;
+        if (st.valid & ZIP_STAT_COMP_SIZE) tree.nodes[target].compressedSize += st.comp_size;
+        std::vector<uint8_t> image;
+        if ((st.valid & ZIP_STAT_SIZE) && ReadZipEntry(za, index, st.size, image))
+            TakeAppleDouble(image, tree.nodes[target]);
+    }
+    zip_discard(za);
+    return noErr;
+}
+
+// ---------------------------------------------------------------------------
+// Everything else through lsar
+
+// Runs lsar on the file and collects its standard output, within the limits.
+OSErr RunLister(const std::string& lister, const std::string& path, std::string& out) {
+    const char* argv[] = {lister.c_str(), "-j", "-nr", path.c_str(), nullptr};
+    GSubprocessLauncher* launcher =
+        g_subprocess_launcher_new(GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
+    g_subprocess_launcher_set_stdin_file_path(launcher, "/dev/null");
+    GSubprocess* process = g_subprocess_launcher_spawnv(launcher, argv, nullptr);
+    g_object_unref(launcher);
+    if (!process) return kArchiveUnsupported;
+
+    GInputStream* stream = g_subprocess_get_stdout_pipe(process);
+    int fd = G_IS_UNIX_INPUT_STREAM(stream) ? g_unix_input_stream_get_fd(G_UNIX_INPUT_STREAM(stream)) : -1;
+    const gint64 deadline = g_get_monotonic_time() + gint64(kArchiveListingSeconds) * G_USEC_PER_SEC;
+    bool withinLimits = fd >= 0;
+    char chunk[65536];
+    while (withinLimits) {
+        gint64 left = deadline - g_get_monotonic_time();
+        if (left <= 0) {
+            withinLimits = false;
+            break;
+        }
+        struct pollfd pfd = {fd, POLLIN, 0};
+        int ready = poll(&pfd, 1, int(std::min<gint64>(left / 1000 + 1, 1000)));
+        if (ready < 0 && errno != EINTR) withinLimits = false;
+        if (ready <= 0) continue;
+        ssize_t n = read(fd, chunk, sizeof(chunk));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) break;
+        if (out.size() + size_t(n) > kArchiveMaxListingBytes) withinLimits = false;
+        else out.append(chunk, size_t(n));
+    }
+    if (!withinLimits) g_subprocess_force_exit(process);
+    g_subprocess_wait(process, nullptr, nullptr);
+    bool ok = withinLimits && g_subprocess_get_if_exited(process) && g_subprocess_get_exit_status(process) == 0;
+    g_object_unref(process);
+    return ok ? OSErr(noErr) : OSErr(kArchiveDamaged);
+}
+
+bool MemberInt(JsonObject* o, const char* name, int64_t& value) {
+    JsonNode* n = json_object_get_member(o, name);
+    if (!n || JSON_NODE_TYPE(n) != JSON_NODE_VALUE) return false;
+    GType t = json_node_get_value_type(n);
+    if (t == G_TYPE_INT64) value = json_node_get_int(n);
+    else if (t == G_TYPE_BOOLEAN) value = json_node_get_boolean(n) ? 1 : 0;
+    else if (t == G_TYPE_DOUBLE) value = int64_t(json_node_get_double(n));
+    else return false;
+    return true;
+}
+
+bool MemberString(JsonObject* o, const char* name, std::string& value) {
+    JsonNode* n = json_object_get_member(o, name);
+    if (!n || JSON_NODE_TYPE(n) != JSON_NODE_VALUE || json_node_get_value_type(n) != G_TYPE_STRING) return false;
+    value = json_node_get_string(n);
+    return true;
+}
+
+// lsar's dates read "2024-05-01 12:30:00 +0200".
+bool ParseListerDate(const std::string& text, uint32_t& secs) {
+    int y, mo, d, h, mi, s;
+    char sign;
+    int zone;
+    if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d %c%d", &y, &mo, &d, &h, &mi, &s, &sign, &zone) != 8) return false;
+    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60 || (sign != '+' && sign != '-'))
+        return false;
+    struct tm tm = {};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    int64_t unix = int64_t(timegm(&tm));
+    int64_t offset = int64_t(zone / 100) * 3600 + int64_t(zone % 100) * 60;
+    unix -= sign == '+' ? offset : -offset;
+    secs = UTCToLocalSecs(UTCDateTime{unix, true});
+    return true;
+}
+
+bool ListedEntryFromJson(JsonObject* o, ListedEntry& e) {
+    if (!MemberString(o, "XADFileName", e.path)) return false;
+    int64_t v = 0;
+    e.isFolder = MemberInt(o, "XADIsDirectory", v) && v != 0;
+    e.isResourceFork = MemberInt(o, "XADIsResourceFork", v) && v != 0;
+    if (!e.isFolder && MemberInt(o, "XADCompressedSize", v) && v > 0) e.compressedSize = uint64_t(v);
+    std::string date;
+    if (MemberString(o, "XADLastModificationDate", date)) e.hasModified = ParseListerDate(date, e.modified);
+    if (MemberString(o, "XADCreationDate", date)) e.hasCreated = ParseListerDate(date, e.created);
+    if (MemberInt(o, "XADPosixPermissions", v)) {
+        e.hasLocked = true;
+        e.locked = (v & 0222) == 0;
+    }
+    int64_t type = 0, creator = 0, flags = 0;
+    bool any = MemberInt(o, "XADFileType", type);
+    any = MemberInt(o, "XADFileCreator", creator) || any;
+    any = MemberInt(o, "XADFinderFlags", flags) || any;
+    if (any) {
+        e.hasFinderInfo = true;
+        PutBE32(e.finderInfo, uint32_t(type));
+        PutBE32(e.finderInfo + 4, uint32_t(creator));
+        PutBE16(e.finderInfo + 8, uint16_t(flags));
+    }
+    return true;
+}
+
+OSErr ListWithLister(const std::string& path, Tree& tree) {
+    gchar* found = g_find_program_in_path("lsar");
+    if (!found) return kArchiveUnsupported;
+    std::string lister = found;
+    g_free(found);
+    std::string text;
+    if (OSErr err = RunLister(lister, path, text); err != noErr) return err;
+
+    JsonParser* parser = json_parser_new();
+    OSErr result = kArchiveDamaged;
+    if (json_parser_load_from_data(parser, text.data(), gssize(text.size()), nullptr)) {
+        JsonNode* root = json_parser_get_root(parser);
+        JsonObject* top = root && JSON_NODE_HOLDS_OBJECT(root) ? json_node_get_object(root) : nullptr;
+        JsonNode* contents = top ? json_object_get_member(top, "lsarContents") : nullptr;
+        if (contents && JSON_NODE_HOLDS_ARRAY(contents)) {
+            JsonArray* entries = json_node_get_array(contents);
+            guint count = json_array_get_length(entries);
+            result = count > kArchiveMaxEntries ? OSErr(kArchiveDamaged) : OSErr(noErr);
+            TreeBuilder builder(tree);
+            std::vector<ListedEntry> forks;
+            for (guint i = 0; i < count && result == noErr; ++i) {
+                JsonNode* n = json_array_get_element(entries, i);
+                ListedEntry e;
+                if (!n || !JSON_NODE_HOLDS_OBJECT(n) || !ListedEntryFromJson(json_node_get_object(n), e)) {
+                    result = kArchiveDamaged;
+                    break;
+                }
+                if (e.isResourceFork && !e.isFolder) forks.push_back(std::move(e));
+                else builder.Add(e);
+            }
+            // A resource fork adds its stored size to its file; a file that has
+            // only a resource fork is listed by it.
+            for (ListedEntry& e : forks) {
+                uint32_t target = builder.FindFile(e.path);
+                if (target == 0) builder.Add(e);
+                else tree.nodes[target].compressedSize += e.compressedSize;
+            }
+        }
+    }
+    g_object_unref(parser);
+    return result;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The engine's objects
+
+struct ArchiveEngine {};
+struct ArchiveFSObject {
+    std::string path;
+};
+struct ArchiveRef {
+    std::string path;
+    std::shared_ptr<Tree> tree;
+};
+struct ArchiveObject {
+    std::shared_ptr<Tree> tree;
+    uint32_t node = 0;
+};
+struct ArchiveIterator {
+    std::shared_ptr<Tree> tree;
+    uint32_t folder = 0;
+    size_t position = 0;
+};
+
+template <typename T, typename... Args>
+static T* NewReference(Args&&... args) {
+    ++sLiveReferences;
+    return new T{std::forward<Args>(args)...};
+}
+template <typename T>
+static void ReleaseReference(T* p) {
+    if (!p) return;
+    --sLiveReferences;
+    delete p;
+}
+
+uint32_t ArchiveEngineLiveReferences() { return sLiveReferences; }
+
+OSErr OpenStuffItEngine(ArchiveEngine*& engine) {
+    engine = NewReference<ArchiveEngine>();
+    return noErr;
+}
+void CloseStuffItEngine(ArchiveEngine* engine) { ReleaseReference(engine); }
+
+OSErr NewFSObjectFromFSRef(const FSRef& ref, uint32_t flags, ArchiveFSObject*& object) {
+    (void)flags;
+    object = nullptr;
+    if (!ref.IsValid() || ref.path[0] != '/') return paramErr;
+    object = NewReference<ArchiveFSObject>(ref.path);
+    return noErr;
+}
+void DisposeFSObject(ArchiveFSObject* object) { ReleaseReference(object); }
+
+OSErr AcquireArchive(ArchiveEngine* engine, ArchiveFSObject* file, ArchiveRef*& archive) {
+    archive = nullptr;
+    if (!engine || !file) return paramErr;
+    archive = NewReference<ArchiveRef>(file->path, nullptr);
+    return noErr;
+}
+void ReleaseArchive(ArchiveRef* archive) { ReleaseReference(archive); }
+
+OSErr OpenArchive(ArchiveEngine* engine, ArchiveRef* archive, uint32_t mode) {
+    (void)mode;
+    if (!engine || !archive) return paramErr;
+    auto tree = std::make_shared<Tree>();
+    OSErr err = HasZipSignature(archive->path) ? ListZip(archive->path, *tree) : ListWithLister(archive->path, *tree);
+    if (err != noErr) return err;
+    if (tree->nodes.size() > size_t(kArchiveMaxEntries) + 1) return kArchiveDamaged;
+    archive->tree = std::move(tree);
+    return noErr;
+}
+OSErr CloseArchive(ArchiveRef* archive) {
+    if (!archive) return paramErr;
+    archive->tree.reset();
+    return noErr;
+}
+
+OSErr AcquireRootArchiveObject(ArchiveRef* archive, ArchiveObject*& object) {
+    object = nullptr;
+    if (!archive || !archive->tree) return paramErr;
+    object = NewReference<ArchiveObject>(archive->tree, 0u);
+    return noErr;
+}
+OSErr AcquireArchiveObject(ArchiveObject* object, ArchiveObject*& another) {
+    another = nullptr;
+    if (!object) return paramErr;
+    another = NewReference<ArchiveObject>(object->tree, object->node);
+    return noErr;
+}
+void ReleaseArchiveObject(ArchiveObject* object) { ReleaseReference(object); }
+
+OSErr NewArchiveIterator(ArchiveObject* folder, ArchiveIterator*& iterator) {
+    iterator = nullptr;
+    if (!folder || !folder->tree->nodes[folder->node].isFolder) return paramErr;
+    iterator = NewReference<ArchiveIterator>(folder->tree, folder->node, size_t(0));
+    return noErr;
+}
+void DisposeArchiveIterator(ArchiveIterator* iterator) { ReleaseReference(iterator); }
+
+static OSErr IteratorObject(ArchiveIterator* iterator, ArchiveObject*& object) {
+    object = nullptr;
+    if (!iterator) return paramErr;
+    const Node& folder = iterator->tree->nodes[iterator->folder];
+    if (iterator->position >= folder.children.size()) return kArchiveNoMoreObjects;
+    object = NewReference<ArchiveObject>(iterator->tree, folder.children[iterator->position]);
+    return noErr;
+}
+OSErr AcquireCurrentArchiveObject(ArchiveIterator* iterator, ArchiveObject*& object) {
+    return IteratorObject(iterator, object);
+}
+OSErr AcquireNextArchiveObject(ArchiveIterator* iterator, ArchiveObject*& object) {
+    if (iterator) iterator->position++;
+    return IteratorObject(iterator, object);
+}
+
+OSErr GetArchiveObjectBooleanProperty(ArchiveObject* object, const char* property, uint8_t& value) {
+    value = 0;
+    if (!object || !property) return paramErr;
+    const Node& n = object->tree->nodes[object->node];
+    if (std::strcmp(property, "folder") == 0) value = n.isFolder;
+    else if (std::strcmp(property, "locked") == 0 && n.hasLocked) value = n.locked;
+    else return kArchivePropertyAbsent;
+    return noErr;
+}
+
+OSErr GetArchiveObjectIntegerProperty(ArchiveObject* object, const char* property, int32_t& value) {
+    value = 0;
+    if (!object || !property) return paramErr;
+    const Node& n = object->tree->nodes[object->node];
+    uint32_t v;
+    if (std::strcmp(property, "creationDate") == 0 && n.hasCreated) v = n.created;
+    else if (std::strcmp(property, "modificationDate") == 0 && n.hasModified) v = n.modified;
+    else if (std::strcmp(property, "compressedSize") == 0 && !n.isFolder)
+        v = uint32_t(std::min<uint64_t>(n.compressedSize, 0xFFFFFFFFu));
+    else if (std::strcmp(property, "fileType") == 0 && n.hasFinderInfo) v = GetBE32(n.finderInfo);
+    else if (std::strcmp(property, "fileCreator") == 0 && n.hasFinderInfo) v = GetBE32(n.finderInfo + 4);
+    else return kArchivePropertyAbsent;
+    value = int32_t(v);
+    return noErr;
+}
+
+OSErr AcquireArchiveObjectStringProperty(ArchiveObject* object, const char* property, ArchiveStringRef& value) {
+    value.text.clear();
+    if (!object || !property) return paramErr;
+    const Node& n = object->tree->nodes[object->node];
+    if (std::strcmp(property, "name") != 0 || object->node == 0) return kArchivePropertyAbsent;
+    value.text = n.name;
+    return noErr;
+}
+
+const char* GetCStringFromStringRef(const ArchiveStringRef& value) { return value.text.c_str(); }
+
+OSErr GetArchiveObjectFinderInfo(ArchiveObject* object, uint8_t info[16]) {
+    std::memset(info, 0, 16);
+    if (!object) return paramErr;
+    const Node& n = object->tree->nodes[object->node];
+    if (!n.hasFinderInfo) return kArchivePropertyAbsent;
+    std::memcpy(info, n.finderInfo, 16);
+    return noErr;
+}
+
+}  // namespace tb

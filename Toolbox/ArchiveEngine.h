@@ -1,0 +1,75 @@
+// The archive engine: an archive's tree of objects, iterators over a folder's
+// direct contents and each object's properties. Zip is listed by libzip
+// (nothing inflated), any other format by `lsar -j` of Debian's unar when it
+// is installed; a format nothing lists answers kArchiveUnsupported.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Toolbox/Files.h"
+#include "Toolbox/MacTypes.h"
+
+namespace tb {
+
+// Results the engine's callers rely on; any other non-zero result is a failure.
+enum : OSErr {
+    kArchiveNoMoreObjects = 17509,    // the iterator has no further object
+    kArchivePropertyAbsent = 17513,   // the object has no such property
+    kArchiveUnsupported = 17500,      // nothing here lists the archive's format
+    kArchiveDamaged = 17501,          // the listing is damaged, too large or took too long
+};
+
+// Limits of one listing: entries, lsar's output bytes and its run time.
+constexpr uint32_t kArchiveMaxEntries = 1000000;
+constexpr size_t kArchiveMaxListingBytes = size_t(64) << 20;
+constexpr uint32_t kArchiveListingSeconds = 10;
+
+struct ArchiveEngine;
+struct ArchiveFSObject;
+struct ArchiveRef;
+struct ArchiveObject;
+struct ArchiveIterator;
+// A string property's value (UTF-8).
+struct ArchiveStringRef {
+    std::string text;
+};
+
+// Starts the engine (always available: its listers are found at open).
+OSErr OpenStuffItEngine(ArchiveEngine*& engine);
+void CloseStuffItEngine(ArchiveEngine* engine);
+// A file object for an archive file; `flags` is passed unchanged.
+OSErr NewFSObjectFromFSRef(const FSRef& ref, uint32_t flags, ArchiveFSObject*& object);
+void DisposeFSObject(ArchiveFSObject* object);
+// An archive for a file object; the file object may be disposed of afterwards.
+OSErr AcquireArchive(ArchiveEngine* engine, ArchiveFSObject* file, ArchiveRef*& archive);
+void ReleaseArchive(ArchiveRef* archive);
+// Lists the archive and builds its tree; `mode` is passed unchanged.
+OSErr OpenArchive(ArchiveEngine* engine, ArchiveRef* archive, uint32_t mode);
+OSErr CloseArchive(ArchiveRef* archive);
+
+OSErr AcquireRootArchiveObject(ArchiveRef* archive, ArchiveObject*& object);
+OSErr AcquireArchiveObject(ArchiveObject* object, ArchiveObject*& another);
+void ReleaseArchiveObject(ArchiveObject* object);
+OSErr NewArchiveIterator(ArchiveObject* folder, ArchiveIterator*& iterator);
+void DisposeArchiveIterator(ArchiveIterator* iterator);
+// The iterator's current object (its first until stepped), or kArchiveNoMoreObjects.
+OSErr AcquireCurrentArchiveObject(ArchiveIterator* iterator, ArchiveObject*& object);
+// Steps the iterator and answers the object it reaches, or kArchiveNoMoreObjects.
+OSErr AcquireNextArchiveObject(ArchiveIterator* iterator, ArchiveObject*& object);
+
+// Properties: "folder", "locked" (booleans); "creationDate", "modificationDate"
+// (local seconds since 1904), "compressedSize", "fileType", "fileCreator"
+// (integers); "name" (string). kArchivePropertyAbsent when the object has none.
+OSErr GetArchiveObjectBooleanProperty(ArchiveObject* object, const char* property, uint8_t& value);
+OSErr GetArchiveObjectIntegerProperty(ArchiveObject* object, const char* property, int32_t& value);
+OSErr AcquireArchiveObjectStringProperty(ArchiveObject* object, const char* property, ArchiveStringRef& value);
+const char* GetCStringFromStringRef(const ArchiveStringRef& value);
+// The object's 16 bytes of Finder information, big-endian as stored.
+OSErr GetArchiveObjectFinderInfo(ArchiveObject* object, uint8_t info[16]);
+
+// Engines, archives, objects and iterators alive now (tests check that a
+// reader gave back everything it took).
+uint32_t ArchiveEngineLiveReferences();
+
+}  // namespace tb
