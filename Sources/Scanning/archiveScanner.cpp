@@ -292,8 +292,11 @@ OSErr QVASScanArchive(CatalogWindowInfo* winInfo, const tb::FSRef& fileRef, cons
     const uint64_t fileSize = size != 0 ? size : ArchiveFileSize(catalogInfo);
     const uint32_t modified = UUTCDateTimeToSecs(catalogInfo.contentModDate);
     // An archive that has not changed since its last scan is not opened: its
-    // old entries are replayed from the catalogued copy.
-    if (oldRecord && fileSize == oldRecord->size && modified == oldRecord->modified) scannerType = kArchiveCopier;
+    // old entries are replayed from the catalogued copy. Only an old archive
+    // has entries to replay; the same file catalogued as a plain file has none.
+    const bool oldArchive = oldRecord && (oldRecord->flags & kFDContainer) && oldRecord->archiveType != kPlainFolderType &&
+                            oldRecord->archiveType != kVolumeRootType;
+    if (oldArchive && fileSize == oldRecord->size && modified == oldRecord->modified) scannerType = kArchiveCopier;
 
     const DataPtr savedMark = markSpec;
     const uint32_t savedTotalFiles = totalFiles, savedFiles = howManyFiles, savedArchives = howManyArchives;

@@ -356,22 +356,22 @@ TEST_F(ArchiveCodec, EachReaderCataloguesTwoLevelArchives) {
         const FileDirInfo archive = RecordAt(v, at);
         EXPECT_EQ(archive.flags & (kFDContainer | kFDCustom), kFDContainer | kFDCustom);
         EXPECT_EQ(archive.archiveType, QVASFindArchiveType(tb::FSCatalogInfo(), archive.name));
-        EXPECT_EQ(archive.childCount, 3u);
-        EXPECT_EQ(archive.descendantCount, 6u);
-        EXPECT_EQ(archive.size, c.image().size()) << "an archive's size is the file's";
+        EXPECT_EQ(+archive.childCount, 3u);
+        EXPECT_EQ(+archive.descendantCount, 6u);
+        EXPECT_EQ(+archive.size, c.image().size()) << "an archive's size is the file's";
         EXPECT_EQ(OutlineOf(v, at), c.outline);
         EXPECT_EQ(v->archiveCount, 1u);
         EXPECT_EQ(v->fileCount, 7u);
         EXPECT_EQ(out.records, 7u);
 
         const FileDirInfo readMe = RecordOf(v, std::string(c.file) + "/Read Me");
-        EXPECT_EQ(readMe.created, kBaseDate);
-        EXPECT_EQ(readMe.modified, kBaseDate + kDay);
+        EXPECT_EQ(+readMe.created, kBaseDate);
+        EXPECT_EQ(+readMe.modified, kBaseDate + kDay);
         EXPECT_EQ(readMe.flags & kFDLabelMask, c.readMeLabel);
         const FileDirInfo folder = RecordOf(v, std::string(c.file) + "/" + kName31);
         EXPECT_EQ(tb::PStrToUTF8(folder.name), kName31) << "31 characters are kept whole";
-        EXPECT_EQ(folder.created, c.foldersCarryArchiveDates ? archive.created : kBaseDate + 5 * kDay);
-        EXPECT_EQ(folder.modified, c.foldersCarryArchiveDates ? archive.modified : kBaseDate + 6 * kDay);
+        EXPECT_EQ(+folder.created, c.foldersCarryArchiveDates ? archive.created : kBaseDate + 5 * kDay);
+        EXPECT_EQ(+folder.modified, c.foldersCarryArchiveDates ? archive.modified : kBaseDate + 6 * kDay);
         std::remove(tree_->Path(c.file).c_str());
     }
 }
@@ -390,9 +390,9 @@ TEST_F(ArchiveCodec, EmptyArchivesHaveNoChildren) {
     for (const char* name : {"empty.cpt", "empty.sit", "empty5.sit", "empty.zip"}) {
         FileDirInfo r = RecordOf(v, name);
         EXPECT_TRUE(r.flags & kFDContainer) << name;
-        EXPECT_EQ(r.childCount, 0u) << name;
-        EXPECT_EQ(r.descendantCount, 0u) << name;
-        EXPECT_EQ(r.firstChild, 0u) << name;
+        EXPECT_EQ(+r.childCount, 0u) << name;
+        EXPECT_EQ(+r.descendantCount, 0u) << name;
+        EXPECT_EQ(+r.firstChild, 0u) << name;
     }
     EXPECT_EQ(v->archiveCount, 4u);
 }
@@ -468,9 +468,9 @@ TEST_F(ArchiveCodec, ZipIsListedWithoutInflatingItsFiles) {
                                 }));
     // 2020-01-02 03:04:06 in the local zone, seconds since 1904.
     const uint32_t expected = (24107u + 18263u) * kDay + 3 * 3600 + 4 * 60 + 6;
-    EXPECT_EQ(RecordOf(v, "Docs.zip/stored.txt").modified, expected);
-    EXPECT_EQ(RecordOf(v, "Docs.zip/Docs").modified, expected);
-    EXPECT_EQ(RecordOf(v, "Docs.zip/Docs/Inner").modified, 0u) << "an implied folder has no date";
+    EXPECT_EQ(+RecordOf(v, "Docs.zip/stored.txt").modified, expected);
+    EXPECT_EQ(+RecordOf(v, "Docs.zip/Docs").modified, expected);
+    EXPECT_EQ(+RecordOf(v, "Docs.zip/Docs/Inner").modified, 0u) << "an implied folder has no date";
     EXPECT_EQ(RecordOf(v, "Docs.zip/Docs/deflated.txt").flags & kFDLabelMask, 0x0200);
 }
 
@@ -536,6 +536,31 @@ TEST_F(ArchiveCodec, AnUnchangedArchiveIsReplayedAndAChangedOneReread) {
     EXPECT_EQ(v->archiveCount, 2u);
 }
 
+TEST_F(ArchiveCodec, AnArchiveCataloguedAsAPlainFileIsReadOnItsRescan) {
+    tree_->FileWithBytes("a.cpt", CompactProImage(TwoLevelTree()).bytes);
+    gScanFlags &= ~kScanCompactProArchives;
+    ScanOutcome first = Scan();
+    ASSERT_NE(first.volume, nullptr);
+    VolumeHandle old = first.volume;
+    // A note makes the plain file one the rescan looks up.
+    DataPtr item{old, Find(old, "a.cpt")};
+    FileDirInfo r = RecordAt(old, item.offset);
+    ASSERT_FALSE(r.flags & kFDContainer);
+    PutExtData(&winInfo_, item, r, "n", winInfo_.noteExtID, 1);
+    UpdateCustomBits(&winInfo_, item, r);
+    PutFileData(item, r, 0);
+
+    gScanFlags |= kScanCompactProArchives;
+    DataPtr oldRoot{old, kRootOffset};
+    ScanOutcome second = Scan(&oldRoot);
+    ASSERT_NE(second.volume, nullptr);
+    VolumeHandle v = second.volume;
+    EXPECT_EQ(+RecordOf(v, "a.cpt").descendantCount, 6u) << "read, not replayed from a plain file";
+    std::string note;
+    EXPECT_TRUE(ExtEntryAt(v, Find(v, "a.cpt"), winInfo_.noteExtID, note));
+    EXPECT_EQ(note, "n");
+}
+
 TEST_F(ArchiveCodec, AnArchiveThatCannotBeReadIsAPlainFileWhenItsOptionIsClear) {
     tree_->FileWithBytes("a.cpt", CompactProImage(TwoLevelTree()).bytes);
     gScanFlags &= ~kScanCompactProArchives;
@@ -593,8 +618,8 @@ TEST_F(ArchiveCodecLister, ARecordedListingBecomesTheArchivesTree) {
     const FileDirInfo letter = RecordOf(v, "x.sitx/Docs/Letter");
     EXPECT_EQ(letter.flags & kFDLabelMask, 0x0200);
     // 2021-03-04 04:06:07 UTC is 05:06:07 in Paris: 1904-based local seconds.
-    EXPECT_EQ(letter.created, (24107u + 18690u) * kDay + 5 * 3600 + 6 * 60 + 7);
-    EXPECT_EQ(RecordOf(v, "x.sitx/Docs").modified, (24107u + 18690u) * kDay + 6 * 3600 + 6 * 60 + 7);
+    EXPECT_EQ(+letter.created, (24107u + 18690u) * kDay + 5 * 3600 + 6 * 60 + 7);
+    EXPECT_EQ(+RecordOf(v, "x.sitx/Docs").modified, (24107u + 18690u) * kDay + 6 * 3600 + 6 * 60 + 7);
     EXPECT_TRUE(RecordAt(v, FindChild(v, Find(v, "x.sitx/Pictures"), "Cat/Dog")).flags & kFDLocked);
 }
 
