@@ -81,6 +81,15 @@ uint64_t ArchiveFileSize(const tb::FSCatalogInfo& info) {
     return info.dataPhysicalSize + info.rsrcPhysicalSize;
 }
 
+// An archive that has not changed since its last scan is not opened: its old
+// entries are replayed from the catalogued copy. Only an old archive has
+// entries to replay; the same file catalogued as a plain file has none.
+bool Replayable(const FileDirInfo* oldRecord, uint64_t fileSize, const tb::FSCatalogInfo& info) {
+    return oldRecord && (oldRecord->flags & kFDContainer) && oldRecord->archiveType != kPlainFolderType &&
+           oldRecord->archiveType != kVolumeRootType && fileSize == oldRecord->size &&
+           UUTCDateTimeToSecs(info.contentModDate) == oldRecord->modified;
+}
+
 // Invisible and dot names, shared by the archive and its entries.
 uint16_t VisibilityFlags(bool invisible, const unsigned char* name) {
     uint16_t flags = 0;
@@ -173,8 +182,11 @@ ArchiveType QVASFindArchiveType(const tb::FSCatalogInfo& catalogInfo, const unsi
 }
 
 OSErr QVASFindArchiveScannerType(const tb::FSRef& fileRef, const tb::FSCatalogInfo& catalogInfo,
-                                 const unsigned char* name, ArchiveScannerType& scannerType) {
+                                 const unsigned char* name, ArchiveScannerType& scannerType,
+                                 const FileDirInfo* oldRecord) {
     scannerType = kNoArchiveScanner;
+    // An unchanged archive is replayed, so its first bytes need not be read.
+    const bool replay = Replayable(oldRecord, ArchiveFileSize(catalogInfo), catalogInfo);
     const bool stuffItZip = (gScanFlags & kScanStuffItZipArchives) != 0;
     switch (QVASFindArchiveType(catalogInfo, name)) {
     case kStuffItArchiveType:
@@ -189,7 +201,7 @@ OSErr QVASFindArchiveScannerType(const tb::FSRef& fileRef, const tb::FSCatalogIn
     case kStuffItXArchiveType:
     case kStuffItSEA2ArchiveType:
     case kZipArchiveType:
-        if (stuffItZip) scannerType = ReaderBySignature(fileRef);
+        if (stuffItZip) scannerType = replay ? ArchiveScannerType(kArchiveCopier) : ReaderBySignature(fileRef);
         break;
     case kStuffIt5ArchiveType:
     case kStuffIt5SEAArchiveType:
@@ -291,12 +303,7 @@ OSErr QVASScanArchive(CatalogWindowInfo* winInfo, const tb::FSRef& fileRef, cons
     archiveSize = 0;
     const uint64_t fileSize = size != 0 ? size : ArchiveFileSize(catalogInfo);
     const uint32_t modified = UUTCDateTimeToSecs(catalogInfo.contentModDate);
-    // An archive that has not changed since its last scan is not opened: its
-    // old entries are replayed from the catalogued copy. Only an old archive
-    // has entries to replay; the same file catalogued as a plain file has none.
-    const bool oldArchive = oldRecord && (oldRecord->flags & kFDContainer) && oldRecord->archiveType != kPlainFolderType &&
-                            oldRecord->archiveType != kVolumeRootType;
-    if (oldArchive && fileSize == oldRecord->size && modified == oldRecord->modified) scannerType = kArchiveCopier;
+    if (Replayable(oldRecord, fileSize, catalogInfo)) scannerType = kArchiveCopier;
 
     const DataPtr savedMark = markSpec;
     const uint32_t savedTotalFiles = totalFiles, savedFiles = howManyFiles, savedArchives = howManyArchives;

@@ -33,9 +33,11 @@ enum : ArchiveType {
 ArchiveType QVASFindArchiveType(const tb::FSCatalogInfo& catalogInfo, const unsigned char* name);
 // Always 0; scannerType = the reader for the file, 0 when none (not an
 // archive, or its scan option is clear). StuffIt and Zip files are told
-// apart by their first bytes.
+// apart by their first bytes. Given the file's record in the disk's old copy,
+// an archive that has not changed gets the copier without being opened.
 OSErr QVASFindArchiveScannerType(const tb::FSRef& fileRef, const tb::FSCatalogInfo& catalogInfo,
-                                 const unsigned char* name, ArchiveScannerType& scannerType);
+                                 const unsigned char* name, ArchiveScannerType& scannerType,
+                                 const FileDirInfo* oldRecord = nullptr);
 
 // Writes the archive's record and its contents at the next record slot.
 // prevSibling (offset 0: none) becomes the archive's own on success. oldItem

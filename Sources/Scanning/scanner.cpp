@@ -592,7 +592,7 @@ static uint32_t ScanFile(CatalogWindowInfo* winInfo, WindowRef window, const FSC
                          uint32_t distance, DataPtr& prevSibling, bool found, const DataPtr& oldItem,
                          const FileDirInfo& oldRecord, uint64_t& totalSize, bool& customBelow) {
     ArchiveScannerType scannerType = 0;
-    QVASFindArchiveScannerType(entry.ref, entry.info, entry.name, scannerType);
+    QVASFindArchiveScannerType(entry.ref, entry.info, entry.name, scannerType, found ? &oldRecord : nullptr);
     if (scannerType != kNoArchiveScanner) {
         int32_t count = -1;
         uint64_t archiveSize = 0;
