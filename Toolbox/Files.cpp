@@ -5,20 +5,28 @@
 #include "Toolbox/Files.h"
 
 #include <algorithm>
-#include <climits>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string_view>
+#include <sys/fsuid.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -111,12 +119,24 @@ std::string JoinPath(const std::string& folder, std::string_view name) {
 // Once a volume answers that it keeps no extended attributes, the probes of
 // its other nodes skip them. Keyed by volume and device; asked of the first
 // folder of each that is listed.
+// Folders are read ahead on worker threads, so the cache has a lock.
 std::map<std::pair<FSVolumeRefNum, uint64_t>, bool> sXattrsOK;
+std::mutex sXattrsLock;
 
-bool& XattrsOKFor(FSVolumeRefNum volume, uint64_t device, const std::string& folderPath, const char* name) {
-    auto [it, added] = sXattrsOK.try_emplace({volume, device}, true);
-    if (added) it->second = FileSystemKeepsXattrs(JoinPath(folderPath, name));
-    return it->second;
+bool XattrsOKFor(FSVolumeRefNum volume, uint64_t device, const std::string& folderPath, const char* name) {
+    {
+        std::lock_guard<std::mutex> hold(sXattrsLock);
+        auto it = sXattrsOK.find({volume, device});
+        if (it != sXattrsOK.end()) return it->second;
+    }
+    const bool ok = FileSystemKeepsXattrs(JoinPath(folderPath, name));
+    std::lock_guard<std::mutex> hold(sXattrsLock);
+    return sXattrsOK.try_emplace({volume, device}, ok).first->second;
+}
+
+void NoXattrsOn(FSVolumeRefNum volume, uint64_t device) {
+    std::lock_guard<std::mutex> hold(sXattrsLock);
+    sXattrsOK[{volume, device}] = false;
 }
 
 UTCDateTime DateOf(const struct statx_timestamp& ts) {
@@ -162,8 +182,8 @@ struct LinuxDirent64 {
     char d_name[];
 };
 
-// One buffer for every listing: the walk reads one folder at a time.
-std::vector<char> sDirentBuffer;
+// One buffer for every listing of a thread: a thread reads one folder at a time.
+thread_local std::vector<char> sDirentBuffer;
 
 struct RawName {
     uint32_t offset;   // into the listing's name arena
@@ -285,7 +305,10 @@ OSErr InfoForEntry(const FolderContext& folder, const char* name, const char* si
     probe.hfsPlus = folder.hfsPlus;
     probe.blockSize = st.stx_blksize ? st.stx_blksize : 4096;
     NodeMetadata md;
-    ProbeNodeMetadata(probe, XattrsOKFor(folder.volume.volume, DeviceOf(st), folder.path, name), md);
+    bool xattrsOK = XattrsOKFor(folder.volume.volume, DeviceOf(st), folder.path, name);
+    const bool asked = xattrsOK;
+    ProbeNodeMetadata(probe, xattrsOK, md);
+    if (asked && !xattrsOK) NoXattrsOn(folder.volume.volume, DeviceOf(st));
     ApplyMetadata(md, info);
 
     if (type == S_IFDIR) {
@@ -406,29 +429,49 @@ OSErr FSPathMakeRef(const std::string& path, FSRef& out) {
 
 // --- Iteration -----------------------------------------------------------
 
+namespace {
+
 struct IteratorEntry {
     uint32_t rawOffset;   // the name's bytes in `arena`
     uint32_t rawLength;
     uint32_t macOffset;   // the Mac Roman name (length byte first) in `arena`
     int32_t sidecar;      // the offset of its "._name" sidecar's name in `arena`, -1 none
+    uint8_t type;         // d_type from the listing
 };
 
-// A folder being listed. Its folder stays open while it is listed, so that
-// its entries are examined, and its subfolders opened, through it: a walk
-// goes as deep as folders go, whatever the length of their paths.
-struct FSIterator {
+struct AheadNode;
+
+// One folder's listing. Its folder stays open while the listing lives, so
+// that its entries are examined, and its subfolders opened, through it: a
+// walk goes as deep as folders go, whatever the length of their paths.
+struct ListedFolder {
     FSRef folder;
     FolderContext context;
     std::string arena;
     std::vector<IteratorEntry> entries;
-    size_t next = 0;
-    int64_t last = -1;    // the entry FSGetCatalogInfoBulk returned last
     OSErr endErr = errFSNoMoreItems;
+    // Filled when the folder was read ahead: every entry examined at once.
+    bool examined = false;
+    std::vector<FSCatalogInfo> infos;
+    std::vector<OSErr> errs;
+    // Part of a walk: its place (entry indices from the walk's first folder,
+    // so that their order is the walk's) and its subfolders being read ahead,
+    // by entry index. Both guarded by the read-ahead lock.
+    bool inWalk = false;
+    std::vector<uint32_t> key;
+    std::map<uint32_t, std::shared_ptr<AheadNode>> ahead;
+
+    ListedFolder() = default;
+    ListedFolder(const ListedFolder&) = delete;
+    ListedFolder& operator=(const ListedFolder&) = delete;
+    ~ListedFolder() {
+        if (context.fd >= 0) close(context.fd);
+    }
 };
 
-static void SortEntries(FSIterator& it) {
-    const char* arena = it.arena.data();
-    std::sort(it.entries.begin(), it.entries.end(), [arena](const IteratorEntry& a, const IteratorEntry& b) {
+void SortEntries(ListedFolder& l) {
+    const char* arena = l.arena.data();
+    std::sort(l.entries.begin(), l.entries.end(), [arena](const IteratorEntry& a, const IteratorEntry& b) {
         const auto* ma = reinterpret_cast<const uint8_t*>(arena + a.macOffset);
         const auto* mb = reinterpret_cast<const uint8_t*>(arena + b.macOffset);
         int c = CompareMacRoman(ma + 1, ma[0], mb + 1, mb[0], kCompareCaseInsensitive);
@@ -440,102 +483,375 @@ static void SortEntries(FSIterator& it) {
 
 // A walk holds one open folder per level, and levels go deep: the process
 // takes all the descriptors it is allowed, once.
-static void AllowManyOpenFolders() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    struct rlimit lim;
-    if (getrlimit(RLIMIT_NOFILE, &lim) != 0) return;
-    const rlim_t wanted = std::min<rlim_t>(lim.rlim_max, 65536);
-    if (lim.rlim_cur >= wanted) return;
-    lim.rlim_cur = wanted;
-    setrlimit(RLIMIT_NOFILE, &lim);
+void AllowManyOpenFolders() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct rlimit lim;
+        if (getrlimit(RLIMIT_NOFILE, &lim) != 0) return;
+        const rlim_t wanted = std::min<rlim_t>(lim.rlim_max, 65536);
+        if (lim.rlim_cur >= wanted) return;
+        lim.rlim_cur = wanted;
+        setrlimit(RLIMIT_NOFILE, &lim);
+    });
 }
 
-// Lists the open folder of `it` into its entries, sorted by name.
-static void ListOpenFolder(FSIterator& it, bool otherDevice) {
+// Reads the names of the open folder into the listing, sorted by name.
+void ListOpenFolder(ListedFolder& l, bool otherDevice) {
     if (otherDevice) return;  // a mount point inside the volume: nothing to list
     std::vector<RawName> names;
-    it.endErr = ReadFolderNames(it.context.fd, it.arena, names);
-    if (it.endErr == noErr) it.endErr = errFSNoMoreItems;
+    l.endErr = ReadFolderNames(l.context.fd, l.arena, names);
+    if (l.endErr == noErr) l.endErr = errFSNoMoreItems;
     std::vector<int32_t> sidecarOf;
     std::vector<bool> isSidecar;
-    FindSidecars(it.context.fd, it.arena, names, sidecarOf, isSidecar);
-    it.entries.reserve(names.size());
+    FindSidecars(l.context.fd, l.arena, names, sidecarOf, isSidecar);
+    l.entries.reserve(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         if (isSidecar[i]) continue;
         const int32_t sidecar = sidecarOf[i] >= 0 ? int32_t(names[size_t(sidecarOf[i])].offset) : -1;
-        it.entries.push_back({names[i].offset, names[i].length, 0, sidecar});
+        l.entries.push_back({names[i].offset, names[i].length, 0, sidecar, names[i].type});
     }
     // The Mac Roman names go after the raw ones (the arena moves as it grows).
-    for (IteratorEntry& e : it.entries) {
+    for (IteratorEntry& e : l.entries) {
         Str255 mac;
-        FileNameToPStr(it.arena.data() + e.rawOffset, e.rawLength, mac);
-        e.macOffset = uint32_t(it.arena.size());
-        it.arena.append(reinterpret_cast<const char*>(mac), size_t(mac[0]) + 1);
+        FileNameToPStr(l.arena.data() + e.rawOffset, e.rawLength, mac);
+        e.macOffset = uint32_t(l.arena.size());
+        l.arena.append(reinterpret_cast<const char*>(mac), size_t(mac[0]) + 1);
     }
-    SortEntries(it);
+    SortEntries(l);
 }
 
-OSErr FSOpenIterator(const FSRef& folderRef, FSIterator*& iterator) {
+OSErr ExamineEntry(const ListedFolder& l, size_t index, FSCatalogInfo& info) {
+    const IteratorEntry& e = l.entries[index];
+    const char* sidecar = e.sidecar >= 0 ? l.arena.data() + e.sidecar : nullptr;
+    return InfoForEntry(l.context, l.arena.data() + e.rawOffset, sidecar, true, Valence::Walk, info);
+}
+
+// Opens and lists the subfolder `index` of `parent`, through the parent's open folder.
+OSErr ListSubfolder(const ListedFolder& parent, uint32_t index, std::shared_ptr<ListedFolder>& out) {
+    const IteratorEntry& e = parent.entries[index];
+    const std::string name(parent.arena.data() + e.rawOffset, e.rawLength);
+    auto l = std::make_shared<ListedFolder>();
+    l->folder.path = JoinPath(parent.folder.path, name);
+    l->folder.volume = parent.folder.volume;
+    bool otherDevice = false;
+    if (OSErr err = OpenFolderAt(parent.context.fd, name.c_str(), l->folder.path, parent.context.volume,
+                                 O_RDONLY | O_NOFOLLOW, l->context, otherDevice))
+        return err;
+    ListOpenFolder(*l, otherDevice);
+    l->inWalk = parent.inWalk;
+    out = std::move(l);
+    return noErr;
+}
+
+// --- Reading a walk's folders ahead ----------------------------------------
+//
+// The system is single-threaded; only this layer uses threads, and only to
+// read folders ahead of a walk. While the one thread that builds the catalog
+// works through a folder, a few workers list and examine the folders it will
+// open next, in the walk's own order (depth first, each folder's entries in
+// name order), and keep the results for it. What the walk sees is the same
+// as when it reads every folder itself: the same listings, entries and
+// errors, in the same order.
+
+struct AheadNode {
+    enum State { kPending, kRunning, kDone, kDropped };
+    State state = kPending;
+    std::shared_ptr<ListedFolder> parent;  // keeps the parent's folder open until this one is read
+    uint32_t index = 0;                    // its entry in the parent
+    std::vector<uint32_t> key;
+    std::shared_ptr<ListedFolder> result;
+    OSErr err = noErr;
+};
+
+struct KeyOrder {
+    bool operator()(const std::shared_ptr<AheadNode>& a, const std::shared_ptr<AheadNode>& b) const {
+        return std::lexicographical_compare(a->key.begin(), a->key.end(), b->key.begin(), b->key.end());
+    }
+};
+
+class ReadAhead {
+public:
+    static ReadAhead& Get() {
+        static ReadAhead instance;
+        return instance;
+    }
+    bool Active() const { return enabled_ && !workers_.empty(); }
+    void Enable(bool on) { enabled_ = on; }
+
+    // The identity the walking thread reads folders with (a test may take
+    // another one for the length of a walk); workers take the same.
+    void TakeIdentityOfThisThread() {
+        std::lock_guard<std::mutex> hold(lock_);
+        fsuid_ = uid_t(setfsuid(uid_t(-1)));
+        fsgid_ = gid_t(setfsgid(gid_t(-1)));
+    }
+
+    // A listing of the walk: its subfolders are queued to be read ahead.
+    void Schedule(const std::shared_ptr<ListedFolder>& l) {
+        if (workers_.empty() || !l->inWalk) return;
+        std::lock_guard<std::mutex> hold(lock_);
+        ScheduleLocked(l);
+    }
+
+    // The subfolder `index` of `parent` as read ahead: true with its result,
+    // false when the walk has to read it itself. Subfolders before it that
+    // the walk passed over are dropped.
+    bool Take(ListedFolder& parent, uint32_t index, std::shared_ptr<ListedFolder>& out, OSErr& err) {
+        if (workers_.empty() || !parent.inWalk) return false;
+        std::unique_lock<std::mutex> hold(lock_);
+        auto& ahead = parent.ahead;
+        for (auto it = ahead.begin(); it != ahead.end() && it->first < index;) {
+            DropLocked(it->second);
+            it = ahead.erase(it);
+        }
+        auto found = ahead.find(index);
+        if (found == ahead.end()) return false;
+        std::shared_ptr<AheadNode> node = found->second;
+        ahead.erase(found);
+        if (node->state == AheadNode::kPending) {
+            DropLocked(node);
+            return false;
+        }
+        ready_.wait(hold, [&] { return node->state == AheadNode::kDone; });
+        Release(node);
+        out = std::move(node->result);
+        err = node->err;
+        node->state = AheadNode::kDropped;
+        more_.notify_all();
+        return true;
+    }
+
+    // The walk is done with a listing: what was read ahead below it goes.
+    void Forget(ListedFolder& l) {
+        if (workers_.empty() || !l.inWalk) return;
+        std::lock_guard<std::mutex> hold(lock_);
+        for (auto& [index, node] : l.ahead) DropLocked(node);
+        l.ahead.clear();
+    }
+
+private:
+    // At most this much waits for the walk, so that reading ahead never holds
+    // much memory or many open folders.
+    static constexpr size_t kMaxFoldersAhead = 256;
+    static constexpr size_t kMaxEntriesAhead = 65536;
+
+    ReadAhead() {
+        unsigned n = std::min(4u, std::max(1u, std::thread::hardware_concurrency() / 2));
+        if (const char* env = std::getenv("QUORVANE_WALK_THREADS")) n = unsigned(std::strtoul(env, nullptr, 10));
+        n = std::min(n, 16u);
+        for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { Work(); });
+    }
+    ~ReadAhead() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stop_ = true;
+        }
+        more_.notify_all();
+        for (std::thread& t : workers_) t.join();
+    }
+
+    void ScheduleLocked(const std::shared_ptr<ListedFolder>& l) {
+        for (uint32_t i = 0; i < l->entries.size(); ++i) {
+            const bool folder = l->examined ? l->errs[i] == noErr && (l->infos[i].nodeFlags & kFSNodeIsDirectoryMask)
+                                            : l->entries[i].type == DT_DIR;
+            if (!folder) continue;
+            auto node = std::make_shared<AheadNode>();
+            node->parent = l;
+            node->index = i;
+            node->key = l->key;
+            node->key.push_back(i);
+            l->ahead.emplace(i, node);
+            pending_.insert(node);
+        }
+        more_.notify_all();
+    }
+
+    void Release(const std::shared_ptr<AheadNode>& node) {
+        foldersAhead_ -= 1;
+        if (node->result) entriesAhead_ -= node->result->entries.size();
+    }
+
+    void DropLocked(const std::shared_ptr<AheadNode>& node) {
+        switch (node->state) {
+        case AheadNode::kPending:
+            pending_.erase(node);
+            node->parent.reset();
+            break;
+        case AheadNode::kDone:
+            Release(node);
+            if (node->result) {
+                for (auto& [index, child] : node->result->ahead) DropLocked(child);
+                node->result->ahead.clear();
+            }
+            node->result.reset();
+            more_.notify_all();
+            break;
+        case AheadNode::kRunning:  // its worker lets the result go
+        case AheadNode::kDropped: break;
+        }
+        node->state = AheadNode::kDropped;
+    }
+
+    bool RoomAhead() const { return foldersAhead_ < kMaxFoldersAhead && entriesAhead_ < kMaxEntriesAhead; }
+
+    void Work() {
+        uid_t myUid = uid_t(setfsuid(uid_t(-1)));
+        gid_t myGid = gid_t(setfsgid(gid_t(-1)));
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            more_.wait(hold, [&] { return stop_ || (!pending_.empty() && RoomAhead()); });
+            if (stop_) return;
+            std::shared_ptr<AheadNode> node = *pending_.begin();
+            pending_.erase(pending_.begin());
+            node->state = AheadNode::kRunning;
+            std::shared_ptr<ListedFolder> parent = std::move(node->parent);
+            const uid_t uid = fsuid_;
+            const gid_t gid = fsgid_;
+            hold.unlock();
+
+            if (uid != myUid || gid != myGid) {
+                // The group first while the thread may still change it, then
+                // the user, then the group again for the way back to root.
+                setfsgid(gid);
+                setfsuid(uid);
+                setfsgid(gid);
+                myUid = uid_t(setfsuid(uid_t(-1)));
+                myGid = gid_t(setfsgid(gid_t(-1)));
+            }
+            std::shared_ptr<ListedFolder> listing;
+            OSErr err = ListSubfolder(*parent, node->index, listing);
+            if (err == noErr) {
+                listing->key = node->key;
+                listing->examined = true;
+                listing->infos.resize(listing->entries.size());
+                listing->errs.resize(listing->entries.size());
+                for (size_t i = 0; i < listing->entries.size(); ++i)
+                    listing->errs[i] = ExamineEntry(*listing, i, listing->infos[i]);
+            }
+            parent.reset();
+
+            hold.lock();
+            if (node->state == AheadNode::kDropped) {
+                hold.unlock();
+                listing.reset();  // closes its folder outside the lock
+                hold.lock();
+                continue;
+            }
+            node->err = err;
+            node->result = listing;
+            node->state = AheadNode::kDone;
+            foldersAhead_ += 1;
+            if (listing) {
+                entriesAhead_ += listing->entries.size();
+                ScheduleLocked(listing);
+            }
+            ready_.notify_all();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable more_;   // work to do, or room to do it
+    std::condition_variable ready_;  // a folder was read
+    std::set<std::shared_ptr<AheadNode>, KeyOrder> pending_;
+    size_t foldersAhead_ = 0;
+    size_t entriesAhead_ = 0;
+    uid_t fsuid_ = 0;
+    gid_t fsgid_ = 0;
+    bool stop_ = false;
+    std::atomic<bool> enabled_{true};
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace
+
+struct FSIterator {
+    std::shared_ptr<ListedFolder> listing;
+    size_t next = 0;
+    int64_t last = -1;    // the entry FSGetCatalogInfoBulk returned last
+};
+
+static OSErr OpenRootIterator(const FSRef& folderRef, bool walk, FSIterator*& iterator) {
     iterator = nullptr;
     if (!folderRef.IsValid()) return paramErr;
     AllowManyOpenFolders();
-    auto* it = new FSIterator;
+    auto l = std::make_shared<ListedFolder>();
     bool otherDevice = false;
     // A link is never followed into a folder.
-    if (OSErr err = OpenFolder(folderRef.path, ContextFor(folderRef), O_RDONLY | O_NOFOLLOW, it->context, otherDevice)) {
-        delete it;
+    if (OSErr err = OpenFolder(folderRef.path, ContextFor(folderRef), O_RDONLY | O_NOFOLLOW, l->context, otherDevice))
         return err;
+    l->folder = folderRef;
+    l->folder.volume = l->context.volume.volume;
+    ListOpenFolder(*l, otherDevice);
+    if (walk && ReadAhead::Get().Active()) {
+        l->inWalk = true;
+        ReadAhead::Get().TakeIdentityOfThisThread();
+        ReadAhead::Get().Schedule(l);
     }
-    it->folder = folderRef;
-    it->folder.volume = it->context.volume.volume;
-    ListOpenFolder(*it, otherDevice);
-    iterator = it;
+    iterator = new FSIterator{std::move(l)};
     return noErr;
 }
+
+OSErr FSOpenIterator(const FSRef& folderRef, FSIterator*& iterator) {
+    return OpenRootIterator(folderRef, false, iterator);
+}
+
+OSErr FSOpenWalkIterator(const FSRef& folderRef, FSIterator*& iterator) {
+    return OpenRootIterator(folderRef, true, iterator);
+}
+
+void FSSetWalkReadAhead(bool on) { ReadAhead::Get().Enable(on); }
 
 OSErr FSOpenSubIterator(FSIterator* parent, FSIterator*& iterator) {
     iterator = nullptr;
     if (!parent || parent->last < 0) return paramErr;
-    const IteratorEntry& e = parent->entries[size_t(parent->last)];
-    const std::string name(parent->arena.data() + e.rawOffset, e.rawLength);
-    auto* it = new FSIterator;
-    bool otherDevice = false;
-    it->folder.path = JoinPath(parent->folder.path, name);
-    it->folder.volume = parent->folder.volume;
-    if (OSErr err = OpenFolderAt(parent->context.fd, name.c_str(), it->folder.path, parent->context.volume,
-                                 O_RDONLY | O_NOFOLLOW, it->context, otherDevice)) {
-        delete it;
-        return err;
+    ListedFolder& p = *parent->listing;
+    const uint32_t index = uint32_t(parent->last);
+    std::shared_ptr<ListedFolder> l;
+    OSErr err = noErr;
+    if (!ReadAhead::Get().Take(p, index, l, err)) {
+        err = ListSubfolder(p, index, l);
+        if (err == noErr && l->inWalk) {
+            l->key = p.key;
+            l->key.push_back(index);
+            ReadAhead::Get().Schedule(l);
+        }
     }
-    ListOpenFolder(*it, otherDevice);
-    iterator = it;
+    if (err != noErr) return err;
+    iterator = new FSIterator{std::move(l)};
     return noErr;
 }
 
 OSErr FSGetCatalogInfoBulk(FSIterator* it, FSCatalogEntry& entry) {
     if (!it) return paramErr;
-    const char* arena = it->arena.data();
-    while (it->next < it->entries.size()) {
+    const ListedFolder& l = *it->listing;
+    while (it->next < l.entries.size()) {
         const size_t index = it->next++;
-        const IteratorEntry& e = it->entries[index];
-        const char* sidecar = e.sidecar >= 0 ? arena + e.sidecar : nullptr;
-        OSErr err = InfoForEntry(it->context, arena + e.rawOffset, sidecar, true, Valence::Walk, entry.info);
+        OSErr err;
+        if (l.examined) {
+            entry.info = l.infos[index];
+            err = l.errs[index];
+        } else {
+            err = ExamineEntry(l, index, entry.info);
+        }
         // An entry removed since the folder was read is simply no longer there.
         if (err == fnfErr) continue;
         it->last = int64_t(index);
-        entry.ref.path = JoinPath(it->folder.path, std::string_view(arena + e.rawOffset, e.rawLength));
-        entry.ref.volume = it->folder.volume;
-        const auto* mac = reinterpret_cast<const unsigned char*>(arena + e.macOffset);
+        const IteratorEntry& e = l.entries[index];
+        std::string& path = entry.ref.path;
+        path.assign(l.folder.path);
+        if (path.empty() || path.back() != '/') path += '/';
+        path.append(l.arena.data() + e.rawOffset, e.rawLength);
+        entry.ref.volume = l.folder.volume;
+        const auto* mac = reinterpret_cast<const unsigned char*>(l.arena.data() + e.macOffset);
         std::memcpy(entry.name, mac, size_t(mac[0]) + 1);
         return err;
     }
-    return it->endErr;
+    return l.endErr;
 }
 
 void FSCloseIterator(FSIterator* iterator) {
-    if (iterator && iterator->context.fd >= 0) close(iterator->context.fd);
+    if (!iterator) return;
+    ReadAhead::Get().Forget(*iterator->listing);
     delete iterator;
 }
 

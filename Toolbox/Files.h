@@ -95,6 +95,16 @@ struct FSCatalogEntry {
 // The iterator keeps its folder open until it is closed.
 struct FSIterator;
 OSErr FSOpenIterator(const FSRef& folder, FSIterator*& iterator);
+// The same for the first folder of a walk that goes on through
+// FSOpenSubIterator: the folders the walk will open next are read ahead, in
+// its order, on a few worker threads of this layer, and handed to the calling
+// thread as it opens them. The walk sees exactly what it would see reading
+// every folder itself. QUORVANE_WALK_THREADS sets the number of workers
+// (0: none, every folder is read by the walk's own thread).
+OSErr FSOpenWalkIterator(const FSRef& folder, FSIterator*& iterator);
+// Turns reading ahead off or back on for the walks opened afterwards (tests
+// and benchmarks compare the two).
+void FSSetWalkReadAhead(bool on);
 // Opens the folder that `parent` fetched last, through the parent's open
 // folder, so that no path has to be spelled out: folders list however deep
 // they lie. paramErr when the parent has fetched nothing yet.

@@ -4,6 +4,7 @@
 #include "Toolbox/FinderInfo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -113,7 +114,8 @@ void SplitPath(const std::string& path, std::string& parent, std::string& name) 
     name = path.substr(slash + 1);
 }
 
-bool sNoListxattrat = false;
+// Set once by whichever thread finds the call missing (folders are read ahead on workers).
+std::atomic<bool> sNoListxattrat{false};
 
 // The node's full path, made only when a call needs it (most nodes have no
 // attributes, and listxattrat works from the open folder).

@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
-# The volume walk against bfs over one tree of about 200,000 entries (folders
-# of 50 to 200 files, some deep chains), best of 3 runs each, warm cache.
+# The volume walk against bfs on the same warm trees, best of 3 runs each:
+#   tree   about 200,000 entries: folders of 50 to 200 files, some deep chains
+#   large  100,000 entries: ten folders of 10,000 files each
+# For each tree: wall-clock seconds, entries per second and system time per
+# entry of both, the ratio, and a check that the walk with its folders read
+# ahead builds the very same records as the walk reading every folder itself.
 #   scan.sh BUILD
 set -euo pipefail
 build=$(readlink -f "${1:-build}")
 here=$(dirname "$(readlink -f "$0")")
 out=$here/out
-tree=$out/tree
 bench=$build/scan_bench
 [ -x "$bench" ] || { echo "scan.sh: $bench is not built" >&2; exit 1; }
 command -v bfs >/dev/null || { echo "scan.sh: bfs is not installed" >&2; exit 1; }
 
 make_tree() {
+  local tree=$out/tree
   rm -rf "$tree" "$out/tree.done"
   mkdir -p "$tree"
-  local n=0 a b count chain level
+  local a b count chain level
   # 40 x 40 folders of 50 to 200 files.
   for a in $(seq 1 40); do
     for b in $(seq 1 40); do
@@ -24,7 +28,6 @@ make_tree() {
       (cd "$dir" && eval "touch file{1..$count}.dat")
       # A few files with data, so sizes vary.
       head -c $(( (a * b) % 5000 )) /dev/zero > "$dir/data.bin"
-      n=$(( n + count + 2 ))
     done
   done
   # 20 chains 40 folders deep, 5 files at each level.
@@ -39,35 +42,69 @@ make_tree() {
   touch "$out/tree.done"
 }
 
-[ -f "$out/tree.done" ] || make_tree
-entries=$(bfs "$tree" -mindepth 1 | wc -l)
-echo "tree: $entries entries under $tree"
+make_large() {
+  local tree=$out/large
+  rm -rf "$tree" "$out/large.done"
+  mkdir -p "$tree"
+  local f
+  for f in $(seq 1 10); do
+    mkdir -p "$tree/big $f"
+    (cd "$tree/big $f" && eval "touch entry{1..10000}.txt")
+  done
+  touch "$out/large.done"
+}
 
-# Warm the caches.
-bfs "$tree" -printf '%s %T@ %p\n' >/dev/null
-"$bench" "$tree" >/dev/null
-
-now() { date +%s.%N; }
-best() {  # best wall-clock seconds of 3 runs of "$@"
-  local best="" t0 t1 t
+TIMEFORMAT='%R %S'
+best() {  # "wall system" seconds of the fastest of 3 runs of "$@"
+  local best="" t
   for _ in 1 2 3; do
-    t0=$(now); "$@" >/dev/null; t1=$(now)
-    t=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
-    if [ -z "$best" ] || awk -v x="$t" -v y="$best" 'BEGIN { exit !(x < y) }'; then best=$t; fi
+    t=$( { time "$@" >/dev/null 2>&1; } 2>&1 )
+    if [ -z "$best" ] || awk -v x="${t% *}" -v y="${best% *}" 'BEGIN { exit !(x < y) }'; then best=$t; fi
   done
   echo "$best"
 }
 
-scan=$(best "$bench" "$tree")
-bfs_time=$(best bfs "$tree" -printf '%s %T@ %p\n')
-walk_line=$("$bench" "$tree" | tail -1)
-echo "scan_bench: ${scan}s (process; walk alone: $walk_line)"
-echo "bfs:        ${bfs_time}s"
-awk -v s="$scan" -v b="$bfs_time" 'BEGIN { printf "ratio scan/bfs: %.2f (goal <= 1.30)\n", s / b }'
+report() {  # NAME ENTRIES "wall system"
+  awk -v name="$1" -v n="$2" -v w="${3% *}" -v s="${3#* }" \
+    'BEGIN { printf "%-11s %6.3fs  %9.0f entries/s  %5.2f us system/entry\n", name ":", w, n / w, s * 1e6 / n }'
+}
+
+status=0
+for name in tree large; do
+  tree=$out/$name
+  [ -f "$out/$name.done" ] || "make_$name"
+  entries=$(bfs "$tree" -mindepth 1 | wc -l)
+  echo "-- $name: $entries entries under $tree"
+
+  # Warm the caches.
+  bfs "$tree" -printf '%s %T@ %p\n' >/dev/null
+  "$bench" "$tree" >/dev/null
+
+  scan=$(best "$bench" "$tree")
+  bfs_time=$(best bfs "$tree" -printf '%s %T@ %p\n')
+  report scan_bench "$entries" "$scan"
+  report bfs "$entries" "$bfs_time"
+  awk -v s="${scan% *}" -v b="${bfs_time% *}" 'BEGIN { printf "ratio scan/bfs: %.2f (goal <= 1.00)\n", s / b }'
+  echo "walk alone: $("$bench" "$tree" | tail -1)"
+
+  # The folders read ahead change nothing in the catalog.
+  QUORVANE_WALK_THREADS=0 "$bench" --dump "$out/$name.sequential" "$tree" >/dev/null
+  "$bench" --dump "$out/$name.ahead" "$tree" >/dev/null
+  if cmp -s "$out/$name.sequential" "$out/$name.ahead"; then
+    echo "records: the same as the sequential walk's ($(stat -c %s "$out/$name.ahead") bytes)"
+  else
+    echo "records: DIFFER from the sequential walk's" >&2
+    status=1
+  fi
+  sequential=$(QUORVANE_WALK_THREADS=0 best "$bench" "$tree")
+  report sequential "$entries" "$sequential"
+done
 
 # The whole Scan command: recognition, the walk and the volume joining a catalog.
+tree=$out/tree
 "$bench" --drive "$tree" >/dev/null
 drive=$(best "$bench" --drive "$tree")
-drive_line=$("$bench" --drive "$tree" | tail -1)
-echo "scan_bench --drive: ${drive}s (process; ScanDrive alone: $drive_line)"
-awk -v s="$drive" -v b="$bfs_time" 'BEGIN { printf "ratio ScanDrive/bfs: %.2f\n", s / b }'
+bfs_time=$(best bfs "$tree" -printf '%s %T@ %p\n')
+echo "-- scan_bench --drive on tree: ${drive% *}s (ScanDrive alone: $("$bench" --drive "$tree" | tail -1))"
+awk -v s="${drive% *}" -v b="${bfs_time% *}" 'BEGIN { printf "ratio ScanDrive/bfs: %.2f\n", s / b }'
+exit $status

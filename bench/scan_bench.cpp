@@ -1,19 +1,54 @@
 // Scans one folder as a volume into a volume record with full catalog
-// information and prints the time the walk took:
-//   scan_bench DIR           ->   last line "items=N seconds=T"
+// information and prints the time the walk took and the system time the
+// process spent in it (all threads):
+//   scan_bench DIR             ->   last line "items=N seconds=T system=S"
+//   scan_bench --dump FILE DIR     the same, and writes the volume's records
+//                                  and extension area to FILE, to compare walks
 // or scans it end to end into a new catalog as the Scan command does
 // (recognition, the walk, the volume joining the catalog; no identification file):
-//   scan_bench --drive DIR   ->   last line "items=N seconds=T"
+//   scan_bench --drive DIR     ->   last line "items=N seconds=T system=S"
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Scanning/scanner_driver.h"
 #include "Sources/Windows/windows.h"
 #include "tests/support/ScanHarness.h"
+
+// Wall-clock and system seconds since the mark was made.
+struct Mark {
+    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+    double system = SystemSeconds();
+    static double SystemSeconds() {
+        struct rusage u;
+        getrusage(RUSAGE_SELF, &u);
+        return double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) / 1e6;
+    }
+    void Print(uint32_t items) const {
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+        std::printf("items=%u seconds=%.3f system=%.3f\n", items, seconds, SystemSeconds() - system);
+    }
+};
+
+// The volume's records and extension area, as the walk left them.
+static bool Dump(VolumeHandle volume, const char* path) {
+    std::FILE* f = std::fopen(path, "wb");
+    if (!f) return false;
+    const uint32_t count = VolumeRecordCount(volume);
+    for (uint32_t i = 0; i < count; ++i) {
+        FileDirInfo r;
+        GetFileData(DataPtr{volume, kRootOffset + i * kRecordSize}, r, 0);
+        std::fwrite(&r, sizeof r, 1, f);
+    }
+    if (volume->extData) std::fwrite(volume->extData->bytes, 1, tb::GetHandleSize(volume->extData), f);
+    return std::fclose(f) == 0;
+}
 
 // ScanDrive into an empty catalog; the tree is read-only to the benchmark,
 // so no identification file is written.
@@ -22,9 +57,8 @@ static int ScanWithDriver(tb::FSVolumeRefNum vRefNum) {
     CatalogWindowInfo winInfo;
     winInfo.windowType = catalogType;
     winInfo.startingSerial = 1;
-    auto start = std::chrono::steady_clock::now();
+    Mark mark;
     tb::OSErr err = ScanDrive(&winInfo, nullptr, vRefNum, true, false);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     VolumeHandle volume = winInfo.volumeListHead;
     if (err != tb::noErr || !volume) {
         std::fprintf(stderr, "scan_bench: the scan stopped with error %d\n", err);
@@ -33,7 +67,7 @@ static int ScanWithDriver(tb::FSVolumeRefNum vRefNum) {
     FileDirInfo root;
     GetFileData(DataPtr{volume, kRootOffset}, root, winInfo.scratchRefNum);
     std::printf("folders=%u files=%u\n", root.descendantCount - volume->fileCount, volume->fileCount);
-    std::printf("items=%u seconds=%.3f\n", root.descendantCount, seconds);
+    mark.Print(root.descendantCount);
     ClearUndoStack();
     DeallocateMem(&winInfo);
     return 0;
@@ -41,8 +75,9 @@ static int ScanWithDriver(tb::FSVolumeRefNum vRefNum) {
 
 int main(int argc, char** argv) {
     const bool drive = argc == 3 && std::string(argv[1]) == "--drive";
-    if (argc != 2 && !drive) {
-        std::fprintf(stderr, "usage: scan_bench [--drive] DIR\n");
+    const char* dumpTo = argc == 4 && std::string(argv[1]) == "--dump" ? argv[2] : nullptr;
+    if (argc != 2 && !drive && !dumpTo) {
+        std::fprintf(stderr, "usage: scan_bench [--drive | --dump FILE] DIR\n");
         return 2;
     }
     char* real = realpath(argv[argc - 1], nullptr);
@@ -61,15 +96,15 @@ int main(int argc, char** argv) {
     }
     if (drive) return ScanWithDriver(vRefNum);
     CatalogWindowInfo winInfo;
-    auto start = std::chrono::steady_clock::now();
+    Mark mark;
     qvtest::ScanOutcome out = qvtest::ScanVolumeForTest(&winInfo, vRefNum);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!out.volume) {
         std::fprintf(stderr, "scan_bench: the scan stopped with error %d\n", out.error);
         return 1;
     }
     std::printf("folders=%u files=%u\n", out.records - out.volume->fileCount, out.volume->fileCount);
-    std::printf("items=%u seconds=%.3f\n", out.records, seconds);
+    mark.Print(out.records);
+    const bool dumped = !dumpTo || Dump(out.volume, dumpTo);
     DisposeVolume(out.volume);
-    return 0;
+    return dumped ? 0 : 1;
 }

@@ -90,6 +90,10 @@ static bool NextVolumeRoot(const CatalogWindowInfo* cInfo, VolumeHandle volume, 
 // the cache at memory speed; the walk or sort that follows then finds every
 // record there instead of paying a cache miss per line. Spilled volumes and
 // containers whose children were moved in later simply gain nothing.
+// Where the warming reads leave their sum: somewhere the compiler cannot see
+// through, so the reads stay.
+static volatile uint8_t sWarmSink;
+
 static void WarmSubtree(const DataPtr& container, const FileDirInfo& record) {
     // A stretch much larger than a core's cache would only push itself out;
     // the sub-folders of such a container are warmed one by one instead.
@@ -104,7 +108,7 @@ static void WarmSubtree(const DataPtr& container, const FileDirInfo& record) {
     const uint8_t* bytes = volume->items->bytes + start;
     uint8_t sum = 0;
     for (size_t k = 0; k < length; k += kLine) sum ^= bytes[k];
-    asm volatile("" : : "r"(sum));
+    sWarmSink = sum;
 }
 
 // Climbs from x, whose record has no next sibling, to the next sibling of

@@ -620,7 +620,7 @@ uint32_t ScanDirectory(CatalogWindowInfo* winInfo, WindowRef window, const FSRef
     // A folder that cannot be listed (no permission, gone) keeps no items but
     // does not stop the scan; Linux volumes hold such folders routinely.
     tb::FSIterator* iterator = nullptr;
-    OSErr err = tb::FSOpenIterator(folderRef, iterator);
+    OSErr err = tb::FSOpenWalkIterator(folderRef, iterator);
     uint32_t k = 0;
     if (err == noErr) {
         RootFolders roots;

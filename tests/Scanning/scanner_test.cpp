@@ -839,6 +839,65 @@ TEST_F(ScannerWalk, AFolderAtTheDeepestLevelIsCataloguedEmptyAndNamed) {
     EXPECT_EQ(gTooDeepFolder[0], 0);
 }
 
+// Folders read ahead on worker threads give the walk exactly what it reads
+// itself: the same records and extension data, byte for byte, with folders
+// passed over, folders that cannot be read, long names, and more folders
+// than are ever kept waiting at once.
+TEST_F(ScannerWalk, ReadingFoldersAheadChangesNothing) {
+    for (int f = 0; f < 300; ++f)
+        for (int i = 0; i < 3; ++i) tree_->File("many/folder " + std::to_string(f) + "/file " + std::to_string(i), 1);
+    for (int f = 0; f < 40; ++f) tree_->File("Backups.backupdb/skipped " + std::to_string(f) + "/x", 1);
+    tree_->File("long/" + std::string(60, 'L') + "/inside", 2);
+    const int deep = tree_->Nest("", std::vector<std::string>(60, "level"));
+    close(deep);
+    tree_->File("locked/secret/deeper", 1);
+    tree_->File("z last", 1);
+    if (Xattrs()) {
+        tree_->File("invisible/below/x", 1);
+        ASSERT_TRUE(tree_->SetFinderInfo("invisible", {0, 0, 0x4000}));
+    }
+    ASSERT_EQ(chmod(temp_.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(tree_->Path("locked").c_str(), 0700), 0);
+    const bool asRoot = geteuid() == 0;
+    if (!asRoot) {
+        ASSERT_EQ(chmod(tree_->Path("locked").c_str(), 0), 0);
+    }
+
+    auto scan = [&](bool ahead) {
+        tb::FSSetWalkReadAhead(ahead);
+        if (asRoot) {  // the walk reads as someone else, who may not enter "locked"
+            setfsuid(65534);
+            setfsgid(65534);
+        }
+        ScanOutcome out = ScanOk();
+        if (asRoot) {
+            setfsuid(0);
+            setfsgid(0);
+        }
+        tb::FSSetWalkReadAhead(true);
+        std::string bytes;
+        if (!out.volume) return bytes;
+        for (uint32_t k = 0; k < VolumeRecordCount(out.volume); ++k) {
+            FileDirInfo r = RecordAt(out.volume, kRootOffset + k * kRecordSize);
+            bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+        }
+        if (out.volume->extData)
+            bytes.append(reinterpret_cast<const char*>(out.volume->extData->bytes),
+                         tb::GetHandleSize(out.volume->extData));
+        return bytes;
+    };
+    const std::string itself = scan(false);
+    const std::string ahead = scan(true);
+    chmod(tree_->Path("locked").c_str(), 0755);
+    ASSERT_GT(itself.size(), 1000 * sizeof(FileDirInfo));
+    EXPECT_TRUE(itself == ahead) << "the walks differ";
+    VolumeHandle v = volumes_.back();
+    EXPECT_EQ(+RecordAt(v, Find(v, "locked")).childCount, 0u);
+    EXPECT_EQ(Find(v, "Backups.backupdb"), 0u);
+    EXPECT_NE(Find(v, "z last"), 0u);
+    CheckLayout(v);
+}
+
 TEST_F(ScannerWalk, UnreadableFolderKeepsNoItemsAndTheScanGoesOn) {
     tree_->File("a/inside", 1);
     tree_->File("locked/secret", 1);

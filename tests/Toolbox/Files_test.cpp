@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -310,6 +311,43 @@ TEST_F(FilesTest, ASubfolderOpensThroughItsParentsListing) {
     // A link is never followed into a folder.
     EXPECT_EQ(opened, (std::map<std::string, bool>{{"a file", false}, {"folder", true}, {"link", false}}));
     EXPECT_EQ(inside, std::vector<std::string>{tree.Path("folder/inside")});
+}
+
+// A walk that passes folders over, or stops early, leaves nothing open of
+// what was read ahead for it.
+TEST_F(FilesTest, AWalkLeavesNoFolderOpenBehind) {
+    // More folders than are ever kept waiting at once, so some wait unread.
+    for (int f = 0; f < 300; ++f) tree.File("f" + std::to_string(f) + "/sub/deeper/x", 1);
+    auto openFolders = [] {
+        size_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) n += e.exists() ? 1 : 0;
+        return n;
+    };
+    const size_t before = openFolders();
+    std::vector<std::string> seen;
+    for (int pass = 0; pass < 2; ++pass) {
+        FSIterator* it = nullptr;
+        ASSERT_EQ(FSOpenWalkIterator(root, it), noErr);
+        FSCatalogEntry e;
+        for (int n = 0; FSGetCatalogInfoBulk(it, e) == noErr; ++n) {
+            if (n % 2 == 1) continue;  // passed over
+            FSIterator* sub = nullptr;
+            ASSERT_EQ(FSOpenSubIterator(it, sub), noErr);
+            FSCatalogEntry inner;
+            while (FSGetCatalogInfoBulk(sub, inner) == noErr) seen.push_back(inner.ref.path);
+            FSCloseIterator(sub);
+            if (pass == 1 && n > 20) break;  // stops early
+        }
+        FSCloseIterator(it);
+    }
+    EXPECT_EQ(seen.size(), 150u + 12u);
+    EXPECT_EQ(seen.front(), tree.Path("f0/sub"));
+    size_t after = openFolders();
+    for (int wait = 0; wait < 200 && after != before; ++wait) {
+        usleep(10000);  // a worker may still be finishing a folder the walk gave up
+        after = openFolders();
+    }
+    EXPECT_EQ(after, before);
 }
 
 TEST(FilesErrno, MapsToResultCodes) {
