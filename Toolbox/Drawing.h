@@ -47,4 +47,132 @@ inline CGColor CGColorForRGB(const RGBColor& c) { return {c.red / 65535.0, c.gre
 void DrawPlainTextLine(CGContextRef context, const unsigned char* text, int16_t x, int16_t baseline, uint16_t size,
                        int16_t maxWidth);
 
+// ---------------------------------------------------------------------------
+// Contexts
+
+// An offscreen context over a new RGB image of w x h pixels, cleared to
+// white; null when it cannot be made. Release with CGContextRelease.
+CGContextRef CGBitmapContextCreate(int w, int h);
+void CGContextRelease(CGContextRef c);
+// Writes the context's image as a PNG file; false on failure.
+bool CGBitmapContextWritePNG(CGContextRef c, const char* path);
+// The red, green and blue bytes of one pixel of a bitmap context (0 outside).
+RGBColor CGBitmapContextPixel(CGContextRef c, int x, int y);
+
+void CGContextSaveGState(CGContextRef c);
+void CGContextRestoreGState(CGContextRef c);
+void CGContextClipToRect(CGContextRef c, const CGRect& r);
+void CGContextSetLineWidth(CGContextRef c, CGFloat w);
+void CGContextSetRGBFillColor(CGContextRef c, CGFloat r, CGFloat g, CGFloat b, CGFloat a);
+void CGContextSetRGBStrokeColor(CGContextRef c, CGFloat r, CGFloat g, CGFloat b, CGFloat a);
+void CGContextSetFillColorWithColor(CGContextRef c, const CGColor& colour);
+void CGContextSetStrokeColorWithColor(CGContextRef c, const CGColor& colour);
+// The fill colour last set (patterns aside).
+CGColor CGContextGetFillColor(CGContextRef c);
+void CGContextFillRect(CGContextRef c, const CGRect& r);
+void CGContextStrokeRect(CGContextRef c, const CGRect& r);
+void CGContextStrokeRectWithWidth(CGContextRef c, const CGRect& r, CGFloat width);
+// One straight segment in the stroke colour and line width.
+void CGContextStrokeLineSegment(CGContextRef c, CGPoint a, CGPoint b);
+
+// ---------------------------------------------------------------------------
+// Paths
+
+// A path of straight segments and arcs, kept as flattened polygons so that
+// hit tests are geometric.
+struct CGPath;
+using CGMutablePathRef = CGPath*;
+using CGPathRef = const CGPath*;
+struct CGAffineTransform {
+    CGFloat a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+};
+CGMutablePathRef CGPathCreateMutable();
+void CGPathRelease(CGPathRef path);
+void CGPathMoveToPoint(CGMutablePathRef p, const CGAffineTransform* m, CGFloat x, CGFloat y);
+void CGPathAddLineToPoint(CGMutablePathRef p, const CGAffineTransform* m, CGFloat x, CGFloat y);
+// An arc around (x, y) from startAngle to endAngle (radians), clockwise or not.
+void CGPathAddArc(CGMutablePathRef p, const CGAffineTransform* m, CGFloat x, CGFloat y, CGFloat radius,
+                  CGFloat startAngle, CGFloat endAngle, bool clockwise);
+void CGPathCloseSubpath(CGMutablePathRef p);
+// The smallest rectangle holding every point of the path.
+CGRect CGPathGetBoundingBox(CGPathRef p);
+// Whether r touches the path's stroke of that width, or its inside when filled.
+bool CGPathIntersectsRect(CGPathRef p, const CGRect& r, CGFloat lineWidth, bool filled);
+void CGContextFillPath(CGContextRef c, CGPathRef p);
+void CGContextStrokePath(CGContextRef c, CGPathRef p);
+
+// ---------------------------------------------------------------------------
+// Images and stencil patterns
+
+struct CGImage;
+using CGImageRef = CGImage*;
+// The bundle's image Resources/images/<name>.png; null when missing.
+CGImageRef CGImageCreateWithBundlePNG(const char* name);
+void CGImageRelease(CGImageRef image);
+int CGImageGetWidth(CGImageRef image);
+int CGImageGetHeight(CGImageRef image);
+void CGContextDrawImage(CGContextRef c, const CGRect& r, CGImageRef image);
+
+// A stencil pattern: the image's alpha tiled at its own size, painted in
+// whatever colour it is set with.
+struct CGPattern;
+using CGPatternRef = CGPattern*;
+CGPatternRef CGPatternCreateStencil(CGImageRef image);
+void CGPatternRelease(CGPatternRef pattern);
+void CGContextSetFillPattern(CGContextRef c, CGPatternRef pattern, const CGColor& colour);
+void CGContextSetStrokePattern(CGContextRef c, CGPatternRef pattern, const CGColor& colour);
+
+// ---------------------------------------------------------------------------
+// Text (Pango at 72 dpi: a font size is its pixel size)
+
+// Font numbers: 0 the system font, 1 the application font (both the desktop's
+// sans-serif), others numbered as their family names are first asked for.
+int16_t FontNumberForFontName(const std::string& utf8Name);
+std::string FontNameForFontNumber(int16_t number);
+
+// Text faces, as bits.
+enum : int16_t { kFaceBold = 1, kFaceItalic = 2, kFaceUnderline = 4, kFaceCondense = 32 };
+struct TextStyle {
+    int16_t font = 1;
+    int16_t size = 12;
+    int16_t face = 0;
+};
+// The small system font of dialogs and list headers.
+constexpr TextStyle kSmallSystemFont{0, 11, 0};
+
+// Ascent and descent of a font in pixels.
+void GetFontMetrics(const TextStyle& style, int16_t& ascent, int16_t& descent);
+
+// The size of one line of Mac Roman text, cut at the end with an ellipsis to
+// maxWidth when maxWidth > 0; `truncated` tells whether it was cut.
+struct TextExtent {
+    CGFloat width = 0, height = 0;
+    bool truncated = false;
+};
+TextExtent MeasureThemeText(const unsigned char* chars, size_t len, const TextStyle& style, CGFloat maxWidth);
+// Draws one line of text in the box: justification 0 left, 1 centre, 2
+// right; vertically centred; cut at the end to the box's width.
+void DrawThemeText(CGContextRef c, const unsigned char* chars, size_t len, const TextStyle& style, const CGRect& box,
+                   int16_t justification, const CGColor& colour);
+// Draws text wrapped into the box, left and top aligned, without cutting.
+void DrawThemeTextBox(CGContextRef c, const std::string& utf8, const TextStyle& style, const CGRect& box,
+                      const CGColor& colour);
+
+// ---------------------------------------------------------------------------
+// Theme parts, drawn through the desktop theme's style
+
+// A list header button: sorted (value 1) columns show their sort arrow,
+// ascending or descending by `adornment` (0 ascending).
+void DrawThemeListHeader(CGContextRef c, const CGRect& r, bool active, bool sorted, bool descending);
+// A small bevel button, pressed when value is 1.
+void DrawThemeBevelButton(CGContextRef c, const CGRect& r, bool active, uint16_t value);
+// A keyboard or drop focus ring around r.
+void DrawThemeFocusRect(CGContextRef c, const CGRect& r, bool focused);
+
+// ---------------------------------------------------------------------------
+// Finder labels
+
+// The name (Mac Roman) and colour of Finder label 1-7; false for any other.
+bool GetLabel(int16_t index, RGBColor& colour, Str255 name);
+
 }  // namespace tb

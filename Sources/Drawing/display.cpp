@@ -1,15 +1,18 @@
-// The catalog list's layout: column frames, line metrics, and the row caches
+// The catalog list's layout: column frames, line metrics, the row caches
 // of the two panes that SetUpList rebuilds from the display-order walkers,
-// renumbering the selection on the way. Painting is done by the cell drawing.
+// renumbering the selection on the way, and the painting of the list area.
 #include "Sources/Drawing/display.h"
 
 #include <algorithm>
 #include <new>
 
+#include "Sources/Drawing/drawData.h"
 #include "Sources/Drawing/sorting.h"
 #include "Sources/Drawing/windowComponents.h"
 #include "Sources/Interface/selection.h"
 #include "Sources/Palvek/filing_prefs.h"
+#include "Sources/Palvek/utilities_draw.h"
+#include "Sources/Palvek/utilities_scroll.h"
 #include "Sources/Windows/windows.h"
 
 int16_t gLineHeight = 18;
@@ -31,10 +34,8 @@ void LayOutColumnFrames(ColumnHeader columns[kColumnCount]) {
 // ---------------------------------------------------------------------------
 // Line metrics
 
-void ListTextMetrics(int16_t, uint16_t size, int16_t& ascent, int16_t& descent) {
-    // The list font's ascent is about its size, its descent a quarter of it.
-    ascent = int16_t(size);
-    descent = int16_t((size + 3) / 4);
+void ListTextMetrics(int16_t font, uint16_t size, int16_t& ascent, int16_t& descent) {
+    tb::GetFontMetrics({font, int16_t(size), 0}, ascent, descent);
 }
 
 static uint16_t UsableIconSize(uint16_t size) { return size == 12 || size == 16 || size == 32 ? size : 16; }
@@ -59,10 +60,9 @@ void CalculatePrintingLineDimensions(void*) {
 // Row caches
 
 static void DisposeRows(OffscreenEntry*& head, OffscreenEntry*& tail) {
-    // Rows hold no icon until the cell drawing fetches one, and it releases
-    // what it fetched; the row blocks are ours.
     while (head) {
         OffscreenEntry* next = head->next;
+        tb::ReleaseIconRef(static_cast<tb::IconRef>(head->icon));
         delete head;
         head = next;
     }
@@ -208,5 +208,106 @@ void SetUpList(CatalogWindowInfo* cInfo, tb::Window* window, bool doPane1, bool 
         const int16_t pageLines = PageLinesBetween(w.top + cInfo->splitY + 2, w.bottom - 15);
         const int32_t top = SetPaneScrollRange(cInfo, pane.scrollBar, pageLines);
         BuildPaneRows(cInfo, pane, pageLines, top, 0);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+const tb::RGBColor paneBkgnd{0xEEEE, 0xEEEE, 0xEEEE};
+const tb::RGBColor paneBkgndSorted{0xDDDD, 0xDDDD, 0xDDDD};
+
+tb::Window* g_cDragFocusWindow = nullptr;
+int16_t g_cDragFocusPane2 = 0;
+tb::Rect g_cColumnDraggingQDRect{};
+bool linesDrawn = false;
+tb::Rect g_cSelectionQDRect{};
+int16_t g_cPane2Selected = 0;
+uint16_t g_cWindowSplitPosition = 0xFFFF;
+
+void DSetPaneBackgroundColorForColumn(tb::CGContextRef c, CatalogWindowInfo* cInfo, int16_t slot) {
+    const bool sorted = slot >= 0 && slot < kColumnCount && cInfo->fileSortColumn == cInfo->columns[slot].kind + 1;
+    tb::CGContextSetFillColorWithColor(c, tb::CGColorForRGB(sorted ? paneBkgndSorted : paneBkgnd));
+}
+
+void DErasePaneInContext(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::Window* window, int16_t pane) {
+    tb::Rect r;
+    WCGetPaneQDRect(cInfo, window, pane, r);
+    tb::CGContextSaveGState(c);
+    tb::CGContextClipToRect(c, UCGRectOf(r));
+    if (gPrefFlags & kPrefPlainListBackground) {
+        tb::CGContextSetRGBFillColor(c, 1, 1, 1, 1);
+        tb::CGContextFillRect(c, UCGRectOf(r));
+        tb::CGContextRestoreGState(c);
+        return;
+    }
+    const int32_t scroll = UGetLongScrollBarValue(&cInfo->hScrollBar);
+    int x = r.left;
+    for (int16_t slot = 0; slot < kColumnCount && cInfo->columns[slot].inUse; ++slot) {
+        const tb::Rect& f = cInfo->columns[slot].frame;
+        if (f.left - scroll > r.right) continue;
+        const int left = f.left - 4 - scroll, right = f.right + 7 - scroll;
+        DSetPaneBackgroundColorForColumn(c, cInfo, slot);
+        tb::CGContextFillRect(c, tb::CGRectMake(left, r.top, right - left, r.bottom - r.top));
+        x = right - 1;
+    }
+    if (x < r.right) {
+        tb::CGContextSetFillColorWithColor(c, tb::CGColorForRGB(paneBkgnd));
+        tb::CGContextFillRect(c, tb::CGRectMake(x, r.top, r.right - x, r.bottom - r.top));
+    }
+    tb::CGContextRestoreGState(c);
+}
+
+static void DrawPaneRows(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::Window* window, int16_t pane) {
+    DErasePaneInContext(c, cInfo, window, pane);
+    int16_t n = 1;
+    for (OffscreenEntry* e = pane == 0 ? cInfo->pane1RowsHead : cInfo->pane2RowsHead; e; e = e->next, ++n)
+        DrawADataRowInContext(c, cInfo, window, e, n, false, pane, false);
+}
+
+// The translucent grey of column drags and the rubber band, within one pane.
+static void ShadeInPane(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::Window* window, int16_t pane,
+                        const tb::Rect& r) {
+    tb::Rect paneRect;
+    WCGetPaneQDRect(cInfo, window, pane, paneRect);
+    tb::CGContextSaveGState(c);
+    tb::CGContextClipToRect(c, UCGRectOf(paneRect));
+    tb::CGContextSetRGBFillColor(c, 0.11, 0.11, 0.11, 0.11);
+    tb::CGContextFillRect(c, UCGRectOf(r));
+    tb::CGContextRestoreGState(c);
+}
+
+void DrawListInContext(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::Window* window) {
+    DrawColumnHeadersInContext(c, cInfo, window);
+    DrawPaneRows(c, cInfo, window, 0);
+    const bool split = cInfo->splitY != 0;
+    if (split) DrawPaneRows(c, cInfo, window, 1);
+
+    if (window && window == g_cDragFocusWindow) {
+        tb::Rect r;
+        WCGetPaneQDRect(cInfo, window, g_cDragFocusPane2, r);
+        tb::CGContextSaveGState(c);
+        tb::CGContextClipToRect(c, UCGRectOf(r));
+        UInsetQDRect(&r, 2, 2);
+        tb::DrawThemeFocusRect(c, UCGRectOf(r), true);
+        tb::CGContextRestoreGState(c);
+    }
+    if (!UEmptyQDRect(&g_cColumnDraggingQDRect) && linesDrawn) {
+        ShadeInPane(c, cInfo, window, 0, g_cColumnDraggingQDRect);
+        if (split) ShadeInPane(c, cInfo, window, 1, g_cColumnDraggingQDRect);
+    }
+    if (!UEmptyQDRect(&g_cSelectionQDRect)) ShadeInPane(c, cInfo, window, g_cPane2Selected, g_cSelectionQDRect);
+    if (g_cWindowSplitPosition != 0xFFFF) {
+        tb::Rect both;
+        WCGetBothPaneQDRect(cInfo, window, both);
+        tb::CGContextSaveGState(c);
+        tb::CGContextClipToRect(c, UCGRectOf(both));
+        const int y = g_cWindowSplitPosition;
+        const double greys[3] = {0, 0.875, 0};
+        for (int k = 0; k < 3; ++k) {
+            tb::CGContextSetRGBFillColor(c, greys[k], greys[k], greys[k], 1);
+            tb::CGContextFillRect(c, tb::CGRectMake(both.left, y - k, both.right - both.left, 1));
+        }
+        tb::CGContextRestoreGState(c);
     }
 }

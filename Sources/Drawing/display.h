@@ -80,8 +80,7 @@ extern int16_t gCatalogPrintingLineHeight;
 extern int16_t gPrintingFontAscent;
 extern int16_t gPrintingFontDescent;
 
-// Ascent and descent of text in a font and size. A fixed measure of the
-// bundled list font until the drawing layer measures the real one.
+// Ascent and descent of text in a font and size, as the font reports them.
 void ListTextMetrics(int16_t font, uint16_t size, int16_t& ascent, int16_t& descent);
 
 void CalculateLineDimensions(tb::Window* window);
@@ -92,3 +91,28 @@ void CalculatePrintingLineDimensions(void* port);
 void SetUpList(CatalogWindowInfo* cInfo, tb::Window* window, bool doPane1, bool doPane2);
 void DisposeList1(CatalogWindowInfo* cInfo);
 void DisposeList2(CatalogWindowInfo* cInfo);
+
+// ---------------------------------------------------------------------------
+// Painting the list area
+
+#include "Toolbox/Drawing.h"
+
+// Pane backgrounds.
+extern const tb::RGBColor paneBkgnd;
+extern const tb::RGBColor paneBkgndSorted;
+
+// Transient overlays the mouse and drag code raise while they run.
+extern tb::Window* g_cDragFocusWindow;     // a drag is over this window
+extern int16_t g_cDragFocusPane2;          // ... over this pane
+extern tb::Rect g_cColumnDraggingQDRect;   // a column being moved or resized
+extern bool linesDrawn;                    // ... and its lines are shown
+extern tb::Rect g_cSelectionQDRect;        // the rubber band
+extern int16_t g_cPane2Selected;           // ... in this pane
+extern uint16_t g_cWindowSplitPosition;    // the split bar being dragged; 0xFFFF none
+
+// Paints the header row, both panes with their rows, and the overlays.
+void DrawListInContext(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::Window* window);
+// One pane's background with its column tints.
+void DErasePaneInContext(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::Window* window, int16_t pane);
+// The fill colour of the background band of the column in `slot`.
+void DSetPaneBackgroundColorForColumn(tb::CGContextRef c, CatalogWindowInfo* cInfo, int16_t slot);

@@ -7,8 +7,12 @@
 #include <cstring>
 #include <string>
 
+#include "Sources/Drawing/display.h"
+#include "Sources/Drawing/windowComponents.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/utilities.h"
+#include "Sources/Palvek/utilities_draw.h"
+#include "Sources/Palvek/utilities_scroll.h"
 #include "Sources/Windows/windows.h"
 #include "Toolbox/Icons.h"
 #include "Toolbox/Text.h"
@@ -250,4 +254,346 @@ void GetVersionString(CatalogWindowInfo* cInfo, const FileDirInfo& record, const
     // The datum is stored big-endian whatever the host.
     const uint32_t version = uint32_t(word[0]) << 24 | uint32_t(word[1]) << 16 | uint32_t(word[2]) << 8 | word[3];
     UVersionNumberToString(text, version);
+}
+
+// ---------------------------------------------------------------------------
+// Cell geometry
+
+tb::IconRef g_openDisclosureTriangleIcon = nullptr;
+tb::IconRef g_closedDisclosureTriangleIcon = nullptr;
+tb::IconRef g_archiveIcon = nullptr;
+tb::IconRef g_lockIcon = nullptr;
+
+void DDLoadListIcons() {
+    if (!g_openDisclosureTriangleIcon) g_openDisclosureTriangleIcon = tb::GetBundleIcon("triangle_open");
+    if (!g_closedDisclosureTriangleIcon) g_closedDisclosureTriangleIcon = tb::GetBundleIcon("triangle_closed");
+    if (!g_archiveIcon) g_archiveIcon = tb::GetBundleIcon("archive");
+    if (!g_lockIcon) g_lockIcon = tb::GetBundleIcon("lock");
+}
+
+static bool IsArchiveItem(const FileDirInfo& r) {
+    return (r.flags & kFDContainer) && !IsVolumeRootItem(r) && GetArchiveType(int16_t(r.archiveType)) != tb::FourCC("    ");
+}
+
+bool FindParentArchive(CatalogWindowInfo* cInfo, const FileDirInfo& record, DataPtr& ref) {
+    if (!cInfo || cInfo->lineCount == 0 || IsVolumeRootItem(record) || !ref.volume) return false;
+    FileDirInfo at = record;
+    DataPtr ptr = ref;
+    for (uint32_t guard = 0; guard <= 0xFFFF && at.parent != kRootOffset && at.parent != 0; ++guard) {
+        ptr.offset = at.parent;
+        GetFileData(ptr, at, cInfo->scratchRefNum);
+        if (IsVolumeRootItem(at)) return false;
+        if (IsArchiveItem(at)) {
+            ref = ptr;
+            return true;
+        }
+    }
+    return false;
+}
+
+static int16_t PaneTop(const CatalogWindowInfo* cInfo, int16_t pane) {
+    return pane == 0 ? cInfo->listTop : int16_t(cInfo->splitY + 3);
+}
+
+static int32_t HorizontalScroll(const CatalogWindowInfo* cInfo) { return UGetLongScrollBarValue(&cInfo->hScrollBar); }
+
+void DDGetRowQDRect(CatalogWindowInfo* cInfo, tb::Window* window, int16_t row, int16_t pane, tb::Rect& rect) {
+    tb::Rect w;
+    WCGetContentQDRect(cInfo, window, w);
+    const int top = PaneTop(cInfo, pane);
+    rect = {int16_t(top + (row - 1) * gLineHeight), int16_t(w.left + 1), int16_t(top + row * gLineHeight),
+            int16_t(w.right - 17)};
+}
+
+void DDGetColumnQDRectForRow(CatalogWindowInfo* cInfo, tb::Window* window, int16_t row, int16_t headerNumber,
+                             int16_t pane, tb::Rect& rect) {
+    rect = {};
+    const int kind = headerNumber - 1;
+    if (kind < 0 || kind >= kColumnCount) return;
+    const int16_t slot = cInfo->columnSlotOfKind[kind];
+    if (slot < 0 || slot >= kColumnCount || !cInfo->columns[slot].inUse) return;
+    tb::Rect r;
+    DDGetRowQDRect(cInfo, window, row, pane, r);
+    const int32_t scroll = HorizontalScroll(cInfo);
+    const tb::Rect& f = cInfo->columns[slot].frame;
+    rect = {r.top, int16_t(f.left - scroll), r.bottom, int16_t(f.right - scroll)};
+}
+
+static int RelativeDepth(const CatalogWindowInfo* cInfo, const FileDirInfo& record) {
+    int d = record.depth;
+    if (const HierarchyLevel* level = cInfo->levelStack) d = int(record.depth) - int(level->depth) - 1;
+    return std::max(d, 0);
+}
+
+void DDGetNameQDRectsForRow(CatalogWindowInfo* cInfo, tb::Window* window, const FileDirInfo& record, int16_t row,
+                            int16_t pane, tb::Rect* triangleRect, tb::Rect* iconRect, tb::Rect* textRect,
+                            bool* textOnly) {
+    tb::Rect r;
+    DDGetColumnQDRectForRow(cInfo, window, row, kColumnName + 1, pane, r);
+    const int d = RelativeDepth(cInfo, record);
+    const int mid = (r.top + r.bottom) / 2;
+    const int icon = gIconSize;
+    const tb::Rect triangle{int16_t(mid - 8), r.left, int16_t(mid + 8), int16_t(r.left + 16)};
+    const int iconLeft = r.left + (d * icon * 4) / 3 + 18;
+    const int iconTop = mid - icon / 2;
+    const tb::Rect iconBox{int16_t(iconTop), int16_t(iconLeft), int16_t(iconTop + icon), int16_t(iconLeft + icon)};
+    tb::Rect text{r.top, int16_t(iconBox.right + 5), r.bottom, r.right};
+    const bool narrow = r.right - (iconBox.right + 5) <= 19;
+    if (narrow) text = r;
+    if (triangleRect) *triangleRect = narrow ? tb::Rect{} : triangle;
+    if (iconRect) *iconRect = narrow ? tb::Rect{} : iconBox;
+    if (textRect) *textRect = text;
+    if (textOnly) *textOnly = narrow;
+}
+
+// The 16-pixel square at a cell's left, centred in its height.
+static tb::Rect SmallIconSquare(const tb::Rect& cell) {
+    const int top = cell.top + (cell.bottom - cell.top - 16) / 2;
+    return {int16_t(top), cell.left, int16_t(top + 16), int16_t(cell.left + 16)};
+}
+
+void DDGetArchiveKindQDRectsForRow(CatalogWindowInfo* cInfo, tb::Window* window, int16_t row, int16_t pane,
+                                   tb::Rect* iconRect, tb::Rect* textRect) {
+    tb::Rect cell;
+    DDGetColumnQDRectForRow(cInfo, window, row, kColumnKind + 1, pane, cell);
+    if (iconRect) *iconRect = SmallIconSquare(cell);
+    if (textRect) *textRect = {cell.top, int16_t(cell.left + 16), cell.bottom, cell.right};
+}
+
+void DDGetLockIconQDRectForRow(CatalogWindowInfo* cInfo, tb::Window* window, int16_t row, int16_t pane,
+                               tb::Rect* iconRect) {
+    tb::Rect cell;
+    DDGetColumnQDRectForRow(cInfo, window, row, kColumnLocked + 1, pane, cell);
+    if (iconRect) *iconRect = SmallIconSquare(cell);
+}
+
+// ---------------------------------------------------------------------------
+// Icons
+
+static tb::OSType SystemIconType(const FileDirInfo& record, ConstStr255 name, tb::OSType& creator) {
+    using tb::FourCC;
+    creator = FourCC("macs");
+    const bool root = IsVolumeRootItem(record);
+    const bool container = record.flags & kFDContainer;
+    if (!root && container && GetArchiveType(int16_t(record.archiveType)) == FourCC("APPL")) return FourCC("APPL");
+    if (!container && (record.fileType == FourCC("APPL") || record.fileType == FourCC("APPD"))) return FourCC("APPL");
+    if (!root && UStringExtensionCompare(name, kAppEnding)) return FourCC("APPL");
+    if (IsPlainFolderItem(record)) return FourCC("fldr");
+    if (!root) return FourCC("docu");
+    switch (record.diskType) {
+    case 2: return FourCC("flpy");
+    case 3: case 6: return FourCC("cddr");
+    case 4: case 5: return FourCC("rmov");
+    case 7: return FourCC("srvr");
+    case 8: creator = FourCC("ddsk"); return FourCC("rohd");
+    default: return FourCC("hdsk");
+    }
+}
+
+tb::IconRef DDGetIcon(CatalogWindowInfo* cInfo, const DataPtr& spec, const FileDirInfo& record) {
+    Str255 name;
+    name[0] = 0;
+    if (GetItemName(cInfo, spec, record, name) != tb::noErr) return nullptr;
+    tb::IconRef icon = nullptr;
+    const bool root = IsVolumeRootItem(record);
+    if (!root && !IsPlainFolderItem(record)) {
+        const bool archive = record.flags & kFDContainer;
+        const tb::OSType creator = archive ? GetArchiveCreator(int16_t(record.archiveType)) : record.fileCreator;
+        const tb::OSType type = archive ? GetArchiveType(int16_t(record.archiveType)) : record.fileType;
+        icon = tb::GetIconRefFromTypeInfo(creator, type, NameExtension(name));
+    }
+    if (!icon) {
+        tb::OSType creator;
+        const tb::OSType type = SystemIconType(record, name, creator);
+        icon = tb::GetIconRef(creator, type);
+    }
+    return icon;
+}
+
+// ---------------------------------------------------------------------------
+// Cell drawing and hit tests
+
+static bool WindowIsActive(tb::Window* window) { return UIsActiveWindow(window); }
+
+// The text a text column shows.
+static void CellText(CatalogWindowInfo* cInfo, int16_t kind, const DataPtr& spec, const FileDirInfo& record,
+                     Str255 text) {
+    static const VolumeHeader kNoHeader;
+    const VolumeHeader& header = spec.volume ? *spec.volume : kNoHeader;
+    text[0] = 0;
+    switch (kind) {
+    case kColumnName: GetNameString(cInfo, spec, record, text); break;
+    case kColumnSize: GetSizeString(cInfo, spec, record, text, false); break;
+    case kColumnKind: GetKindString(cInfo, spec, record, text); break;
+    case kColumnType: GetTypeString(cInfo, record, text); break;
+    case kColumnCreator: GetCreatorString(cInfo, record, text); break;
+    case kColumnCreated: GetCrDateString(cInfo, record, text); break;
+    case kColumnModified: GetMdDateString(cInfo, record, text); break;
+    case kColumnFree: GetFreeString(cInfo, spec, record, text, false); break;
+    case kColumnScanDate: GetScDateString(cInfo, record, header, text); break;
+    case kColumnItems: GetItemsString(cInfo, record, text); break;
+    case kColumnSerial: GetSerialString(cInfo, record, header, text); break;
+    case kColumnPath: GetPathString(cInfo, spec, text); break;
+    case kColumnLabel: GetLabelString(cInfo, record, text); break;
+    case kColumnDiskLabel: GetDiskLabelString(cInfo, record, header, text); break;
+    case kColumnItemNotes: GetItemNotesString(cInfo, record, spec, text); break;
+    case kColumnVersion: GetVersionString(cInfo, record, spec, text); break;
+    case kColumnComment: GetCommentString(cInfo, record, spec, text); break;
+    default: break;
+    }
+}
+
+// Size, Free and Items are right-justified, every other text cell left.
+static int16_t CellJustification(int16_t kind) {
+    return kind == kColumnSize || kind == kColumnFree || kind == kColumnItems ? 2 : 0;
+}
+
+static bool ProbeTouches(const tb::Rect& probe, const tb::Rect& r) { return USectQDRect(&probe, &r, nullptr); }
+
+void DrawTextCell(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::Window* window, int16_t kind,
+                  const DataPtr& spec, const FileDirInfo& record, int16_t row, int16_t pane) {
+    tb::Rect cell;
+    DDGetColumnQDRectForRow(cInfo, window, row, int16_t(kind + 1), pane, cell);
+    if (UEmptyQDRect(&cell)) return;
+    Str255 text;
+    CellText(cInfo, kind, spec, record, text);
+    UDrawListTextInContext(c, window, text, &cell, CellJustification(kind), gCurrentFont, int16_t(gFontSize), 0, false);
+}
+
+bool HitTestTextCell(const tb::Rect& probe, CatalogWindowInfo* cInfo, tb::Window* window, int16_t kind,
+                     const DataPtr& spec, const FileDirInfo& record, int16_t row, int16_t pane) {
+    tb::Rect cell;
+    DDGetColumnQDRectForRow(cInfo, window, row, int16_t(kind + 1), pane, cell);
+    if (UEmptyQDRect(&cell)) return false;
+    Str255 text;
+    CellText(cInfo, kind, spec, record, text);
+    tb::Rect hit;
+    UGetListTextHitTestQDRect(window, text, &cell, CellJustification(kind), gCurrentFont, int16_t(gFontSize), 0, &hit);
+    return ProbeTouches(probe, hit);
+}
+
+static int16_t NameStyle(const FileDirInfo& record) {
+    return int16_t(((record.flags & kFDAlias) ? tb::kFaceItalic : 0) | (IsVolumeRootItem(record) ? tb::kFaceBold : 0));
+}
+
+static const unsigned char kEllipsisChar[2] = {1, 0xC9};
+
+void DrawName(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::Window* window, OffscreenEntry* entry,
+              const DataPtr& spec, const FileDirInfo& record, int16_t row, bool suppressHighlight, int16_t pane,
+              bool noTriangle) {
+    const bool highlight = (record.flags & kFDSelected) && !suppressHighlight;
+    Str255 name;
+    name[0] = 0;
+    GetNameString(cInfo, spec, record, name);
+    tb::Rect triangle, iconBox, textBox;
+    bool textOnly = false;
+    DDGetNameQDRectsForRow(cInfo, window, record, row, pane, &triangle, &iconBox, &textBox, &textOnly);
+    if (textOnly) {
+        UDrawListTextInContext(c, window, kEllipsisChar, &textBox, 2, gCurrentFont, int16_t(gFontSize), 0, highlight);
+        return;
+    }
+    DDLoadListIcons();
+    if (!noTriangle && (record.flags & kFDContainer)) {
+        tb::IconRef t = (record.flags & kFDExpanded) ? g_openDisclosureTriangleIcon : g_closedDisclosureTriangleIcon;
+        tb::PlotIconRefInContext(c, UCGRectOf(triangle), tb::kAlignAbsoluteCenter, tb::kTransformNone, nullptr, t);
+    }
+    tb::IconRef icon = entry ? static_cast<tb::IconRef>(entry->icon) : nullptr;
+    if (!icon) {
+        icon = DDGetIcon(cInfo, spec, record);
+        if (entry) entry->icon = icon;
+    }
+    if (!icon) return;
+    RGBColor labelColour;
+    Str255 labelName;
+    const bool labelled = tb::GetLabel(int16_t((record.flags & kFDLabelMask) >> 7), labelColour, labelName);
+    tb::PlotIconRefInContext(c, UCGRectOf(iconBox), tb::kAlignNone,
+                             highlight ? tb::kTransformSelected : tb::kTransformNone, labelled ? &labelColour : nullptr,
+                             icon);
+    if (!entry) tb::ReleaseIconRef(icon);
+    UDrawListTextInContext(c, window, name, &textBox, 0, gCurrentFont, int16_t(gFontSize), NameStyle(record), highlight);
+}
+
+bool HitTestName(const tb::Rect& probe, CatalogWindowInfo* cInfo, tb::Window* window, const DataPtr& spec,
+                 const FileDirInfo& record, int16_t row, int16_t pane) {
+    tb::Rect iconBox, textBox, hit;
+    bool textOnly = false;
+    DDGetNameQDRectsForRow(cInfo, window, record, row, pane, nullptr, &iconBox, &textBox, &textOnly);
+    if (textOnly) {
+        UGetListTextHitTestQDRect(window, kEllipsisChar, &textBox, 2, gCurrentFont, int16_t(gFontSize), 0, &hit);
+        return ProbeTouches(probe, hit);
+    }
+    if (ProbeTouches(probe, iconBox)) return true;
+    Str255 name;
+    name[0] = 0;
+    GetNameString(cInfo, spec, record, name);
+    UGetListTextHitTestQDRect(window, name, &textBox, 0, gCurrentFont, int16_t(gFontSize), NameStyle(record), &hit);
+    return ProbeTouches(probe, hit);
+}
+
+void DrawKind(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::Window* window, OffscreenEntry* entry, int16_t row,
+              int16_t pane) {
+    if (entry->kindText[0] == 0) GetKindString(cInfo, entry->spec, entry->record, entry->kindText);
+    tb::Rect cell;
+    DDGetColumnQDRectForRow(cInfo, window, row, kColumnKind + 1, pane, cell);
+    DataPtr archive = entry->spec;
+    if (FindParentArchive(cInfo, entry->record, archive)) {
+        tb::Rect iconBox, textBox;
+        DDGetArchiveKindQDRectsForRow(cInfo, window, row, pane, &iconBox, &textBox);
+        DDLoadListIcons();
+        tb::PlotIconRefInContext(c, UCGRectOf(iconBox), tb::kAlignAbsoluteCenter,
+                                 WindowIsActive(window) ? tb::kTransformNone : tb::kTransformDisabled, nullptr,
+                                 g_archiveIcon);
+        cell = textBox;
+    }
+    UDrawListTextInContext(c, window, entry->kindText, &cell, 0, gCurrentFont, int16_t(gFontSize), 0, false);
+}
+
+bool HitTestKind(const tb::Rect& probe, CatalogWindowInfo* cInfo, tb::Window* window, const DataPtr& spec,
+                 const FileDirInfo& record, int16_t row, int16_t pane) {
+    tb::Rect cell;
+    DDGetColumnQDRectForRow(cInfo, window, row, kColumnKind + 1, pane, cell);
+    if (UEmptyQDRect(&cell)) return false;
+    Str255 text;
+    text[0] = 0;
+    GetKindString(cInfo, spec, record, text);
+    DataPtr archive = spec;
+    if (FindParentArchive(cInfo, record, archive)) {
+        tb::Rect iconBox;
+        DDGetArchiveKindQDRectsForRow(cInfo, window, row, pane, &iconBox, &cell);
+        if (ProbeTouches(probe, iconBox)) return true;
+    }
+    tb::Rect hit;
+    UGetListTextHitTestQDRect(window, text, &cell, 0, gCurrentFont, int16_t(gFontSize), 0, &hit);
+    return ProbeTouches(probe, hit);
+}
+
+void DrawLocked(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::Window* window, const FileDirInfo& record,
+                int16_t row, int16_t pane) {
+    if (!(record.flags & kFDLocked)) return;
+    tb::Rect iconBox;
+    DDGetLockIconQDRectForRow(cInfo, window, row, pane, &iconBox);
+    DDLoadListIcons();
+    tb::PlotIconRefInContext(c, UCGRectOf(iconBox), tb::kAlignAbsoluteCenter,
+                             WindowIsActive(window) ? tb::kTransformNone : tb::kTransformDisabled, nullptr, g_lockIcon);
+}
+
+bool HitTestColumn(const tb::Rect& probe, CatalogWindowInfo* cInfo, tb::Window* window, int16_t kind,
+                   const DataPtr& spec, const FileDirInfo& record, int16_t row, int16_t pane) {
+    switch (kind) {
+    case kColumnName: return HitTestName(probe, cInfo, window, spec, record, row, pane);
+    case kColumnKind: return HitTestKind(probe, cInfo, window, spec, record, row, pane);
+    case kColumnLocked: return false;  // a click on the lock is a click on empty space
+    default: return HitTestTextCell(probe, cInfo, window, kind, spec, record, row, pane);
+    }
+}
+
+void DDDrawRowGrid(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::Window* window, int16_t row, int16_t pane) {
+    if (gPrefFlags & kPrefPlainListBackground) return;
+    tb::Rect r;
+    DDGetRowQDRect(cInfo, window, row, pane, r);
+    tb::CGContextSaveGState(c);
+    tb::CGContextSetRGBStrokeColor(c, 1, 1, 1, 1);
+    tb::CGContextSetLineWidth(c, 1);
+    UDrawLineInContext(c, window, r.left, r.bottom, r.right, r.bottom);
+    tb::CGContextRestoreGState(c);
 }

@@ -6,8 +6,13 @@
 #include <string>
 
 #include "Sources/Palvek/dataMem.h"
+#include "Toolbox/Drawing.h"
+#include "Toolbox/Icons.h"
 
 struct CatalogWindowInfo;
+namespace tb {
+struct Window;
+}
 
 // The texts of the columns, as the list, Get Info, sorting, exports and
 // reports show them. `exact` gives sizes in bytes.
@@ -42,3 +47,64 @@ inline bool IsVolumeRootItem(const FileDirInfo& r) {
     return (r.flags & kFDContainer) && r.archiveType == kVolumeRootType;
 }
 inline bool IsPlainFolderItem(const FileDirInfo& r) { return (r.flags & kFDContainer) && r.archiveType == 0; }
+
+// ---------------------------------------------------------------------------
+// Cell geometry, drawing and hit tests. Rows are numbered from 1 at a pane's
+// top; pane 0 is the upper pane, 1 the lower; columns go by header number
+// (kind + 1). Rectangles are in the window's local coordinates.
+
+struct OffscreenEntry;
+
+// The icons of the list, loaded from the bundle on first use.
+extern tb::IconRef g_openDisclosureTriangleIcon;
+extern tb::IconRef g_closedDisclosureTriangleIcon;
+extern tb::IconRef g_archiveIcon;
+extern tb::IconRef g_lockIcon;
+void DDLoadListIcons();
+
+// True when an ancestor below the volume root is an archive; ref then names
+// the innermost one. False for a volume root and outside archives.
+bool FindParentArchive(CatalogWindowInfo* cInfo, const FileDirInfo& record, DataPtr& ref);
+
+void DDGetRowQDRect(CatalogWindowInfo* cInfo, tb::Window* window, int16_t row, int16_t pane, tb::Rect& rect);
+// All zeros when the column is not shown.
+void DDGetColumnQDRectForRow(CatalogWindowInfo* cInfo, tb::Window* window, int16_t row, int16_t headerNumber,
+                             int16_t pane, tb::Rect& rect);
+// The parts of a Name cell; any output may be null. textOnly: the cell is
+// too narrow for more than the text, which then takes all of it.
+void DDGetNameQDRectsForRow(CatalogWindowInfo* cInfo, tb::Window* window, const FileDirInfo& record, int16_t row,
+                            int16_t pane, tb::Rect* triangleRect, tb::Rect* iconRect, tb::Rect* textRect,
+                            bool* textOnly);
+void DDGetArchiveKindQDRectsForRow(CatalogWindowInfo* cInfo, tb::Window* window, int16_t row, int16_t pane,
+                                   tb::Rect* iconRect, tb::Rect* textRect);
+void DDGetLockIconQDRectForRow(CatalogWindowInfo* cInfo, tb::Window* window, int16_t row, int16_t pane,
+                               tb::Rect* iconRect);
+
+// The item's icon; the caller releases it. Null when there is none.
+tb::IconRef DDGetIcon(CatalogWindowInfo* cInfo, const DataPtr& spec, const FileDirInfo& record);
+
+// Cell drawing.
+void DrawName(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::Window* window, OffscreenEntry* entry,
+              const DataPtr& spec, const FileDirInfo& record, int16_t row, bool suppressHighlight, int16_t pane,
+              bool noTriangle);
+void DrawKind(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::Window* window, OffscreenEntry* entry, int16_t row,
+              int16_t pane);
+void DrawLocked(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::Window* window, const FileDirInfo& record,
+                int16_t row, int16_t pane);
+// Every other column: its text in its cell with the column's justification.
+void DrawTextCell(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::Window* window, int16_t kind,
+                  const DataPtr& spec, const FileDirInfo& record, int16_t row, int16_t pane);
+void DDDrawRowGrid(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::Window* window, int16_t row, int16_t pane);
+
+// Hit tests: whether the probe touches what the cell shows. The Locked
+// column has none.
+bool HitTestName(const tb::Rect& probe, CatalogWindowInfo* cInfo, tb::Window* window, const DataPtr& spec,
+                 const FileDirInfo& record, int16_t row, int16_t pane);
+bool HitTestKind(const tb::Rect& probe, CatalogWindowInfo* cInfo, tb::Window* window, const DataPtr& spec,
+                 const FileDirInfo& record, int16_t row, int16_t pane);
+// The text columns (Size, Type ... Comment), by kind.
+bool HitTestTextCell(const tb::Rect& probe, CatalogWindowInfo* cInfo, tb::Window* window, int16_t kind,
+                     const DataPtr& spec, const FileDirInfo& record, int16_t row, int16_t pane);
+// Any column by kind: the Name and Kind tests, the text cells, false for Locked.
+bool HitTestColumn(const tb::Rect& probe, CatalogWindowInfo* cInfo, tb::Window* window, int16_t kind,
+                   const DataPtr& spec, const FileDirInfo& record, int16_t row, int16_t pane);

@@ -15,9 +15,8 @@ struct Window;
 extern const int32_t ColumnJustifications[18];
 int32_t WCJustificationForColumn(int16_t kind);
 
-// The window's content rectangle in local coordinates (top left 0, 0). Until
-// windows report their live content area it is taken from the size of the
-// record's windowBounds.
+// The window's content rectangle in local coordinates (top left 0, 0); with
+// no window (printing, tests), the size of the record's windowBounds.
 void WCGetContentQDRect(const CatalogWindowInfo* cInfo, tb::Window* window, tb::Rect& rect);
 
 // The list rectangle of pane 0 (upper) or 1 (lower), and of both panes.
@@ -25,3 +24,19 @@ void WCGetPaneQDRect(const CatalogWindowInfo* cInfo, tb::Window* window, int16_t
 void WCGetBothPaneQDRect(const CatalogWindowInfo* cInfo, tb::Window* window, tb::Rect& rect);
 // The same for a given content rectangle.
 void WCPaneQDRectInContent(const CatalogWindowInfo* cInfo, const tb::Rect& content, int16_t pane, tb::Rect& rect);
+
+#include "Toolbox/Drawing.h"
+
+struct OffscreenEntry;
+
+// Whether the column in `slot`, scrolled, meets rect; false for slot -1.
+bool WCIsColumnVisible(const CatalogWindowInfo* cInfo, const tb::Rect& rect, int16_t slot);
+
+// Draws one cached row cell by cell, then its grid line. nameOnly draws the
+// icon and name alone (the rows of a drag image, with suppressHighlight).
+void DrawADataRowInContext(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::Window* window, OffscreenEntry* entry,
+                           int16_t row, bool suppressHighlight, int16_t pane, bool nameOnly);
+
+// The column header row: each shown column's header button and title, the
+// sorted one with its arrow.
+void DrawColumnHeadersInContext(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::Window* window);

@@ -272,3 +272,185 @@ TEST_F(ColumnTextTest, FileKindsFromTheDesktopTypes) {
     GetKindString(b.info(), Ptr("One/notes"), unknown, t);
     EXPECT_EQ(Text(t), "Document");
 }
+
+// ---------------------------------------------------------------------------
+// Cell geometry, icons and hit tests
+
+#include "Sources/Drawing/display.h"
+#include "Sources/Palvek/utilities_draw.h"
+#include "tests/support/ListLines.h"
+#include "tests/support/ListWindow.h"
+
+namespace {
+
+class CellGeometryTest : public ::testing::Test {
+protected:
+    CellGeometryTest() : w(600, 300) {}
+    void SetUp() override {
+        DiskSpec disk;
+        disk.name = "Disk";
+        ItemSpec locked = File("locked.txt", 10);
+        locked.flags = kFDLocked;
+        ItemSpec zip = Folder("Pack.zip", {File("inside.txt")});
+        zip.archiveType = 9;
+        disk.items = {Folder("A", {Folder("B", {File("deep")})}), locked, zip};
+        v = w.AddOpenDisk(disk);
+        SetItemFlags(w.info(), FindItem(w.info(), v, "A"), kFDExpanded);
+        SetItemFlags(w.info(), FindItem(w.info(), v, "A/B"), kFDExpanded);
+        SetItemFlags(w.info(), FindItem(w.info(), v, "Pack.zip"), kFDExpanded);
+        // Show the Locked column after the default four.
+        CatalogWindowInfo* c = w.info();
+        int slot = 0;
+        while (c->columns[slot].inUse) ++slot;
+        c->columns[slot] = {1, 0, 0, kColumnLocked + 1, kColumnLocked, 30, {}};
+        LayOutColumnFrames(c->columns);
+        SetupHeaderPtrs(c);
+        w.Rebuild();
+    }
+    void TearDown() override { gIconSize = 16; }
+    OffscreenEntry* Row(int16_t n) {
+        OffscreenEntry* e = w.info()->pane1RowsHead;
+        while (e && --n > 0) e = e->next;
+        return e;
+    }
+    tb::Rect Cell(int16_t row, int16_t kind) {
+        tb::Rect r;
+        DDGetColumnQDRectForRow(w.info(), nullptr, row, int16_t(kind + 1), 0, r);
+        return r;
+    }
+    ListWindow w;
+    VolumeHandle v = nullptr;
+};
+
+tb::Rect Around(int h, int v) { return {int16_t(v), int16_t(h), int16_t(v + 1), int16_t(h + 1)}; }
+
+}  // namespace
+
+TEST_F(CellGeometryTest, RowsCellsAndNameParts) {
+    tb::Rect row;
+    DDGetRowQDRect(w.info(), nullptr, 2, 0, row);
+    EXPECT_EQ(row.top, 46 + 18);
+    EXPECT_EQ(row.bottom, 46 + 36);
+    EXPECT_EQ(row.left, 1);
+    EXPECT_EQ(row.right, 600 - 17);
+    const tb::Rect name = Cell(2, kColumnName);
+    EXPECT_EQ(name.left, 5);
+    EXPECT_EQ(name.right, 245);
+    EXPECT_EQ(name.top, row.top);
+    w.info()->hScrollBar.value = 30;  // scrolled: every cell moves left
+    EXPECT_EQ(Cell(2, kColumnSize).left, 255 - 30);
+    w.info()->hScrollBar.value = 0;
+    const tb::Rect hidden = Cell(2, kColumnComment);
+    EXPECT_TRUE(hidden.left == 0 && hidden.right == 0 && hidden.top == 0 && hidden.bottom == 0);
+
+    // With 32-pixel icons a line of depth 2 has its icon 2 x 32 x 4 / 3 + 18 in.
+    gIconSize = 32;
+    ASSERT_EQ(Row(4)->record.depth, 3);  // Disk, A, B, deep
+    FileDirInfo deep = Row(4)->record;
+    deep.depth = 2;
+    tb::Rect triangle, icon, text;
+    bool textOnly = true;
+    DDGetNameQDRectsForRow(w.info(), nullptr, deep, 4, 0, &triangle, &icon, &text, &textOnly);
+    const tb::Rect cell = Cell(4, kColumnName);
+    EXPECT_EQ(icon.left, cell.left + 103);
+    EXPECT_EQ(icon.right, icon.left + 32);
+    EXPECT_EQ(icon.top, (cell.top + cell.bottom) / 2 - 16);
+    EXPECT_EQ(triangle.left, cell.left);
+    EXPECT_EQ(triangle.right, cell.left + 16);
+    EXPECT_EQ(text.left, icon.right + 5);
+    EXPECT_FALSE(textOnly);
+
+    // Inside a hierarchy level the depth counts from the level's contents.
+    HierarchyLevel level;
+    level.depth = 1;
+    w.info()->levelStack = &level;
+    deep.depth = 4;
+    DDGetNameQDRectsForRow(w.info(), nullptr, deep, 4, 0, nullptr, &icon, nullptr, nullptr);
+    EXPECT_EQ(icon.left, cell.left + 103);
+    w.info()->levelStack = nullptr;
+}
+
+TEST_F(CellGeometryTest, NarrowNameColumnShowsOnlyTheEllipsisAndStillHits) {
+    CatalogWindowInfo* c = w.info();
+    c->columns[0].width = 16 + 18 + 5 + 19;  // 19 pixels left for the text
+    LayOutColumnFrames(c->columns);
+    tb::Rect triangle, icon, text;
+    bool textOnly = false;
+    DDGetNameQDRectsForRow(c, nullptr, Row(1)->record, 2, 0, &triangle, &icon, &text, &textOnly);  // depth 0
+    EXPECT_TRUE(textOnly);
+    EXPECT_TRUE(UEmptyQDRect(&icon));
+    const tb::Rect cell = Cell(2, kColumnName);
+    EXPECT_EQ(text.left, cell.left);
+    EXPECT_EQ(text.right, cell.right);
+    EXPECT_TRUE(HitTestName(Around(cell.right - 2, (cell.top + cell.bottom) / 2), c, nullptr, Row(1)->spec,
+                            Row(1)->record, 2, 0));
+    EXPECT_FALSE(HitTestName(Around(cell.left + 2, (cell.top + cell.bottom) / 2), c, nullptr, Row(1)->spec,
+                             Row(1)->record, 2, 0));
+    c->columns[0].width = 16 + 18 + 5 + 20;
+    LayOutColumnFrames(c->columns);
+    DDGetNameQDRectsForRow(c, nullptr, Row(1)->record, 2, 0, nullptr, nullptr, nullptr, &textOnly);
+    EXPECT_FALSE(textOnly);
+}
+
+TEST_F(CellGeometryTest, HitTestsFollowWhatEachCellShows) {
+    // Rows: Disk, A, B, deep, locked.txt, Pack.zip, inside.txt.
+    ASSERT_EQ(w.RowOf(v, "locked.txt"), 5);
+    ASSERT_EQ(w.RowOf(v, "Pack.zip/inside.txt"), 7);
+    auto hits = [&](int16_t row, int16_t kind, int h) {
+        const tb::Rect cell = Cell(row, kind);
+        OffscreenEntry* e = Row(row);
+        return HitTestColumn(Around(cell.left + h, (cell.top + cell.bottom) / 2), w.info(), nullptr, kind, e->spec,
+                             e->record, row, 0);
+    };
+    tb::Rect icon, text;
+    DDGetNameQDRectsForRow(w.info(), nullptr, Row(5)->record, 5, 0, nullptr, &icon, &text, nullptr);
+    const tb::Rect name = Cell(5, kColumnName);
+    EXPECT_TRUE(hits(5, kColumnName, icon.left - name.left + 2));   // on the icon
+    EXPECT_TRUE(hits(5, kColumnName, text.left - name.left + 3));   // on the name's first letters
+    EXPECT_FALSE(hits(5, kColumnName, 2));                          // on the triangle's place
+    EXPECT_FALSE(hits(5, kColumnName, name.right - name.left - 3)); // past the name's end
+    // Sizes are right-justified: the cell's right end hits, its left end not.
+    const tb::Rect size = Cell(5, kColumnSize);
+    EXPECT_TRUE(hits(5, kColumnSize, size.right - size.left - 3));
+    EXPECT_FALSE(hits(5, kColumnSize, 3));
+    // A lock is drawn but is no target.
+    EXPECT_FALSE(hits(5, kColumnLocked, 8));
+    // Inside an archive the Kind cell starts with the archive icon, which hits.
+    EXPECT_TRUE(hits(7, kColumnKind, 8));
+    EXPECT_FALSE(hits(5, kColumnKind, 125));  // far right of a short kind text
+    DataPtr archive = Row(7)->spec;
+    EXPECT_TRUE(FindParentArchive(w.info(), Row(7)->record, archive));
+    EXPECT_TRUE(DataEqual(archive, FindItem(w.info(), v, "Pack.zip")));
+    archive = Row(5)->spec;
+    EXPECT_FALSE(FindParentArchive(w.info(), Row(5)->record, archive));
+}
+
+TEST_F(CellGeometryTest, IconsByItemKind) {
+    struct Case { uint32_t diskType; const char* creator; const char* type; };
+    const Case disks[] = {{1, "macs", "hdsk"}, {2, "macs", "flpy"}, {3, "macs", "cddr"}, {6, "macs", "cddr"},
+                          {4, "macs", "rmov"}, {5, "macs", "rmov"}, {7, "macs", "srvr"}, {8, "ddsk", "rohd"},
+                          {0, "macs", "hdsk"}, {42, "macs", "hdsk"}};
+    FileDirInfo root = Row(1)->record;
+    for (const Case& c : disks) {
+        root.diskType = c.diskType;
+        tb::IconRef got = DDGetIcon(w.info(), Row(1)->spec, root);
+        tb::IconRef want = tb::GetIconRef(tb::FourCC(reinterpret_cast<const char(&)[5]>(*c.creator)),
+                                          tb::FourCC(reinterpret_cast<const char(&)[5]>(*c.type)));
+        EXPECT_NE(got, nullptr) << c.diskType;
+        EXPECT_EQ(got, want) << c.diskType;
+        tb::ReleaseIconRef(got);
+        tb::ReleaseIconRef(want);
+    }
+    tb::IconRef folder = DDGetIcon(w.info(), Row(2)->spec, Row(2)->record);
+    tb::IconRef fldr = tb::GetIconRef(tb::FourCC("macs"), tb::FourCC("fldr"));
+    EXPECT_EQ(folder, fldr);
+    tb::ReleaseIconRef(folder);
+    tb::ReleaseIconRef(fldr);
+    // A text file's icon comes from its content type, shared by every such file.
+    tb::IconRef a = DDGetIcon(w.info(), Row(5)->spec, Row(5)->record);
+    tb::IconRef b = DDGetIcon(w.info(), Row(7)->spec, Row(7)->record);
+    EXPECT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    tb::ReleaseIconRef(a);
+    tb::ReleaseIconRef(b);
+}
