@@ -1,6 +1,7 @@
-// The standard alert and its fatal and error-number variants. An alert's
-// texts, buttons and Ctrl-key letters are localized keys of its number.
-// The modal dialog loop lives elsewhere.
+// The dialog toolkit: loading and disposing of numbered dialogs, their key
+// letters, the modal bracket, and the standard alert with its fatal and
+// error-number variants. An alert's texts, buttons and Ctrl-key letters are
+// localized keys of its number.
 #include "Sources/Dialogs/dialogs.h"
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Sources/DragAndDrop/dragAndDrop.h"
 #include "Sources/Palvek/utilities.h"
 #include "Toolbox/Alerts.h"
 #include "Toolbox/Text.h"
@@ -15,6 +17,10 @@
 tb::Str255 dAlertDLOGKeys = {0};
 int16_t dAlertKeysCount = 0;
 uint16_t dAlertCancelItem = 0xFFFF;
+DialogRef dDLOGKeysDialog = nullptr;
+tb::Str255 dDLOGKeysKeys = {0};
+tb::Str255 undoString = {0};
+uint16_t undoStringField = 0;
 
 namespace {
 
@@ -78,6 +84,8 @@ void ErrorAlert(int16_t number, tb::OSErr error) {
 
 tb::OSErr DStandardAlert(int16_t type, int16_t number, const unsigned char* p0, const unsigned char* p1,
                          const unsigned char* p2, const unsigned char* p3, uint16_t flags, int16_t* itemOut) {
+    DADisablePendingDragActions();
+    DDDisableDragAndDrop();
     UGetLocalizedPStringForIndex("alert hot keys %ld", number, dAlertDLOGKeys);
     dAlertKeysCount = dAlertDLOGKeys[0];
     dAlertCancelItem = uint16_t(flags >> 8);
@@ -87,7 +95,76 @@ tb::OSErr DStandardAlert(int16_t type, int16_t number, const unsigned char* p0, 
     dAlertDLOGKeys[0] = 0;
     dAlertKeysCount = 0;
     dAlertCancelItem = 0xFFFF;
+    DDEnableDragAndDrop();
+    DAEnablePendingDragActions();
     return tb::noErr;
+}
+
+DialogRef DLoadDialog(int16_t dialogID, tb::Str255 keys) {
+    UGetLocalizedPStringForIndex("DLOG keys string %ld", dialogID - 127, keys);
+    DialogRef dialog = nullptr;
+    if (tb::NewDialogFromResource(dialogID, dialog) != tb::noErr) return nullptr;
+    dDLOGKeysDialog = dialog;
+    tb::PStrCopy(dDLOGKeysKeys, keys, sizeof dDLOGKeysKeys);
+    DADisablePendingDragActions();
+    DDDisableDragAndDrop();
+    return dialog;
+}
+
+void DDisposeDialog(DialogRef dialog) {
+    if (!dialog) return;
+    tb::DisposeDialog(dialog);
+    if (dDLOGKeysDialog == dialog) {
+        dDLOGKeysDialog = nullptr;
+        dDLOGKeysKeys[0] = 0;
+    }
+    DDEnableDragAndDrop();
+    DAEnablePendingDragActions();
+}
+
+namespace {
+
+char FoldKey(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
+
+}  // namespace
+
+int16_t DCheckForDLOGKey(DialogRef dialog, const unsigned char* keys, uint32_t character) {
+    if (!keys || character == 0 || character >= 0x80) return -1;
+    char c = FoldKey(char(character));
+    for (int i = 1; i <= keys[0]; ++i) {
+        char k = char(keys[i]);
+        if (k != '~' && FoldKey(k) == c && tb::GetDialogItemHilite(dialog, int16_t(i)) != 255) return int16_t(i);
+    }
+    return -1;
+}
+
+void DisableAllMenus() {
+    undoString[0] = 0;
+    // Menu seam: menus 400 to 407 are disabled as wholes once the menu bar exists.
+}
+
+void EnableAllMenus() {
+    // Menu seam: menus 400 to 407 are enabled as wholes once the menu bar exists.
+}
+
+void DBeginModalBracket(bool disableMenus) {
+    if (disableMenus) DisableAllMenus();
+    DDDisableDragAndDrop();
+    DADisablePendingDragActions();
+}
+
+void DEndModalBracket(bool enableMenus) {
+    DAEnablePendingDragActions();
+    DDEnableDragAndDrop();
+    if (enableMenus) EnableAllMenus();
+}
+
+void DServeNestedEvents(uint32_t sleepTicks) { tb::DialogServeEvents(sleepTicks); }
+
+void DSetCursor(DCursorKind kind) {
+    static const tb::CursorKind kKinds[] = {tb::kArrowCursor, tb::kIBeamCursor, tb::kWatchCursor,
+                                            tb::kSpinningCursor};
+    tb::SetApplicationCursor(kKinds[kind]);
 }
 
 void DeathAlert(int16_t number) {

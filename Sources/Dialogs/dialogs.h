@@ -1,11 +1,15 @@
-// Standard alerts and the error wrappers. Every alert of the system goes
-// through DStandardAlert; tests install an answerer in place of the window.
+// The dialog toolkit: numbered dialogs with their Ctrl-key letters, the
+// modal loop with its key rules and one-level undo in an edit field, the menu
+// bracket of modal work, the standard alerts and the error wrappers. Every
+// alert of the system goes through DStandardAlert; tests install an answerer
+// in place of the window.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "Toolbox/Dialogs.h"
 #include "Toolbox/MacTypes.h"
 
 enum AlertType : int16_t { kAlertStop = 0, kAlertNote = 1, kAlertCaution = 2 };
@@ -53,3 +57,36 @@ struct AlertRequest {
 // default button is taken and the alert printed to stderr).
 using AlertAnswerer = std::function<int16_t(const AlertRequest&)>;
 void SetAlertAnswerer(AlertAnswerer answerer);
+
+// ---- Dialogs ----
+
+using DialogRef = tb::DialogRef;
+// The dialog loaded last and its key string (character i: the Ctrl-key
+// letter of item i, '~' none).
+extern DialogRef dDLOGKeysDialog;
+extern tb::Str255 dDLOGKeysKeys;
+// The modal undo text and the edit item it belongs to.
+extern tb::Str255 undoString;
+extern uint16_t undoStringField;
+
+// Loads dialog `dialogID` (invisible) with its key string into `keys`, and
+// holds drops back until DDisposeDialog; null when it cannot be loaded.
+DialogRef DLoadDialog(int16_t dialogID, tb::Str255 keys);
+void DDisposeDialog(DialogRef dialog);
+// The first enabled item whose key is `character` (ASCII letters in either case); -1 none.
+int16_t DCheckForDLOGKey(DialogRef dialog, const unsigned char* keys, uint32_t character);
+
+// The bracket of every modal dialog: the menus as wholes, and the modal undo text.
+void DisableAllMenus();
+void EnableAllMenus();
+// The bracket of a file dialog: menus (when asked), drag and drop and queued drops.
+void DBeginModalBracket(bool disableMenus);
+void DEndModalBracket(bool enableMenus);
+
+// One round of event service for a nested loop (progress windows): waits at
+// most `sleepTicks`; redraws are served, input to other windows dropped.
+void DServeNestedEvents(uint32_t sleepTicks);
+
+// The cursors the toolkit and long operations show.
+enum DCursorKind { kCursorArrow, kCursorIBeam, kCursorWatch, kCursorSpinning };
+void DSetCursor(DCursorKind kind);

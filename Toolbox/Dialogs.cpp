@@ -1,0 +1,675 @@
+// Numbered dialogs from GtkBuilder files, their items and item hits, and the
+// progress window. Toggle buttons are set back after GTK's own toggle so that
+// only the caller changes values; keys are held for the caller's key rules.
+#include "Toolbox/Dialogs.h"
+
+#include <gtk/gtk.h>
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "Toolbox/Bundle.h"
+#include "Toolbox/Clock.h"
+#include "Toolbox/ModalSupport.h"
+
+namespace tb {
+
+struct Dialog {
+    GtkBuilder* builder = nullptr;
+    GtkWidget* window = nullptr;
+    GtkWidget* fixed = nullptr;
+    std::vector<GtkWidget*> items;   // index 0 unused
+    std::vector<int16_t> values;     // check box and radio values as the caller set them
+    std::vector<int16_t> hilites;
+    std::deque<int16_t> hits;
+    std::deque<GdkEvent*> keys;
+    GdkEvent* lastKey = nullptr;
+    int settingDepth = 0;            // >0 while this code changes a widget
+    struct UserItem {
+        UserItemProc proc = nullptr;
+        void* refCon = nullptr;
+    };
+    std::vector<UserItem> userItems;
+};
+
+namespace {
+
+bool ValidItem(DialogRef d, int16_t item) { return d && item >= 1 && size_t(item) < d->items.size(); }
+
+struct ItemRef {
+    DialogRef dialog;
+    int16_t item;
+};
+
+void QueueHit(DialogRef d, int16_t item) {
+    if (d->settingDepth == 0) d->hits.push_back(item);
+}
+
+void OnToggled(GtkToggleButton* button, gpointer data) {
+    auto* ref = static_cast<ItemRef*>(data);
+    DialogRef d = ref->dialog;
+    if (d->settingDepth) return;
+    // The caller decides the new value: put back the one it set.
+    ++d->settingDepth;
+    gtk_toggle_button_set_active(button, d->values[size_t(ref->item)] != 0);
+    --d->settingDepth;
+    QueueHit(d, ref->item);
+}
+
+void OnClicked(GtkButton*, gpointer data) {
+    auto* ref = static_cast<ItemRef*>(data);
+    QueueHit(ref->dialog, ref->item);
+}
+
+void OnChanged(GtkWidget*, gpointer data) {
+    auto* ref = static_cast<ItemRef*>(data);
+    QueueHit(ref->dialog, ref->item);
+}
+
+gboolean OnDrawUserItem(GtkWidget* widget, cairo_t* cr, gpointer data) {
+    auto* ref = static_cast<ItemRef*>(data);
+    DialogRef d = ref->dialog;
+    const Dialog::UserItem& u = d->userItems[size_t(ref->item)];
+    if (!u.proc) return FALSE;
+    Rect r = GetDialogItemRect(d, ref->item);
+    // The routine draws in dialog coordinates.
+    cairo_save(cr);
+    cairo_translate(cr, -r.left, -r.top);
+    u.proc(d, ref->item, cr, r, u.refCon);
+    cairo_restore(cr);
+    (void)widget;
+    return FALSE;
+}
+
+gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
+    auto* d = static_cast<DialogRef>(data);
+    d->keys.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
+    return TRUE;
+}
+
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+    // The close box stands for Cancel, item 2.
+    auto* d = static_cast<DialogRef>(data);
+    if (d->items.size() > 2) d->hits.push_back(2);
+    return TRUE;
+}
+
+GtkTextBuffer* TextBufferOf(GtkWidget* w) {
+    return GTK_IS_TEXT_VIEW(w) ? gtk_text_view_get_buffer(GTK_TEXT_VIEW(w)) : nullptr;
+}
+
+void BindItem(DialogRef d, int16_t item, GtkWidget* w) {
+    auto* ref = new ItemRef{d, item};
+    g_object_set_data_full(G_OBJECT(w), "qv-item", ref, [](gpointer p) { delete static_cast<ItemRef*>(p); });
+    if (GTK_IS_TOGGLE_BUTTON(w)) {
+        g_signal_connect(w, "toggled", G_CALLBACK(OnToggled), ref);
+        d->values[size_t(item)] = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w)) ? 1 : 0;
+    } else if (GTK_IS_BUTTON(w)) {
+        g_signal_connect(w, "clicked", G_CALLBACK(OnClicked), ref);
+    } else if (GTK_IS_COMBO_BOX(w) || GTK_IS_ENTRY(w)) {
+        g_signal_connect(w, "changed", G_CALLBACK(OnChanged), ref);
+    } else if (GtkTextBuffer* buffer = TextBufferOf(w)) {
+        g_signal_connect(buffer, "changed", G_CALLBACK(OnChanged), ref);
+    } else if (GTK_IS_DRAWING_AREA(w)) {
+        g_signal_connect(w, "draw", G_CALLBACK(OnDrawUserItem), ref);
+    }
+}
+
+OSErr BuildDialog(GtkBuilder* builder, DialogRef& out) {
+    GObject* window = gtk_builder_get_object(builder, "dialog");
+    if (!window || !GTK_IS_WINDOW(window)) {
+        g_object_unref(builder);
+        return paramErr;
+    }
+    auto* d = new Dialog;
+    d->builder = builder;
+    d->window = GTK_WIDGET(window);
+    d->items.push_back(nullptr);
+    for (int n = 1;; ++n) {
+        std::string id = "item" + std::to_string(n);
+        GObject* o = gtk_builder_get_object(builder, id.c_str());
+        if (!o || !GTK_IS_WIDGET(o)) break;
+        d->items.push_back(GTK_WIDGET(o));
+        if (!d->fixed) d->fixed = gtk_widget_get_parent(GTK_WIDGET(o));
+    }
+    d->values.assign(d->items.size(), 0);
+    d->hilites.assign(d->items.size(), 0);
+    d->userItems.assign(d->items.size(), Dialog::UserItem());
+    for (size_t i = 1; i < d->items.size(); ++i) BindItem(d, int16_t(i), d->items[i]);
+    gtk_window_set_modal(GTK_WINDOW(d->window), TRUE);
+    gtk_window_set_resizable(GTK_WINDOW(d->window), FALSE);
+    gtk_window_set_position(GTK_WINDOW(d->window), GTK_WIN_POS_CENTER_ON_PARENT);
+    g_signal_connect(d->window, "key-press-event", G_CALLBACK(OnKeyPress), d);
+    g_signal_connect(d->window, "delete-event", G_CALLBACK(OnDelete), d);
+    out = d;
+    return noErr;
+}
+
+void ClearKeys(DialogRef d) {
+    for (GdkEvent* e : d->keys) gdk_event_free(e);
+    d->keys.clear();
+    if (d->lastKey) gdk_event_free(d->lastKey);
+    d->lastKey = nullptr;
+}
+
+}  // namespace
+
+OSErr NewDialogFromResource(int16_t dialogID, DialogRef& out) {
+    out = nullptr;
+    if (!HaveDisplay()) return paramErr;
+    RegisterBundleResources();
+    std::string path = "/org/quorvane/dialogs/" + std::to_string(dialogID) + ".ui";
+    GtkBuilder* builder = gtk_builder_new();
+    GError* error = nullptr;
+    if (!gtk_builder_add_from_resource(builder, path.c_str(), &error)) {
+        g_clear_error(&error);
+        g_object_unref(builder);
+        return paramErr;
+    }
+    return BuildDialog(builder, out);
+}
+
+OSErr NewDialogFromBuilderText(const std::string& xml, DialogRef& out) {
+    out = nullptr;
+    if (!HaveDisplay()) return paramErr;
+    GtkBuilder* builder = gtk_builder_new();
+    GError* error = nullptr;
+    if (!gtk_builder_add_from_string(builder, xml.c_str(), gssize(xml.size()), &error)) {
+        g_clear_error(&error);
+        g_object_unref(builder);
+        return paramErr;
+    }
+    return BuildDialog(builder, out);
+}
+
+void DisposeDialog(DialogRef d) {
+    if (!d) return;
+    ClearKeys(d);
+    gtk_widget_destroy(d->window);
+    g_object_unref(d->builder);
+    delete d;
+}
+
+void ShowDialog(DialogRef d) {
+    if (!d) return;
+    if (GtkWindow* parent = ActiveWindow(); parent && parent != GTK_WINDOW(d->window))
+        gtk_window_set_transient_for(GTK_WINDOW(d->window), parent);
+    gtk_widget_show_all(d->window);
+    gtk_window_present(GTK_WINDOW(d->window));
+}
+
+void SelectDialog(DialogRef d) {
+    if (d) gtk_window_present(GTK_WINDOW(d->window));
+}
+
+bool IsDialogActive(DialogRef d) { return d && gtk_window_is_active(GTK_WINDOW(d->window)); }
+
+int16_t CountDITL(DialogRef d) { return d ? int16_t(d->items.size() - 1) : 0; }
+
+DialogItemKind GetDialogItemKind(DialogRef d, int16_t item) {
+    if (!ValidItem(d, item)) return kDialogOtherItem;
+    GtkWidget* w = d->items[size_t(item)];
+    if (GTK_IS_RADIO_BUTTON(w)) return kDialogRadioButtonItem;
+    if (GTK_IS_CHECK_BUTTON(w)) return kDialogCheckBoxItem;
+    if (GTK_IS_BUTTON(w)) return kDialogButtonItem;
+    if (GTK_IS_COMBO_BOX(w)) return kDialogPopupItem;
+    if (GTK_IS_ENTRY(w) || GTK_IS_TEXT_VIEW(w)) return kDialogEditTextItem;
+    if (GTK_IS_LABEL(w)) return kDialogStaticTextItem;
+    if (GTK_IS_DRAWING_AREA(w)) return kDialogUserItem;
+    return kDialogOtherItem;
+}
+
+Rect GetDialogItemRect(DialogRef d, int16_t item) {
+    Rect r;
+    if (!ValidItem(d, item)) return r;
+    GtkWidget* w = d->items[size_t(item)];
+    gint x = 0, y = 0, width = 0, height = 0;
+    if (d->fixed && gtk_widget_get_parent(w) == d->fixed)
+        gtk_container_child_get(GTK_CONTAINER(d->fixed), w, "x", &x, "y", &y, nullptr);
+    gtk_widget_get_size_request(w, &width, &height);
+    if (gtk_widget_get_realized(w)) {
+        GtkAllocation a;
+        gtk_widget_get_allocation(w, &a);
+        width = a.width;
+        height = a.height;
+    }
+    r.left = int16_t(x);
+    r.top = int16_t(y);
+    r.right = int16_t(x + (width > 0 ? width : 0));
+    r.bottom = int16_t(y + (height > 0 ? height : 0));
+    return r;
+}
+
+int16_t GetDialogItemValue(DialogRef d, int16_t item) {
+    if (!ValidItem(d, item)) return 0;
+    GtkWidget* w = d->items[size_t(item)];
+    if (GTK_IS_TOGGLE_BUTTON(w)) return d->values[size_t(item)];
+    if (GTK_IS_COMBO_BOX(w)) return int16_t(gtk_combo_box_get_active(GTK_COMBO_BOX(w)) + 1);
+    return 0;
+}
+
+void SetDialogItemValue(DialogRef d, int16_t item, int16_t value) {
+    if (!ValidItem(d, item)) return;
+    GtkWidget* w = d->items[size_t(item)];
+    ++d->settingDepth;
+    if (GTK_IS_TOGGLE_BUTTON(w)) {
+        d->values[size_t(item)] = value ? 1 : 0;
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), value != 0);
+    } else if (GTK_IS_COMBO_BOX(w)) {
+        gtk_combo_box_set_active(GTK_COMBO_BOX(w), value - 1);
+    }
+    --d->settingDepth;
+}
+
+int16_t GetDialogItemHilite(DialogRef d, int16_t item) { return ValidItem(d, item) ? d->hilites[size_t(item)] : 0; }
+
+void HiliteDialogItem(DialogRef d, int16_t item, int16_t hilite) {
+    if (!ValidItem(d, item)) return;
+    d->hilites[size_t(item)] = hilite;
+    gtk_widget_set_sensitive(d->items[size_t(item)], hilite != 255);
+}
+
+void SetDialogItemTitle(DialogRef d, int16_t item, const std::string& utf8) {
+    if (!ValidItem(d, item)) return;
+    GtkWidget* w = d->items[size_t(item)];
+    if (GTK_IS_BUTTON(w)) gtk_button_set_label(GTK_BUTTON(w), utf8.c_str());
+}
+
+void ShowDialogItem(DialogRef d, int16_t item, bool shown) {
+    if (ValidItem(d, item)) gtk_widget_set_visible(d->items[size_t(item)], shown);
+}
+
+std::string GetDialogItemText(DialogRef d, int16_t item) {
+    if (!ValidItem(d, item)) return std::string();
+    GtkWidget* w = d->items[size_t(item)];
+    if (GTK_IS_ENTRY(w)) return gtk_entry_get_text(GTK_ENTRY(w));
+    if (GtkTextBuffer* buffer = TextBufferOf(w)) {
+        GtkTextIter a, b;
+        gtk_text_buffer_get_bounds(buffer, &a, &b);
+        gchar* text = gtk_text_buffer_get_text(buffer, &a, &b, FALSE);
+        std::string out = text;
+        g_free(text);
+        return out;
+    }
+    if (GTK_IS_LABEL(w)) return gtk_label_get_text(GTK_LABEL(w));
+    return std::string();
+}
+
+void SetDialogItemText(DialogRef d, int16_t item, const std::string& utf8) {
+    if (!ValidItem(d, item)) return;
+    GtkWidget* w = d->items[size_t(item)];
+    ++d->settingDepth;
+    if (GTK_IS_ENTRY(w)) gtk_entry_set_text(GTK_ENTRY(w), utf8.c_str());
+    else if (GtkTextBuffer* buffer = TextBufferOf(w)) gtk_text_buffer_set_text(buffer, utf8.c_str(), -1);
+    else if (GTK_IS_LABEL(w)) gtk_label_set_text(GTK_LABEL(w), utf8.c_str());
+    --d->settingDepth;
+}
+
+void SelectDialogItemText(DialogRef d, int16_t item, int start, int end) {
+    if (!ValidItem(d, item)) return;
+    GtkWidget* w = d->items[size_t(item)];
+    gtk_widget_grab_focus(w);
+    if (GTK_IS_EDITABLE(w)) {
+        gtk_editable_select_region(GTK_EDITABLE(w), start, end);
+    } else if (GtkTextBuffer* buffer = TextBufferOf(w)) {
+        GtkTextIter a, b;
+        gtk_text_buffer_get_iter_at_offset(buffer, &a, start);
+        gtk_text_buffer_get_iter_at_offset(buffer, &b, end);
+        gtk_text_buffer_select_range(buffer, &a, &b);
+    }
+}
+
+int16_t GetDialogKeyboardFocusItem(DialogRef d) {
+    if (!d) return 0;
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(d->window));
+    for (size_t i = 1; i < d->items.size(); ++i)
+        if (d->items[i] == focus && GetDialogItemKind(d, int16_t(i)) == kDialogEditTextItem) return int16_t(i);
+    return 0;
+}
+
+namespace {
+
+void EmitOnFocus(DialogRef d, const char* signal) {
+    GtkWidget* focus = d ? gtk_window_get_focus(GTK_WINDOW(d->window)) : nullptr;
+    if (focus && (GTK_IS_ENTRY(focus) || GTK_IS_TEXT_VIEW(focus))) g_signal_emit_by_name(focus, signal);
+}
+
+}  // namespace
+
+void DialogCut(DialogRef d) { EmitOnFocus(d, "cut-clipboard"); }
+void DialogCopy(DialogRef d) { EmitOnFocus(d, "copy-clipboard"); }
+void DialogPaste(DialogRef d) {
+    // The clipboard's text arrives in the field before the paste returns.
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    gchar* text = gtk_clipboard_wait_for_text(clipboard);
+    GtkWidget* focus = d ? gtk_window_get_focus(GTK_WINDOW(d->window)) : nullptr;
+    if (text && focus && GTK_IS_EDITABLE(focus)) {
+        GtkEditable* editable = GTK_EDITABLE(focus);
+        gint start, end;
+        if (gtk_editable_get_selection_bounds(editable, &start, &end)) gtk_editable_delete_text(editable, start, end);
+        gint pos = gtk_editable_get_position(editable);
+        gtk_editable_insert_text(editable, text, -1, &pos);
+        gtk_editable_set_position(editable, pos);
+    } else if (text && focus && GTK_IS_TEXT_VIEW(focus)) {
+        gtk_text_buffer_insert_interactive_at_cursor(gtk_text_view_get_buffer(GTK_TEXT_VIEW(focus)), text, -1, TRUE);
+    }
+    g_free(text);
+}
+
+void SetDialogDefaultItem(DialogRef d, int16_t item) {
+    if (!ValidItem(d, item)) return;
+    GtkWidget* w = d->items[size_t(item)];
+    gtk_widget_set_can_default(w, TRUE);
+    gtk_window_set_default(GTK_WINDOW(d->window), w);
+}
+
+namespace {
+
+void ServeFor(uint32_t ticks) {
+    uint32_t until = TickCount() + ticks;
+    do {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        g_usleep(5000);
+    } while (TickCount() < until);
+}
+
+}  // namespace
+
+void FlashDialogItem(DialogRef d, int16_t item, uint32_t ticks) {
+    if (!ValidItem(d, item)) return;
+    GtkWidget* w = d->items[size_t(item)];
+    if (!GTK_IS_BUTTON(w) || !gtk_widget_get_visible(d->window)) return;
+    gtk_widget_set_state_flags(w, GTK_STATE_FLAG_ACTIVE, FALSE);
+    ServeFor(ticks);
+    gtk_widget_unset_state_flags(w, GTK_STATE_FLAG_ACTIVE);
+}
+
+void SetDialogUserItemProc(DialogRef d, int16_t item, UserItemProc proc, void* refCon) {
+    if (!ValidItem(d, item)) return;
+    d->userItems[size_t(item)] = Dialog::UserItem{proc, refCon};
+    gtk_widget_queue_draw(d->items[size_t(item)]);
+}
+
+bool DialogHasPendingHit(DialogRef d) { return d && (!d->hits.empty() || !d->keys.empty()); }
+
+int16_t DialogNextHit(DialogRef d) {
+    if (!d || d->hits.empty()) return 0;
+    int16_t item = d->hits.front();
+    d->hits.pop_front();
+    return item;
+}
+
+bool DialogNextKey(DialogRef d, DialogKey& key) {
+    if (!d || d->keys.empty()) return false;
+    if (d->lastKey) gdk_event_free(d->lastKey);
+    d->lastKey = d->keys.front();
+    d->keys.pop_front();
+    const GdkEventKey* e = &d->lastKey->key;
+    key = DialogKey();
+    key.character = gdk_keyval_to_unicode(e->keyval);
+    key.command = (e->state & GDK_CONTROL_MASK) != 0;
+    key.returnKey = e->keyval == GDK_KEY_Return;
+    key.enterKey = e->keyval == GDK_KEY_KP_Enter || e->keyval == GDK_KEY_ISO_Enter;
+    key.escapeKey = e->keyval == GDK_KEY_Escape;
+    return true;
+}
+
+void DialogTypeKey(DialogRef d) {
+    if (!d || !d->lastKey) return;
+    // The window's own key handling: the focused field, then focus keys such as Tab.
+    auto* windowClass = GTK_WIDGET_CLASS(g_type_class_peek(GTK_TYPE_WINDOW));
+    windowClass->key_press_event(d->window, &d->lastKey->key);
+}
+
+bool DialogServeEvents(uint32_t ticks) {
+    if (!HaveDisplay()) return false;
+    if (g_main_context_iteration(nullptr, FALSE)) return true;
+    if (ticks == 0) return false;
+    uint32_t until = TickCount() + ticks;
+    while (TickCount() < until) {
+        if (g_main_context_iteration(nullptr, FALSE)) return true;
+        g_usleep(2000);
+    }
+    return false;
+}
+
+// ---- Test seam ----
+
+void DialogTestClickItem(DialogRef d, int16_t item) {
+    if (!ValidItem(d, item)) return;
+    GtkWidget* w = d->items[size_t(item)];
+    if (GTK_IS_BUTTON(w)) gtk_button_clicked(GTK_BUTTON(w));
+}
+
+namespace {
+
+// A key press as the window system would deliver it to `widget`'s window.
+void SendKey(GtkWidget* widget, uint32_t keyval, bool ctrl) {
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (!window) return;
+    GdkEvent* e = gdk_event_new(GDK_KEY_PRESS);
+    e->key.window = GDK_WINDOW(g_object_ref(window));
+    e->key.send_event = TRUE;
+    e->key.time = GDK_CURRENT_TIME;
+    e->key.keyval = keyval;
+    e->key.state = ctrl ? GDK_CONTROL_MASK : 0;
+    gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    GdkKeymapKey* keys = nullptr;
+    gint n = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &n) &&
+        n > 0)
+        e->key.hardware_keycode = guint16(keys[0].keycode);
+    g_free(keys);
+    gunichar ch = gdk_keyval_to_unicode(keyval);
+    if (ch && !ctrl) {
+        e->key.string = g_ucs4_to_utf8(&ch, 1, nullptr, nullptr, nullptr);
+        e->key.length = gint(strlen(e->key.string));
+    } else {
+        e->key.string = g_strdup("");
+    }
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+}
+
+}  // namespace
+
+void DialogTestPressKey(DialogRef d, uint32_t keyval, bool ctrl) {
+    if (d) SendKey(d->window, keyval, ctrl);
+}
+
+void DialogTestSetClipboardText(const std::string& utf8) {
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), utf8.c_str(), gint(utf8.size()));
+}
+
+std::string DialogTestClipboardText() {
+    gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+}
+
+void SetApplicationCursor(CursorKind kind) {
+    if (!HaveDisplay()) return;
+    static const char* const kNames[] = {"default", "text", "wait", "progress"};
+    GdkDisplay* display = gdk_display_get_default();
+    GdkCursor* cursor = gdk_cursor_new_from_name(display, kNames[kind]);
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next)
+        if (GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(w->data))) gdk_window_set_cursor(g, cursor);
+    g_list_free(windows);
+    if (cursor) g_object_unref(cursor);
+}
+
+// ---- The progress window ----
+
+namespace {
+
+struct Progress {
+    GtkWidget* window = nullptr;
+    GtkWidget* text = nullptr;
+    GtkWidget* auxText = nullptr;
+    GtkWidget* bar = nullptr;
+    GtkWidget* stop = nullptr;
+    bool abortable = false;
+    bool stopRequested = false;
+    bool moved = false;
+    int32_t value = 0, maximum = 0;
+    std::string title;
+    Point position{-1, -1};
+    Point placed{-1, -1};
+} sProgress;
+
+void RequestStop() {
+    if (sProgress.abortable && sProgress.stop && gtk_widget_get_sensitive(sProgress.stop))
+        sProgress.stopRequested = true;
+}
+
+gboolean OnProgressKey(GtkWidget*, GdkEventKey* event, gpointer) {
+    bool ctrl = (event->state & GDK_CONTROL_MASK) != 0;
+    if (event->keyval == GDK_KEY_Escape || (ctrl && (event->keyval == GDK_KEY_period || event->keyval == GDK_KEY_KP_Decimal)))
+        RequestStop();
+    return TRUE;  // the window takes no other keys
+}
+
+void OnProgressStop(GtkButton*, gpointer) { RequestStop(); }
+
+gboolean OnProgressDelete(GtkWidget*, GdkEvent*, gpointer) { return TRUE; }
+
+gboolean OnProgressConfigure(GtkWidget* w, GdkEventConfigure*, gpointer) {
+    gint x, y;
+    gtk_window_get_position(GTK_WINDOW(w), &x, &y);
+    if (sProgress.placed.h < 0) {
+        sProgress.placed = Point{int16_t(y), int16_t(x)};
+    } else if (x != sProgress.placed.h || y != sProgress.placed.v) {
+        sProgress.moved = true;
+        sProgress.position = Point{int16_t(y), int16_t(x)};
+    }
+    return FALSE;
+}
+
+GtkWidget* Place(GtkWidget* fixed, GtkWidget* w, int left, int top, int right, int bottom) {
+    gtk_widget_set_size_request(w, right - left, bottom - top);
+    gtk_fixed_put(GTK_FIXED(fixed), w, left, top);
+    return w;
+}
+
+GtkWidget* NewLine(bool small) {
+    GtkWidget* label = gtk_label_new("");
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_MIDDLE);
+    gtk_label_set_single_line_mode(GTK_LABEL(label), TRUE);
+    if (small) gtk_style_context_add_class(gtk_widget_get_style_context(label), "dim-label");
+    return label;
+}
+
+}  // namespace
+
+bool OpenProgressWindow(const ProgressWindowSpec& spec) {
+    CloseProgressWindow();
+    if (!HaveDisplay()) return false;
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), spec.title.c_str());
+    gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+    gtk_window_set_deletable(GTK_WINDOW(window), FALSE);
+    gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), TRUE);
+    // Modal: the other windows are still redrawn but take no input.
+    gtk_window_set_modal(GTK_WINDOW(window), TRUE);
+    if (GtkWindow* parent = ActiveWindow()) gtk_window_set_transient_for(GTK_WINDOW(window), parent);
+    GtkWidget* fixed = gtk_fixed_new();
+    gtk_container_add(GTK_CONTAINER(window), fixed);
+    int width = spec.abortable ? 310 : 220;
+    int height = spec.hasAuxText ? 64 : 50;
+    gtk_widget_set_size_request(fixed, width, height);
+    sProgress = Progress();
+    sProgress.window = window;
+    sProgress.abortable = spec.abortable;
+    sProgress.title = spec.title;
+    sProgress.text = Place(fixed, NewLine(false), 12, 5, 210, 21);
+    if (spec.hasAuxText) sProgress.auxText = Place(fixed, NewLine(true), 10, 44, 210, 60);
+    sProgress.bar = Place(fixed, gtk_progress_bar_new(), 10, 28, 210, 40);
+    if (spec.abortable) {
+        std::string title;
+        if (!CopyLocalizedString("progress bar string cancel control title", title)) title = "Stop";
+        int top = spec.hasAuxText ? 32 : 20;
+        sProgress.stop = Place(fixed, gtk_button_new_with_label(title.c_str()), 230, top, 300, top + 20);
+        g_signal_connect(sProgress.stop, "clicked", G_CALLBACK(OnProgressStop), nullptr);
+    }
+    g_signal_connect(window, "key-press-event", G_CALLBACK(OnProgressKey), nullptr);
+    g_signal_connect(window, "delete-event", G_CALLBACK(OnProgressDelete), nullptr);
+    if (spec.position.h >= 0 && spec.position.v >= 0) {
+        gtk_window_move(GTK_WINDOW(window), spec.position.h, spec.position.v);
+        sProgress.position = spec.position;
+    } else {
+        gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER_ON_PARENT);
+    }
+    SetProgressTexts(spec.text, spec.auxText);
+    gtk_widget_show_all(window);
+    g_signal_connect(window, "configure-event", G_CALLBACK(OnProgressConfigure), nullptr);
+    gtk_window_present(GTK_WINDOW(window));
+    return true;
+}
+
+void CloseProgressWindow() {
+    if (sProgress.window) gtk_widget_destroy(sProgress.window);
+    Point kept = sProgress.moved ? sProgress.position : Point{-1, -1};
+    sProgress = Progress();
+    sProgress.position = kept;
+    sProgress.moved = kept.h >= 0;
+}
+
+bool ProgressWindowIsOpen() { return sProgress.window != nullptr; }
+
+void SetProgressBar(int32_t value, int32_t maximum) {
+    sProgress.value = value;
+    sProgress.maximum = maximum;
+    if (!sProgress.bar) return;
+    if (maximum <= 0) gtk_progress_bar_pulse(GTK_PROGRESS_BAR(sProgress.bar));
+    else gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(sProgress.bar), value >= maximum ? 1.0 : double(value) / maximum);
+}
+
+void SetProgressTexts(const std::string& text, const std::string& auxText) {
+    if (sProgress.text) gtk_label_set_text(GTK_LABEL(sProgress.text), text.c_str());
+    if (sProgress.auxText) gtk_label_set_text(GTK_LABEL(sProgress.auxText), auxText.c_str());
+}
+
+bool TakeProgressStopRequest() {
+    bool r = sProgress.stopRequested;
+    sProgress.stopRequested = false;
+    return r;
+}
+
+void SetProgressStopEnabled(bool enabled) {
+    if (sProgress.stop) gtk_widget_set_sensitive(sProgress.stop, enabled);
+}
+
+bool ProgressStopEnabled() { return sProgress.stop && gtk_widget_get_sensitive(sProgress.stop); }
+
+void FlashProgressStop(uint32_t ticks) {
+    if (!sProgress.stop) return;
+    gtk_widget_set_state_flags(sProgress.stop, GTK_STATE_FLAG_ACTIVE, FALSE);
+    ServeFor(ticks);
+    gtk_widget_unset_state_flags(sProgress.stop, GTK_STATE_FLAG_ACTIVE);
+}
+
+Point ProgressWindowPosition() { return sProgress.moved ? sProgress.position : Point{-1, -1}; }
+
+void ProgressTestPressKey(uint32_t keyval, bool ctrl) {
+    if (sProgress.window) SendKey(sProgress.window, keyval, ctrl);
+}
+
+void ProgressTestClickStop() {
+    if (sProgress.stop) gtk_button_clicked(GTK_BUTTON(sProgress.stop));
+}
+
+void ProgressTestState(std::string& title, int32_t& value, int32_t& maximum, bool& stopShown) {
+    title = sProgress.window ? sProgress.title : std::string();
+    value = sProgress.value;
+    maximum = sProgress.maximum;
+    stopShown = sProgress.stop != nullptr;
+}
+
+}  // namespace tb

@@ -1,0 +1,137 @@
+// Numbered dialogs and their items, and the progress window of long
+// operations. Stands in for the Dialog Manager: a dialog is the GtkBuilder
+// file Resources/dialogs/NNN.ui, a GtkFixed whose children item1..itemN are
+// the items. GTK never changes an item's value by itself: a click, a chosen
+// popup entry or a key typed into a field is an item hit, and the caller
+// sets values. Built on GTK 3.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Toolbox/MacTypes.h"
+
+namespace tb {
+
+struct Dialog;
+using DialogRef = Dialog*;
+
+// Item kinds, by the widget that stands for the item.
+enum DialogItemKind : int16_t {
+    kDialogOtherItem = 0,
+    kDialogButtonItem,
+    kDialogCheckBoxItem,
+    kDialogRadioButtonItem,
+    kDialogPopupItem,
+    kDialogEditTextItem,     // GtkEntry, or GtkTextView for a field of several lines
+    kDialogStaticTextItem,
+    kDialogUserItem,         // GtkDrawingArea
+};
+
+// Loads dialog `dialogID` from the bundle, invisible, titled by its file.
+OSErr NewDialogFromResource(int16_t dialogID, DialogRef& out);
+// The same from GtkBuilder text (a layout the bundle does not carry).
+OSErr NewDialogFromBuilderText(const std::string& xml, DialogRef& out);
+void DisposeDialog(DialogRef dialog);
+void ShowDialog(DialogRef dialog);
+// Brings the dialog in front of every window of the application.
+void SelectDialog(DialogRef dialog);
+// True while the dialog is the active window.
+bool IsDialogActive(DialogRef dialog);
+
+int16_t CountDITL(DialogRef dialog);
+DialogItemKind GetDialogItemKind(DialogRef dialog, int16_t item);
+// The item's rectangle in the dialog's coordinates.
+Rect GetDialogItemRect(DialogRef dialog, int16_t item);
+
+// Check boxes and radio buttons 0 or 1; popups the 1-based entry; buttons 0.
+int16_t GetDialogItemValue(DialogRef dialog, int16_t item);
+void SetDialogItemValue(DialogRef dialog, int16_t item, int16_t value);
+// Control highlight: 0 active, 255 disabled, any other value shown pressed.
+int16_t GetDialogItemHilite(DialogRef dialog, int16_t item);
+void HiliteDialogItem(DialogRef dialog, int16_t item, int16_t hilite);
+void SetDialogItemTitle(DialogRef dialog, int16_t item, const std::string& utf8);
+void ShowDialogItem(DialogRef dialog, int16_t item, bool shown);
+
+// Text of an edit or static text item, UTF-8.
+std::string GetDialogItemText(DialogRef dialog, int16_t item);
+void SetDialogItemText(DialogRef dialog, int16_t item, const std::string& utf8);
+// Selects characters start..end of an edit item (end -1: to the end) and
+// gives it the keyboard focus.
+void SelectDialogItemText(DialogRef dialog, int16_t item, int start, int end);
+// The edit item that has the keyboard focus; 0 when none.
+int16_t GetDialogKeyboardFocusItem(DialogRef dialog);
+// The clipboard commands on the focused edit item.
+void DialogCut(DialogRef dialog);
+void DialogCopy(DialogRef dialog);
+void DialogPaste(DialogRef dialog);
+
+// Which button Return chooses, framed as the default.
+void SetDialogDefaultItem(DialogRef dialog, int16_t item);
+// Shows a button pressed for `ticks`, the screen updated meanwhile.
+void FlashDialogItem(DialogRef dialog, int16_t item, uint32_t ticks);
+// Draws user items: the routine is called with the item's Cairo context
+// (opaque here) and rectangle whenever GTK draws the item.
+using UserItemProc = void (*)(DialogRef dialog, int16_t item, void* context, const Rect& rect, void* refCon);
+void SetDialogUserItemProc(DialogRef dialog, int16_t item, UserItemProc proc, void* refCon);
+
+// Item hits. Each click on a button, check box, radio button or popup entry,
+// and each change of an edit item's text, is queued in order. A key press in
+// the dialog is held back for the caller: it answers whether the key is
+// handed on to the focused field as typing.
+bool DialogHasPendingHit(DialogRef dialog);
+int16_t DialogNextHit(DialogRef dialog);          // 0 when none
+struct DialogKey {
+    uint32_t character = 0;   // Unicode, 0 for none
+    bool command = false;     // the Ctrl key
+    bool returnKey = false, enterKey = false, escapeKey = false;
+};
+bool DialogNextKey(DialogRef dialog, DialogKey& key);
+// Hands the last key DialogNextKey answered to the focused field.
+void DialogTypeKey(DialogRef dialog);
+
+// Runs pending work of the main loop once, waiting at most `ticks` for some;
+// true when something was served.
+bool DialogServeEvents(uint32_t ticks);
+
+// Test seam: acts on a dialog as a user would.
+void DialogTestClickItem(DialogRef dialog, int16_t item);
+void DialogTestPressKey(DialogRef dialog, uint32_t keyval, bool ctrl);  // a GDK key value
+void DialogTestSetClipboardText(const std::string& utf8);
+std::string DialogTestClipboardText();
+
+// The pointer over every window of the application.
+enum CursorKind { kArrowCursor, kIBeamCursor, kWatchCursor, kSpinningCursor };
+void SetApplicationCursor(CursorKind kind);
+
+// ---- The progress window of long operations ----
+// A small window with a line of text, an optional second line, a progress
+// bar and an optional Stop button. While it is up, other windows of the
+// application are redrawn but take no input. Esc, Ctrl+period and the Stop
+// button ask the operation to stop.
+struct ProgressWindowSpec {
+    std::string title, text, auxText;
+    bool hasAuxText = false;
+    bool abortable = false;
+    Point position{-1, -1};   // top left on the screen; -1, -1 for the default place
+};
+bool OpenProgressWindow(const ProgressWindowSpec& spec);
+void CloseProgressWindow();
+bool ProgressWindowIsOpen();
+// The bar: value of maximum; a maximum of 0 shows an indeterminate bar that moves.
+void SetProgressBar(int32_t value, int32_t maximum);
+void SetProgressTexts(const std::string& text, const std::string& auxText);
+// Stop requests since the last call (Esc, Ctrl+period or the button).
+bool TakeProgressStopRequest();
+void SetProgressStopEnabled(bool enabled);
+bool ProgressStopEnabled();
+// Shows the Stop button pressed for `ticks`.
+void FlashProgressStop(uint32_t ticks);
+// Where the user has dragged the window; -1, -1 when it was not moved.
+Point ProgressWindowPosition();
+// Test seam: what a user would do to the progress window.
+void ProgressTestPressKey(uint32_t keyval, bool ctrl);
+void ProgressTestClickStop();
+void ProgressTestState(std::string& title, int32_t& value, int32_t& maximum, bool& stopShown);
+
+}  // namespace tb
