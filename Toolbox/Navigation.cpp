@@ -31,7 +31,8 @@ gboolean RunShownHook(gpointer) {
     return G_SOURCE_REMOVE;
 }
 
-void OnMapped(GtkWidget*, gpointer) { g_idle_add(RunShownHook, nullptr); }
+// The hook waits a moment so that the dialog has settled (its folder read).
+void OnMapped(GtkWidget*, gpointer) { g_timeout_add(50, RunShownHook, nullptr); }
 
 // ---- Custom controls ----
 
@@ -437,10 +438,14 @@ void NavTestRespond(bool accept) {
             g_usleep(2000);
         }
     }
-    if (GTK_IS_FILE_CHOOSER(sDialog) && accept) {
-        // The action button runs the chooser's own checks (the replace question).
+    if (GTK_IS_FILE_CHOOSER(sDialog) && accept &&
+        gtk_file_chooser_get_action(GTK_FILE_CHOOSER(sDialog)) == GTK_FILE_CHOOSER_ACTION_SAVE) {
+        // A name that exists goes through the chooser's replace question.
+        gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(sDialog));
+        bool exists = path && Exists(path);
+        g_free(path);
         GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(sDialog), GTK_RESPONSE_ACCEPT);
-        if (button) {
+        if (button && exists) {
             gtk_button_clicked(GTK_BUTTON(button));
             return;
         }
