@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 extern "C" GResource* quorvane_get_resource(void);
@@ -122,6 +123,13 @@ void RegisterBundleResources() {
         g_resources_register(quorvane_get_resource());
 }
 
+void SetLanguageForTests(const std::string& language) { sLanguage = language; }
+
+void AddStringsForTests(const std::string& language, const std::string& text) {
+    Table(language);
+    ParseStringsText(text.data(), text.size(), sTables[language]);
+}
+
 std::string PreferredLanguage() {
     const char* value = nullptr;
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -142,7 +150,10 @@ std::string PreferredLanguage() {
 bool CopyLocalizedString(const char* key, std::string& utf8) {
     if (!key) return false;
     if (sLanguage.empty()) sLanguage = PreferredLanguage();
-    if (sLanguage != "en" && Lookup(sLanguage, key, utf8)) return true;
+    // Names of the files and folders the program writes are the same in every
+    // language, so that what one language saved another finds.
+    const bool fileName = std::strncmp(key, kFileNameKeyPrefix, std::strlen(kFileNameKeyPrefix)) == 0;
+    if (!fileName && sLanguage != "en" && Lookup(sLanguage, key, utf8)) return true;
     return Lookup("en", key, utf8);
 }
 

@@ -13,7 +13,14 @@ namespace tb {
 void RegisterBundleResources();
 
 // The localized text of `key`, in UTF-8; false when no table has the key.
+// Keys that begin with kFileNameKeyPrefix name files and folders and are
+// always taken from English.
+constexpr const char* kFileNameKeyPrefix = "file name str ";
 bool CopyLocalizedString(const char* key, std::string& utf8);
+// Tests choose the language of the lookups ("" goes back to the user's) and
+// add `key = value` lines to a language's table.
+void SetLanguageForTests(const std::string& language);
+void AddStringsForTests(const std::string& language, const std::string& text);
 
 // The language the strings are taken from: the first of LC_ALL, LC_MESSAGES
 // and LANG that is set, cut to its language code ("fr_FR.UTF-8" -> "fr");

@@ -129,3 +129,17 @@ TEST(BundleMalformed, StringsFileFormat) {
     }
     EXPECT_EQ(table.size(), std::size(cases));
 }
+
+TEST(Bundle, FileNamesAreTheSameInEveryLanguage) {
+    tb::AddStringsForTests("xx", "version ext data name = Version XX\nfile name str prefs name = prefs XX\n");
+    tb::SetLanguageForTests("xx");
+    std::string text, english;
+    ASSERT_TRUE(tb::CopyLocalizedString("version ext data name", text));
+    EXPECT_EQ(text, "Version XX");
+    ASSERT_TRUE(tb::CopyLocalizedString("file name str prefs name", text));
+    tb::SetLanguageForTests("en");
+    ASSERT_TRUE(tb::CopyLocalizedString("file name str prefs name", english));
+    EXPECT_EQ(text, english);
+    EXPECT_NE(text, "prefs XX");
+    tb::SetLanguageForTests("");
+}
