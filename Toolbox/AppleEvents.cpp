@@ -192,6 +192,36 @@ void AESendDocumentsToSelf(OSType eventID, const std::vector<std::string>& paths
     AESendToSelf(e);
 }
 
+bool AEFileManagerIsScriptable() {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) return false;
+    bool found = false;
+    for (const char* method : {"NameHasOwner", "ListActivatableNames"}) {
+        const bool owner = std::strcmp(method, "NameHasOwner") == 0;
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
+            owner ? g_variant_new("(s)", "org.freedesktop.FileManager1") : nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE,
+            2000, nullptr, nullptr);
+        if (!reply) continue;
+        if (owner) {
+            gboolean has = FALSE;
+            g_variant_get(reply, "(b)", &has);
+            found = has;
+        } else {
+            GVariantIter* names = nullptr;
+            const char* name = nullptr;
+            g_variant_get(reply, "(as)", &names);
+            while (g_variant_iter_next(names, "&s", &name))
+                if (std::strcmp(name, "org.freedesktop.FileManager1") == 0) found = true;
+            g_variant_iter_free(names);
+        }
+        g_variant_unref(reply);
+        if (found) break;
+    }
+    g_object_unref(bus);
+    return found;
+}
+
 int AERunApplication(int argc, char** argv, int (*program)()) {
     GApplication* app = g_application_new(kApplicationID, GApplicationFlags(G_APPLICATION_HANDLES_OPEN |
                                                                            G_APPLICATION_HANDLES_COMMAND_LINE));

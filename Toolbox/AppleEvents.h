@@ -79,6 +79,10 @@ void AESendDocumentsToSelf(OSType eventID, const std::vector<std::string>& paths
 // read (nothing queued), else 0.
 int AEQueueCommandLine(const std::vector<std::string>& args, const std::string& cwd);
 
+// Whether the desktop's file manager takes requests (org.freedesktop.FileManager1
+// on the session bus, running or ready to start).
+bool AEFileManagerIsScriptable();
+
 // Runs `program` as the first instance of the application, or passes the
 // command line to the running one. Returns the exit status.
 int AERunApplication(int argc, char** argv, int (*program)());

@@ -48,6 +48,15 @@ struct BarView {
 };
 std::vector<BarView*> sViews;
 guint sRebuildSource = 0;
+// Set while the model's check marks are shown: GTK reports a change of a
+// check item's state as an activation, which is no choice of the user's.
+bool sShowingMark = false;
+
+void ShowMark(GtkWidget* w, bool checked) {
+    sShowingMark = true;
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), checked);
+    sShowingMark = false;
+}
 
 MenuItemData* Item(MenuRef menu, MenuItemIndex item) {
     if (!menu || item < 1 || item > menu->items.size()) return nullptr;
@@ -132,7 +141,7 @@ void ApplyItem(GtkWidget* w, const Menu& menu, const MenuItemData& item) {
     if (item.separator) return;
     gtk_menu_item_set_label(GTK_MENU_ITEM(w), item.text.c_str());
     gtk_widget_set_sensitive(w, item.enabled);
-    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), item.mark != noMark);
+    ShowMark(w, item.mark != noMark);
     GtkWidget* label = gtk_bin_get_child(GTK_BIN(w));
     if (GTK_IS_ACCEL_LABEL(label)) {
         guint modifiers = GDK_CONTROL_MASK;
@@ -214,13 +223,14 @@ void MenuChanged(MenuRef menu) {
 }
 
 void OnItemActivate(GtkMenuItem* widget, gpointer) {
+    if (sShowingMark) return;
     MenuID id = MenuID(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), "qv-menu")));
     auto item = MenuItemIndex(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), "qv-item")));
     MenuRef menu = GetMenuHandle(id);
     MenuItemData* data = Item(menu, item);
     if (!data) return;
     // GTK toggled the check mark by itself: the model's mark stands.
-    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), data->mark != noMark);
+    ShowMark(GTK_WIDGET(widget), data->mark != noMark);
     if (gtk_menu_item_get_submenu(widget)) return;
     guint state = 0;
     GdkModifierType mods;

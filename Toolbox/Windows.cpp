@@ -5,10 +5,16 @@
 #include "Toolbox/Windows.h"
 
 #include <algorithm>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "Toolbox/Clock.h"
 #include "Toolbox/GuiInternal.h"
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 #include "Toolbox/Text.h"
 
 namespace tb {
@@ -198,13 +204,26 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
     return TRUE;  // the window goes only when the system disposes of it
 }
 
+// Whether a window manager decides which window has the focus. Without one
+// (a bare X server) focus follows X's own rules, which say nothing of the
+// order the user chose, and only our order counts.
+bool WindowManagerRuns() {
+    GdkDisplay* display = gdk_display_get_default();
+#ifdef GDK_WINDOWING_X11
+    if (GDK_IS_X11_DISPLAY(display))
+        return std::strcmp(gdk_x11_screen_get_window_manager_name(gdk_display_get_default_screen(display)),
+                           "unknown") != 0;
+#endif
+    return display != nullptr;
+}
+
 gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data) {
     auto* w = static_cast<Window*>(data);
     // A window manager's focus change brings the window forward, unless it
     // answers late for a window presented before the one we presented last.
     bool stale = sLastPresented && sLastPresented != w && Known(sLastPresented) &&
                  g_get_monotonic_time() - sLastPresentTime < G_USEC_PER_SEC / 2;
-    if (!stale && w != FrontVisible()) SelectWindow(w);
+    if (!stale && w != FrontVisible() && WindowManagerRuns()) SelectWindow(w);
     return FALSE;
 }
 
@@ -313,6 +332,12 @@ GtkWidget* ToplevelWidget(WindowRef window) { return Known(window) ? window->top
 
 EventTargetRef GetWindowEventTarget(WindowRef window) { return Known(window) ? window->target.get() : nullptr; }
 
+bool OpenDisplay() { return gui::EnsureGtk(); }
+
+uint32_t ToolkitVersion() {
+    return (gtk_get_major_version() << 16) | (gtk_get_minor_version() << 8) | gtk_get_micro_version();
+}
+
 OSStatus CreateNewWindow(WindowClass windowClass, uint32_t attributes, const Rect& bounds, WindowRef* outWindow) {
     if (outWindow) *outWindow = nullptr;
     if (!gui::EnsureGtk()) return paramErr;
@@ -386,6 +411,12 @@ void ShowWindow(WindowRef window) {
     gtk_widget_show(gtk_bin_get_child(GTK_BIN(window->top)));
     if (window->menuBar) gtk_widget_show_all(window->menuBar);
     gtk_widget_show(window->content);
+    Event size;
+    size.eventClass = kEventClassWindow;
+    size.kind = kEventWindowGetMinimumSize;
+    size.window = window;
+    if (SendEventToEventTarget(&size, window->target.get()) == noErr && size.dimensionsSet)
+        gtk_widget_set_size_request(window->content, size.dimensions.h, size.dimensions.v);
     SetWindowBounds(window, kWindowContentRgn, window->bounds);
     if (window == FrontVisible()) Present(window);
     else gtk_widget_show(window->top);
@@ -556,7 +587,17 @@ void FlushWindowSystem() {
     for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i) {}
 }
 
-bool RenderWindowContentToPNG(WindowRef window, const std::string& path) {
+bool SaveScreenToPNG(const std::string& path) {
+    if (!gui::EnsureGtk()) return false;
+    GdkWindow* root = gdk_get_default_root_window();
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
+    if (!shot) return false;
+    bool ok = gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr);
+    g_object_unref(shot);
+    return ok;
+}
+
+bool RenderWindowContentToPNG(WindowRef window, const std::string& path, std::vector<uint32_t>* pixels, int* width) {
     if (!Known(window)) return false;
     FlushWindowSystem();
     GtkAllocation a;
@@ -567,6 +608,16 @@ bool RenderWindowContentToPNG(WindowRef window, const std::string& path) {
     gtk_widget_draw(window->content, cr);
     cairo_destroy(cr);
     bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    if (pixels) {
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        pixels->resize(size_t(a.width) * size_t(a.height));
+        for (int y = 0; y < a.height; ++y)
+            std::memcpy(pixels->data() + size_t(y) * size_t(a.width), data + size_t(y) * size_t(stride),
+                        size_t(a.width) * 4);
+        if (width) *width = a.width;
+    }
     cairo_surface_destroy(surface);
     return ok;
 }

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Toolbox/Events.h"
 #include "Toolbox/MacTypes.h"
@@ -67,6 +68,11 @@ enum : int16_t {
 };
 
 enum WindowRegionCode : uint16_t { kWindowStructureRgn = 32, kWindowContentRgn = 33 };
+
+// Opens the display (once); false when there is none.
+bool OpenDisplay();
+// The toolkit's version: major << 16 | minor << 8 | micro.
+uint32_t ToolkitVersion();
 
 // False (paramErr) without a display. `bounds`: the content rectangle, global.
 OSStatus CreateNewWindow(WindowClass windowClass, uint32_t attributes, const Rect& bounds, WindowRef* outWindow);
@@ -127,8 +133,13 @@ OSStatus CollapseWindow(WindowRef window, bool collapse);
 int16_t FindWindow(const EventRecord& event, WindowRef* window);
 
 // Draws the window's content (its draw handler and its controls) into a new
-// PNG file of the content's size; false when it cannot.
-bool RenderWindowContentToPNG(WindowRef window, const std::string& path);
+// PNG file of the content's size; false when it cannot. `pixels`, when
+// given, receives the picture as 0xAARRGGBB values, row by row, `width` wide.
+bool RenderWindowContentToPNG(WindowRef window, const std::string& path, std::vector<uint32_t>* pixels = nullptr,
+                              int* width = nullptr);
+
+// Saves what the whole screen shows as a PNG file (a diagnostic aid).
+bool SaveScreenToPNG(const std::string& path);
 
 // Runs the main context until nothing is pending (windows shown and drawn).
 void FlushWindowSystem();

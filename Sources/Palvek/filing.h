@@ -229,3 +229,18 @@ constexpr uint16_t kMaxFolderDepth = 2048;
 extern uint64_t readFilePos;
 extern uint32_t rbCurrentBlockPosition;
 extern uint32_t rbCurrentBlockLength;
+
+// ---- Opening documents into catalog windows ----
+
+struct WindowInfoHeader;
+// The current window while a document is being opened.
+extern WindowInfoHeader* oldWinInfo;
+extern WindowRef oldFrontWindow;
+
+// Opens a catalog document into a new catalog window, or brings the window
+// that shows it already to the front. Files that are not catalog documents
+// are ignored. Without `keepFront` the running command keeps its current window.
+void OpenFileRef(const tb::FSRef& ref, bool keepFront, bool readOnly);
+// Saves the catalog to its document: true when the caller may go on (closing,
+// quitting), false when it should not.
+bool DoSave(CatalogWindowInfo* record, WindowRef window);

@@ -1,8 +1,12 @@
-// Catalog window records: a new catalog's record with its defaults and
-// tagged blocks, its column index, and its release.
+// Catalog window records (a new catalog's record with its defaults and
+// tagged blocks, its column index, its release), the window list, catalog
+// windows, closing and quitting.
 #include "Sources/Windows/windows.h"
 
+#include <algorithm>
 #include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <random>
 
@@ -12,6 +16,19 @@
 #include "Sources/Palvek/utilities.h"
 #include "Toolbox/Endian.h"
 #include "Toolbox/Printing.h"
+#include "Sources/Dialogs/dialogs.h"
+#include "Sources/Drawing/display.h"
+#include "Sources/Drawing/sorting.h"
+#include "Sources/EventHandling/catalogWindowEvents.h"
+#include "Sources/Interface/selection.h"
+#include "Sources/Labels/labelServices.h"
+#include "Sources/Palvek/dataMem_undo.h"
+#include "Sources/Palvek/menus.h"
+#include "Sources/Palvek/palvek.h"
+#include "Toolbox/Controls.h"
+#include "Toolbox/Menus.h"
+#include "Toolbox/Text.h"
+#include "Toolbox/Windows.h"
 
 void SetupHeaderPtrs(CatalogWindowInfo* record) {
     for (int k = 0; k < kColumnCount; ++k) record->columnSlotOfKind[k] = -1;
@@ -124,4 +141,577 @@ void DisposeCatalogWindowRecord(CatalogWindowInfo* record) {
     // Row caches, the selection and the hierarchy levels are released by
     // their own code before the record goes.
     delete record;
+}
+
+// ===========================================================================
+// The window list, catalog windows, closing and quitting.
+
+
+WindowRef gFirstWindow = nullptr;
+uint16_t gNumberOfWindows = 0;
+uint16_t gWindowNumber = 0;
+uint16_t gMenuItem = 0;
+WindowRef gTargetWindow = nullptr;
+WindowRef gFoundWindow = nullptr;
+bool gDoneCounting = false;
+uint16_t gUntitledWindowNumber = 0;
+uint16_t gWindowPos = 0;
+bool g_wDrawEventDisabled = false;
+WindowRef gSearchResultWindow = nullptr;
+
+static const unsigned char kNoText[1] = {0};
+
+// ---- Records ----
+
+WindowInfoHeader* GetWindowRecord(WindowRef window) {
+    return static_cast<WindowInfoHeader*>(tb::GetWRefCon(window));
+}
+
+CatalogWindowInfo* CatalogRecord(WindowInfoHeader* record) {
+    return record && record->windowType == catalogType ? reinterpret_cast<CatalogWindowInfo*>(record) : nullptr;
+}
+
+WindowInfoHeader* NewWindowInfoHeader(uint16_t windowType, WindowRef window) {
+    auto* h = new (std::nothrow) WindowInfoHeader{};
+    if (!h) return nullptr;
+    h->windowType = windowType;
+    h->window = window;
+    return h;
+}
+
+// The run-time links live in different places for catalog records and the rest.
+static WindowRef& NextWindowOf(WindowInfoHeader* record) {
+    if (CatalogWindowInfo* c = CatalogRecord(record)) return c->nextWindow;
+    return record->nextWindow;
+}
+
+static WindowRef NextInList(WindowRef window) {
+    WindowInfoHeader* r = GetWindowRecord(window);
+    return r ? NextWindowOf(r) : nullptr;
+}
+
+// ---- Window helpers ----
+
+bool IsAppWindow(WindowRef window) {
+    return window && tb::IsValidWindowPtr(window) && tb::GetWindowKind(window) == tb::kApplicationWindowKind;
+}
+
+void USetFileSavedState(CatalogWindowInfo* record, WindowRef window, bool saved) {
+    record->savedState = saved ? 1 : 0;
+    tb::SetWindowModified(window, !saved);
+}
+
+bool UIsTopWindowEmpty() {
+    CatalogWindowInfo* c = CatalogRecordOf(tb::FrontWindow());
+    return c && c->documentRefNum == 0 && c->savedState && c->pane1PageLines == 0;
+}
+
+void USelectWindow(WindowRef window) {
+    if (tb::IsWindowCollapsed(window)) tb::CollapseWindow(window, false);
+    tb::SelectWindow(window);
+}
+
+tb::Rect GetWindowStructureRect(WindowRef window) {
+    tb::Rect r;
+    tb::GetWindowBounds(window, tb::kWindowStructureRgn, r);
+    return r;
+}
+
+// ---- Creating a catalog window ----
+
+static tb::Rect NewCatalogWindowBounds() {
+    tb::Rect b;
+    tb::GetAvailableWindowPositioningBounds(b);
+    const int k = (gWindowPos - 1) % 5;
+    tb::Rect r;
+    r.top = int16_t(b.top + 20 * k + 23);
+    r.left = int16_t(b.left + 2 * k);
+    r.bottom = int16_t(r.top + 200 + int16_t((b.bottom - r.top - 200) / 2 * defaultWindowSize[0]));
+    r.right = int16_t(r.left + 325 + int16_t((b.right - r.left - 325) / 2 * defaultWindowSize[1]));
+    // No wider than the default columns need.
+    int last = 0;
+    while (last + 1 < kColumnCount && gDefaultCHeaders[last + 1].inUse) ++last;
+    const int columnsRight = gDefaultCHeaders[last].frame.right;
+    if (r.right - r.left - 16 > columnsRight + 6) r.right = int16_t(r.left + columnsRight + 22);
+    return r;
+}
+
+static void NewScrollBar(WindowRef window, LongScrollBar& bar, const tb::Rect& rect) {
+    tb::ControlRef control = nullptr;
+    // The scrolling actions are installed by the list's scrolling code.
+    tb::CreateScrollBarControl(window, rect, 1, 1, 1, 0, nullptr, &control);
+    bar = LongScrollBar{};
+    bar.control = control;
+}
+
+static void MakeScrollBars(CatalogWindowInfo* record, WindowRef window) {
+    tb::Rect r;
+    tb::GetWindowPortBounds(window, r);
+    NewScrollBar(window, record->pane1ScrollBar,
+                 tb::Rect{r.top, int16_t(r.right - 15), int16_t(r.bottom - 14), int16_t(r.right + 1)});
+    NewScrollBar(window, record->pane2ScrollBar, tb::Rect{r.top, int16_t(r.right - 15), r.top, int16_t(r.right + 1)});
+    NewScrollBar(window, record->hScrollBar,
+                 tb::Rect{int16_t(r.bottom - 15), int16_t(r.left + record->placardWidth), int16_t(r.bottom + 1),
+                          int16_t(r.right - 14)});
+}
+
+bool DoNewCatalogWindow() {
+    ReallocateBuffer();
+    gUntitledWindowNumber += 1;
+    gWindowPos += 1;
+    const tb::Rect bounds = NewCatalogWindowBounds();
+    WindowRef window = nullptr;
+    const uint32_t attributes = tb::kWindowStandardDocumentAttributes | tb::kWindowLiveResizeAttribute |
+                                tb::kWindowStandardHandlerAttribute | tb::kWindowMenuBarAttribute;
+    if (tb::CreateNewWindow(tb::kDocumentWindowClass, attributes, bounds, &window) != tb::noErr) return false;
+    CWEAddEventHandlersForCatalogWindow(window);
+    ReallocateBuffer();
+    CatalogWindowInfo* record = NewCatalogWindowRecord(window, bounds);
+    if (!record) {
+        // No window goes on without its record.
+        tb::DisposeWindow(window);
+        gWindowPos -= 1;
+        return false;
+    }
+    ReallocateBuffer();
+    WindowInfoHeader* previous = winInfo;
+    winInfo = HeaderOf(record);
+    USetFileSavedState(record, window, true);
+    record->untitledNumber = gUntitledWindowNumber;
+    SetUpControlPanelDimensions(record, window);
+    MakeScrollBars(record, window);
+    ResetScrollbars(record, window);
+    tb::SetWRefCon(window, record);
+    // Drop handlers for the window are installed by drag and drop once it exists.
+    if (tb::FrontWindow() && previous) ResetTheMenus(previous, winInfo);
+    SetSortingMethod(record, int16_t(record->fileSortMethod), int16_t(record->volumeSortMethod), true);
+    SetSortingMethod(record, int16_t(15 + record->fileSortDescending), int16_t(16 + record->volumeSortDescending),
+                     true);
+    SetUpWindowTitle(record, window);
+    theFrontWindow = window;
+    return true;
+}
+
+// ---- Titles ----
+
+// Cuts a name longer than 32 characters to 31 and the ellipsis.
+static void CutForTitle(tb::Str255 name) {
+    if (name[0] <= 32) return;
+    name[0] = 31;
+    tb::Str255 ellipsis;
+    UGetLocalizedPString("character string ellipsis", ellipsis);
+    CatenatePStrings(name, ellipsis);
+}
+
+static void AppendKey(tb::Str255 s, const char* key) {
+    tb::Str255 text;
+    UGetLocalizedPString(key, text);
+    CatenatePStrings(s, text);
+}
+
+tb::OSErr GetWindowFileName(WindowInfoHeader* record, tb::Str255 name) {
+    name[0] = 0;
+    CatalogWindowInfo* c = CatalogRecord(record);
+    if (!c) {
+        // Reports name their source catalog once they exist; others their title.
+        if (record) tb::GetWTitle(record->window, name);
+        return tb::noErr;
+    }
+    if (c->documentRefNum != 0 || (c->readOnly && !c->importedOldFormat)) {
+        tb::FSCatalogInfo info;
+        tb::OSErr err = tb::FSGetCatalogInfo(c->documentRef, info);
+        if (err != tb::noErr) return err;
+        const std::string fileName = tb::FSRefName(c->documentRef);
+        tb::FileNameToPStr(fileName.data(), fileName.size(), name);
+        return tb::noErr;
+    }
+    UGetLocalizedPString("misc string untitled title", name);
+    if (c->untitledNumber != 1) {
+        tb::Str255 number;
+        UNumToString(c->untitledNumber, number);
+        const unsigned char space[2] = {1, ' '};
+        CatenatePStrings(name, space);
+        CatenatePStrings(name, number);
+    }
+    AppendKey(name, "misc string untitled extension");
+    return tb::noErr;
+}
+
+void SetUpWindowTitle(CatalogWindowInfo* record, WindowRef window) {
+    tb::Str255 title;
+    if (GetWindowFileName(HeaderOf(record), title) != tb::noErr) title[0] = 0;
+    CutForTitle(title);
+    if (record->levelStack) {
+        tb::Str255 level;
+        FileDirInfo item;
+        GetFileData(record->levelStack->spec, item, record->scratchRefNum);
+        if (GetItemName(record, record->levelStack->spec, item, level) != tb::noErr) level[0] = 0;
+        CutForTitle(level);
+        AppendKey(title, "misc string window title separator");
+        AppendKey(title, "character string left double quote");
+        CatenatePStrings(title, level);
+        AppendKey(title, "character string right double quote");
+    } else {
+        AppendKey(title, "misc string all disks window title suffix");
+    }
+    if (record->readOnly) AppendKey(title, "misc string read only window title suffix");
+    tb::Str255 current;
+    tb::GetWTitle(window, current);
+    if (!tb::PStrEqual(current, title)) tb::SetWTitle(window, title);
+}
+
+// ---- Drawing requests and the window's furniture ----
+
+void CMarkWindowContentAsDirty(CatalogWindowInfo* record) { record->needsSetUpList = 1; }
+void CMarkWindowAsNeedingReorderSelections(CatalogWindowInfo* record) { record->needsSelectionReorder = 1; }
+
+void CDrawWindow(WindowRef window) {
+    // Only a catalog record may be read as one: the records of other kinds are shorter.
+    CatalogWindowInfo* c = CatalogRecordOf(window);
+    if (g_wDrawEventDisabled && c) {
+        if (c->needsSetUpList) {
+            SetUpList(c, window, true, true);
+            if (c->needsSelectionReorder) {
+                ReorderSelectionList(c);
+                c->needsSelectionReorder = 0;
+            }
+            c->needsSetUpList = 0;
+        }
+        ResetScrollbars(c, window);
+        tb::DrawControls(window);
+    }
+    // The window's draw handler paints the list from its caches.
+    tb::InvalWindowContent(window);
+}
+
+// The long scroll bar's range and value shown on its control. The full
+// mapping of 32-bit values onto the control belongs to the long scroll bar.
+static void ShowScrollBarState(const LongScrollBar& bar) {
+    auto* control = static_cast<tb::ControlRef>(bar.control);
+    auto clip = [](int32_t v) { return int16_t(std::clamp<int32_t>(v, -32767, 32767)); };
+    tb::SetControlMinimum(control, clip(bar.minimum));
+    tb::SetControlMaximum(control, clip(bar.maximum));
+    tb::SetControlViewSize(control, clip(bar.viewSize));
+    tb::SetControlValue(control, clip(bar.value));
+}
+
+static void PlaceScrollBar(LongScrollBar& bar, int left, int top, int width, int height) {
+    auto* control = static_cast<tb::ControlRef>(bar.control);
+    if (!control) return;
+    tb::SetControlBounds(control, tb::Rect{int16_t(top), int16_t(left), int16_t(top + std::max(0, height)),
+                                           int16_t(left + std::max(0, width))});
+    ShowScrollBarState(bar);
+}
+
+void ResetScrollbars(CatalogWindowInfo* record, WindowRef window) {
+    tb::Rect r;
+    tb::GetWindowPortBounds(window, r);
+    const int headerTop = record->headerTop;
+    if (record->splitY == 0) {
+        PlaceScrollBar(record->pane1ScrollBar, r.right - 15, headerTop + 8, 16, r.bottom - r.top - headerTop - 21);
+        PlaceScrollBar(record->pane2ScrollBar, r.right - 15, r.top, 16, 0);  // hidden with one pane
+    } else {
+        PlaceScrollBar(record->pane1ScrollBar, r.right - 15, headerTop - 1, 16,
+                       record->splitY - r.top - headerTop - 2);
+        PlaceScrollBar(record->pane2ScrollBar, r.right - 15, record->splitY + 6, 16, r.bottom - record->splitY - 19);
+    }
+    SetUpControlPanelDimensions(record, window);
+    PlaceScrollBar(record->hScrollBar, r.left + record->placardWidth - 1, r.bottom - 15,
+                   r.right - r.left - record->placardWidth - 13, 16);
+}
+
+void SetUpControlPanelDimensions(CatalogWindowInfo* record, WindowRef) { record->placardWidth = 192; }
+
+tb::Rect WCalcSplitBoxRect(CatalogWindowInfo* record, WindowRef window) {
+    tb::Rect content;
+    tb::GetWindowPortBounds(window, content);
+    const int y0 = record->splitY != 0 ? record->splitY - 2 : 0;
+    tb::Rect box{int16_t(y0 - 1), int16_t(content.right - 15), int16_t(y0 + 8), content.right};
+    if (record->splitY == 0) {
+        box.top = int16_t(box.top + record->headerTop);
+        box.bottom = int16_t(box.bottom + record->headerTop);
+    }
+    return box;
+}
+
+// ---- The window list ----
+
+static void CountWindow(WindowRef) { ++gNumberOfWindows; }
+
+void ForEachWindowDo(WindowListProc start, WindowEachProc each, WindowListProc end) {
+    if (each != CountWindow) {
+        gNumberOfWindows = 0;
+        ForEachWindowDo(nullptr, CountWindow, nullptr);
+        if (gNumberOfWindows == 0) return;
+    }
+    gWindowNumber = 0;
+    if (start) start();
+    for (WindowRef w = gFirstWindow; w;) {
+        WindowRef next = NextInList(w);
+        if (IsAppWindow(w)) {
+            ++gWindowNumber;
+            each(w);
+        }
+        w = next;
+    }
+    if (end) end();
+}
+
+void AddWindowToMenu(WindowRef window) {
+    WindowInfoHeader* record = GetWindowRecord(window);
+    if (!record) return;
+    NextWindowOf(record) = nullptr;
+    if (!gFirstWindow) {
+        gFirstWindow = window;
+    } else {
+        WindowRef last = gFirstWindow;
+        while (NextInList(last)) last = NextInList(last);
+        if (last != window) NextWindowOf(GetWindowRecord(last)) = window;
+    }
+    ResetViewMenu();
+}
+
+void RemoveWindowFromMenu(WindowRef window) {
+    if (tb::GetWindowKind(window) != tb::kApplicationWindowKind) return;
+    WindowInfoHeader* record = GetWindowRecord(window);
+    if (!record) return;
+    if (gFirstWindow == window) {
+        gFirstWindow = NextWindowOf(record);
+    } else {
+        for (WindowRef w = gFirstWindow; w; w = NextInList(w)) {
+            if (NextInList(w) != window) continue;
+            NextWindowOf(GetWindowRecord(w)) = NextWindowOf(record);
+            break;
+        }
+    }
+    NextWindowOf(record) = nullptr;
+    ResetViewMenu();
+}
+
+static void AppendWindowItem(WindowRef window) {
+    tb::MenuRef view = tb::GetMenuHandle(kViewMenuID);
+    WindowInfoHeader* record = GetWindowRecord(window);
+    tb::Str255 name;
+    if (!record || GetWindowFileName(record, name) != tb::noErr) name[0] = 0;
+    if (record && record->windowType == searchReportType) AppendKey(name, "menu item view menu search results");
+    if (record && record->windowType == labelReportType) AppendKey(name, "menu item view menu disks to be labeled");
+    // The text is set as it is: a name is never read as menu metacharacters.
+    tb::AppendMenuItemText(view, kNoText);
+    const uint16_t item = tb::CountMenuItems(view);
+    tb::SetMenuItemText(view, item, name);
+    if (gWindowNumber <= 9) tb::SetItemCmd(view, item, uint8_t('0' + gWindowNumber));
+    if (window == theFrontWindow && tb::IsWindowActive(window)) tb::CheckMenuItem(view, item, true);
+}
+
+void ResetViewMenu() {
+    tb::MenuRef view = tb::GetMenuHandle(kViewMenuID);
+    if (!view) return;
+    const uint16_t count = tb::CountMenuItems(view);
+    if (count >= kFirstWindowItem) tb::DeleteMenuItems(view, kFirstWindowItem, uint16_t(count - kFirstWindowItem + 1));
+    ForEachWindowDo(nullptr, AppendWindowItem, nullptr);
+}
+
+uint16_t GetMenuItemForWindow(WindowRef window) {
+    uint16_t position = 0;
+    for (WindowRef w = gFirstWindow; w; w = NextInList(w)) {
+        if (!IsAppWindow(w)) continue;
+        ++position;
+        if (w == window) return uint16_t(kFirstWindowItem - 1 + position);
+    }
+    return 0;
+}
+
+void DoSelectFromWindowsMenu(uint16_t item) {
+    uint16_t position = 0;
+    for (WindowRef w = gFirstWindow; w; w = NextInList(w)) {
+        if (!IsAppWindow(w)) continue;
+        if (++position == item - (kFirstWindowItem - 1)) {
+            USelectWindow(w);
+            return;
+        }
+    }
+}
+
+// ---- Activation ----
+
+void DoActivateWindow(WindowRef window, bool activate) {
+    WindowInfoHeader* record = GetWindowRecord(window);
+    if (!IsAppWindow(window) || !record) return;
+    const uint16_t item = GetMenuItemForWindow(window);
+    if (item) tb::CheckMenuItem(tb::GetMenuHandle(kViewMenuID), item, activate);
+    if (!activate) return;
+    theFrontWindow = window;
+    winInfo = record;
+    gJustBecameActive = false;
+}
+
+void WHandleActiviatedWindow(WindowRef window) { DoActivateWindow(window, true); }
+void WHandleDeactivatedWindow(WindowRef window) { DoActivateWindow(window, false); }
+
+// ---- Closing ----
+
+void QVNAskSaveChanges(const unsigned char* fileName, int16_t mode, int16_t& answer) {
+    tb::Str255 question, text;
+    UGetLocalizedPString(mode == 2 ? "save string quit str" : "save string close str", question);
+    UReplaceParamText(question, fileName, nullptr, nullptr, nullptr, text);
+    answer = 2;
+    DStandardAlert(kAlertCaution, 86, text, nullptr, nullptr, nullptr, kAlertDefault1Cancel2, &answer);
+}
+
+// Asks about unsaved changes: 3 when the window may close (saved, Don't Save,
+// or a save that worked), 2 when it stays (Cancel, or a failed save).
+static int16_t AskAboutChanges(CatalogWindowInfo* record, WindowRef window, int16_t mode) {
+    if (record->savedState) return 3;
+    tb::Str255 name;
+    if (GetWindowFileName(HeaderOf(record), name) != tb::noErr) name[0] = 0;
+    int16_t answer = 2;
+    QVNAskSaveChanges(name, mode, answer);
+    if (answer == 1) answer = DoSave(record, window) ? 3 : 2;
+    return answer == 3 ? 3 : 2;
+}
+
+static void ReportNumbered(int16_t alert, tb::OSErr err) {
+    tb::Str255 number;
+    UNumToString(err, number);
+    DStandardAlert(kAlertStop, alert, number, nullptr, nullptr, nullptr, kAlertDefault1, nullptr);
+}
+
+// Closes the document's fork and deletes the scratch files; the window closes
+// whatever the outcome.
+static void ReleaseCatalogFiles(CatalogWindowInfo* record) {
+    if (record->documentRefNum != 0) {
+        tb::OSErr err = tb::FSCloseFork(record->documentRefNum);
+        record->documentRefNum = 0;
+        if (err != tb::noErr) ReportNumbered(13, err);
+    }
+    // The memory reserve's scratch files, when the catalog had to spill.
+    struct Scratch {
+        tb::FSIORefNum& refNum;
+        tb::FSRef& ref;
+    };
+    for (Scratch s : {Scratch{record->scratchRefNum, record->scratchFileRef},
+                      Scratch{record->extScratchRefNum, record->extScratchFileRef}}) {
+        if (s.refNum == 0) continue;
+        tb::OSErr err = tb::FSCloseFork(s.refNum);
+        s.refNum = 0;
+        if (err == tb::noErr) err = tb::FSDeleteObject(s.ref);
+        if (err != tb::noErr) ReportNumbered(11, err);
+    }
+}
+
+static void DisposeCatalogWindowState(CatalogWindowInfo* record) {
+    if (record == gUndoWinInfo) ClearUndoStack();  // the undo state never outlives its catalog
+    DisposeList1(record);
+    DisposeList2(record);
+    for (SelectionEntry* s = record->selectionHead; s;) {
+        SelectionEntry* next = s->next;
+        delete s;
+        s = next;
+    }
+    record->selectionHead = record->selectionTail = nullptr;
+    for (HierarchyLevel* l = record->levelStack; l;) {
+        HierarchyLevel* outer = l->outer;
+        delete l;
+        l = outer;
+    }
+    record->levelStack = nullptr;
+    DisposeCatalogWindowRecord(record);
+}
+
+void DisposeLinkedSearchWindow(WindowRef catalogWindow) {
+    WindowInfoHeader* report = gSearchResultWindow ? GetWindowRecord(gSearchResultWindow) : nullptr;
+    // A search report names its source catalog in its record; until report
+    // windows exist there is none to close.
+    (void)report;
+    (void)catalogWindow;
+}
+
+void DoCloseWindow(WindowRef window) {
+    if (!tb::IsValidWindowPtr(window)) return;
+    RemoveWindowFromMenu(window);
+    if (lpParent && lpParent == window) LPCloseWindow();
+    WindowInfoHeader* record = GetWindowRecord(window);
+    CatalogWindowInfo* catalog = CatalogRecord(record);
+    if (catalog) {
+        gWindowPos = uint16_t(gWindowPos > 0 ? gWindowPos - 1 : 0);
+        if (catalog->labelListWindow) DoCloseWindow(catalog->labelListWindow);
+        DisposeLinkedSearchWindow(window);
+    }
+    tb::SetWRefCon(window, nullptr);
+    tb::DisposeWindow(window);
+    if (catalog) DisposeCatalogWindowState(catalog);
+    else delete record;
+    if (winInfo == record) winInfo = nullptr;
+    if (theFrontWindow == window) theFrontWindow = nullptr;
+    WindowRef front = tb::FrontWindow();
+    if (IsAppWindow(front)) {
+        theFrontWindow = front;
+        winInfo = GetWindowRecord(front);
+    } else {
+        theFrontWindow = nullptr;
+        winInfo = nullptr;
+    }
+    if (front) CDrawWindow(front);
+}
+
+void CloseAnyWindow(WindowRef window) {
+    if (!tb::IsValidWindowPtr(window)) return;
+    if (tb::GetWindowKind(window) == tb::kDialogWindowKind) {
+        tb::HideWindow(window);
+        return;
+    }
+    if (!IsAppWindow(window)) return;
+    WindowInfoHeader* record = GetWindowRecord(window);
+    if (!record) return;
+    switch (record->windowType) {
+        case catalogType: {
+            CatalogWindowInfo* c = CatalogRecord(record);
+            if (AskAboutChanges(c, window, 1) != 3) return;
+            ClearUndoStack();
+            ReleaseCatalogFiles(c);
+            DoCloseWindow(window);
+            break;
+        }
+        case searchReportType:
+            gSearchResultWindow = nullptr;
+            DoCloseWindow(window);
+            break;
+        case labelEditorType: LECloseWindow(); break;
+        case labelPreviewType: LPCloseWindow(); break;
+        default: DoCloseWindow(window); break;
+    }
+}
+
+// ---- Quitting ----
+
+void DoQuit() {
+    if (gSearchResultWindow) {
+        DoCloseWindow(gSearchResultWindow);
+        gSearchResultWindow = nullptr;
+    }
+    SavePreferencesFile();
+    gQuit = true;
+    for (WindowRef front = tb::FrontWindow(); gQuit && IsAppWindow(front); front = tb::FrontWindow()) {
+        WindowInfoHeader* record = GetWindowRecord(front);
+        CatalogWindowInfo* c = CatalogRecord(record);
+        if (c) {
+            if (AskAboutChanges(c, front, 2) != 3) {
+                gQuit = false;
+                gQuitEvent = false;
+                break;
+            }
+            ClearUndoStack();
+            ReleaseCatalogFiles(c);
+            RecordWindowFile(c, front);
+            DoCloseWindow(front);
+        } else if (record && record->windowType == labelEditorType) {
+            LECloseWindow();
+        } else if (record && record->windowType == labelPreviewType) {
+            LPCloseWindow();
+        } else {
+            DoCloseWindow(front);
+        }
+        // A window that did not go would hold the quit for ever.
+        if (gQuit && tb::FrontWindow() == front) DoCloseWindow(front);
+    }
 }

@@ -1,7 +1,12 @@
-// Window records: the head every window record starts with, and the catalog
-// window record, whose first 624 bytes are the stored catalog header.
+// Window records and catalog windows: the head every window record starts
+// with, the catalog window record (its first 624 bytes are the stored catalog
+// header), the application's window list and its View menu items, catalog
+// window creation, titles, drawing requests, scroll bar layout, activation,
+// closing with the save question, and quitting.
+// Calls the Toolbox's windows, controls and menus, the catalog model and the list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Sources/Drawing/display.h"
@@ -172,3 +177,91 @@ CatalogWindowInfo* NewCatalogWindowRecord(WindowRef window, const tb::Rect& wind
 void DisposeCatalogWindowRecord(CatalogWindowInfo* record);
 // columnSlotOfKind from the columns in use: 0xFFFF for kinds not shown.
 void SetupHeaderPtrs(CatalogWindowInfo* record);
+
+// ---------------------------------------------------------------------------
+// Window records and the window list
+
+#pragma pack(push, 2)
+// The head of every window record. A catalog record keeps its stored header's
+// first 12 bytes and fileFormat around windowType; its run-time links are the
+// CatalogWindowInfo members of the same names.
+struct WindowInfoHeader {
+    uint8_t kindSpecific[12];
+    uint16_t windowType;
+    uint16_t kindSpecific14;
+    WindowRef nextWindow;
+    WindowRef window;
+};
+#pragma pack(pop)
+static_assert(offsetof(CatFileData, windowType) == offsetof(WindowInfoHeader, windowType),
+              "every record keeps its kind at the same place");
+
+// The record in a window's reference constant, or null.
+WindowInfoHeader* GetWindowRecord(WindowRef window);
+inline WindowInfoHeader* HeaderOf(CatalogWindowInfo* record) { return reinterpret_cast<WindowInfoHeader*>(record); }
+// The record as a catalog record; null for a record of another kind.
+CatalogWindowInfo* CatalogRecord(WindowInfoHeader* record);
+inline CatalogWindowInfo* CatalogRecordOf(WindowRef window) { return CatalogRecord(GetWindowRecord(window)); }
+// A new head-only record (Get Info, label editor, label preview).
+WindowInfoHeader* NewWindowInfoHeader(uint16_t windowType, WindowRef window);
+
+extern WindowRef gFirstWindow;
+extern uint16_t gNumberOfWindows;
+extern uint16_t gWindowNumber;
+extern uint16_t gMenuItem;
+extern WindowRef gTargetWindow;
+extern WindowRef gFoundWindow;
+extern bool gDoneCounting;
+extern uint16_t gUntitledWindowNumber;
+extern uint16_t gWindowPos;
+// Set by the click handlers around the standard handling: redraw requests
+// then do the list's set-up work at once.
+extern bool g_wDrawEventDisabled;
+// The search report window (0 = none); the report windows set it.
+extern WindowRef gSearchResultWindow;
+
+// Window helpers: an application window (window kind 8); the saved state of a
+// catalog with the window's modified mark; whether the front window is an
+// untitled, unchanged catalog whose list was never laid out; bringing a
+// window to the front.
+bool IsAppWindow(WindowRef window);
+void USetFileSavedState(CatalogWindowInfo* record, WindowRef window, bool saved);
+bool UIsTopWindowEmpty();
+void USelectWindow(WindowRef window);
+
+// ---------------------------------------------------------------------------
+// Catalog windows
+
+bool DoNewCatalogWindow();
+void SetUpWindowTitle(CatalogWindowInfo* record, WindowRef window);
+// The window's file name: the document's, the untitled name, a report's
+// source catalog's, or the window's title.
+tb::OSErr GetWindowFileName(WindowInfoHeader* record, tb::Str255 name);
+void CDrawWindow(WindowRef window);
+void CMarkWindowContentAsDirty(CatalogWindowInfo* record);
+void CMarkWindowAsNeedingReorderSelections(CatalogWindowInfo* record);
+void ResetScrollbars(CatalogWindowInfo* record, WindowRef window);
+void SetUpControlPanelDimensions(CatalogWindowInfo* record, WindowRef window);
+tb::Rect WCalcSplitBoxRect(CatalogWindowInfo* record, WindowRef window);
+tb::Rect GetWindowStructureRect(WindowRef window);
+
+// The window list and its items in the View menu (from item 9, Ctrl+1..9).
+void AddWindowToMenu(WindowRef window);
+void RemoveWindowFromMenu(WindowRef window);
+void ResetViewMenu();
+void DoSelectFromWindowsMenu(uint16_t item);
+uint16_t GetMenuItemForWindow(WindowRef window);
+using WindowListProc = void (*)();
+using WindowEachProc = void (*)(WindowRef window);
+void ForEachWindowDo(WindowListProc start, WindowEachProc each, WindowListProc end);
+
+void DoActivateWindow(WindowRef window, bool activate);
+void WHandleActiviatedWindow(WindowRef window);
+void WHandleDeactivatedWindow(WindowRef window);
+
+// The save question: 1 Save, 2 Cancel, 3 Don't Save; `mode` 1 closing, 2 quitting.
+void QVNAskSaveChanges(const unsigned char* fileName, int16_t mode, int16_t& answer);
+void CloseAnyWindow(WindowRef window);
+void DoCloseWindow(WindowRef window);
+void DisposeLinkedSearchWindow(WindowRef catalogWindow);
+void DoQuit();

@@ -12,6 +12,8 @@ namespace {
 
 using namespace tb;
 
+constexpr OSType kTestClass = FourCC("test");  // a class no application handler takes
+
 void Drain() {
     EventRecord e;
     FlushEvents(everyEvent);
@@ -78,7 +80,7 @@ OSStatus SecondHandler(EventHandlerCallRef next, EventRef event, void* data) {
 }
 
 TEST(Events, HandlersRunNewestFirstAndPassOn) {
-    const EventTypeSpec type{kEventClassVolume, kEventVolumeMounted};
+    const EventTypeSpec type{kTestClass, 1};
     EventHandlerRef a = nullptr, b = nullptr;
     ASSERT_EQ(InstallEventHandler(GetApplicationEventTarget(), FirstHandler, 1, &type, &gFirst, &a), noErr);
     ASSERT_EQ(InstallEventHandler(GetApplicationEventTarget(), SecondHandler, 1, &type, &gSecond, &b), noErr);
@@ -100,8 +102,8 @@ TEST(Events, HandlersRunNewestFirstAndPassOn) {
         gFirst = Trace{{}, c.firstAnswer, false};
         gSecond = Trace{{}, c.secondAnswer, c.passOn};
         Event e;
-        e.eventClass = kEventClassVolume;
-        e.kind = kEventVolumeMounted;
+        e.eventClass = kTestClass;
+        e.kind = 1;
         EXPECT_EQ(SendEventToEventTarget(&e, GetApplicationEventTarget()), c.result);
         EXPECT_EQ(gFirst.calls, c.first);
         EXPECT_EQ(gSecond.calls, c.second);
@@ -109,14 +111,14 @@ TEST(Events, HandlersRunNewestFirstAndPassOn) {
     // Other kinds do not reach them; a removed handler is skipped.
     gFirst = gSecond = Trace{};
     Event other;
-    other.eventClass = kEventClassVolume;
-    other.kind = kEventVolumeUnmounted;
+    other.eventClass = kTestClass;
+    other.kind = 2;
     EXPECT_EQ(SendEventToEventTarget(&other, GetApplicationEventTarget()), eventNotHandledErr);
     EXPECT_TRUE(gFirst.calls.empty() && gSecond.calls.empty());
     EXPECT_EQ(RemoveEventHandler(b), noErr);
     Event e;
-    e.eventClass = kEventClassVolume;
-    e.kind = kEventVolumeMounted;
+    e.eventClass = kTestClass;
+    e.kind = 1;
     SendEventToEventTarget(&e, GetApplicationEventTarget());
     EXPECT_TRUE(gSecond.calls.empty());
     EXPECT_EQ(gFirst.calls, std::vector<int>{1});

@@ -38,7 +38,7 @@ OSStatus LogWindowEvents(EventHandlerCallRef, EventRef e, void*) {
 
 WindowRef NewTestWindow(int16_t left, bool withHandlers = true) {
     WindowRef w = nullptr;
-    Rect r{100, left, 300, int16_t(left + 300)};
+    Rect r{100, left, 300, int16_t(left + 500)};
     EXPECT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes | kWindowMenuBarAttribute, r, &w),
               noErr);
     if (w && withHandlers) {
@@ -158,7 +158,7 @@ TEST(Windows, ContentIsDrawnThroughTheDrawHandlerWithItsControls) {
     gLog = Log{};
     WindowRef w = NewTestWindow(10);
     ControlRef bar = nullptr;
-    ASSERT_EQ(CreateScrollBarControl(w, Rect{0, 284, 185, 300}, 5, 1, 10, 3, CountAction, &bar), noErr);
+    ASSERT_EQ(CreateScrollBarControl(w, Rect{0, 484, 185, 500}, 5, 1, 10, 3, CountAction, &bar), noErr);
     EXPECT_EQ(GetControlValue(bar), 5);
     SetControlValue(bar, 50);
     EXPECT_EQ(GetControlValue(bar), 10);  // clamped to the range
@@ -174,7 +174,7 @@ TEST(Windows, ContentIsDrawnThroughTheDrawHandlerWithItsControls) {
     Drain();
     Rect port;
     GetWindowPortBounds(w, port);
-    EXPECT_EQ(port.right, 300);
+    EXPECT_EQ(port.right, 500);
     EXPECT_EQ(port.bottom, 200);
     qvtest::TempDir dir;
     ASSERT_TRUE(RenderWindowContentToPNG(w, dir / "w.png"));

@@ -1,0 +1,21 @@
+// What the application core calls of disk labels: closing the label editor
+// and the label preview, the preview's catalog, and the default label sheet
+// layout chosen at start. The label windows themselves come with disk labels;
+// until then none is ever open, and these answer for that state.
+#pragma once
+
+#include "Sources/Windows/windows.h"
+#include "Toolbox/Menus.h"
+
+// The catalog window the label preview belongs to (0 = none).
+extern WindowRef lpParent;
+// The label sheet layout in use, by name (at most 31 characters).
+extern tb::Str31 currentLabelSheetLayoutName;
+
+// Closes the label preview when it is open.
+void LPCloseWindow();
+// Closes the label editor, asking about an unsaved template; a Cancel clears gQuit.
+void LECloseWindow();
+// At start, after the sheet layout menu is filled: checks the preference's
+// default layout when the menu has it, else clears the default and takes the first item.
+void SetupDefaultLabelSheet(tb::MenuRef menu);

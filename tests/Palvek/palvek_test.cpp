@@ -1,0 +1,191 @@
+// The application under the virtual display, driven by posted events: the
+// start-up sequence, the required Apple events, the menu bar's commands and
+// quitting.
+#include "Sources/Palvek/palvek.h"
+
+#include <gtest/gtest.h>
+
+#include "Sources/Initialization/initialization.h"
+#include "Sources/Palvek/filing_prefs.h"
+#include "Sources/Palvek/filing.h"
+#include "Sources/Palvek/filing_prefs.h"
+#include "Sources/Palvek/menus.h"
+#include "Toolbox/Clock.h"
+#include "Toolbox/Menus.h"
+#include "Toolbox/Windows.h"
+#include "tests/support/AppHarness.h"
+#include "tests/support/CatalogBuilder.h"
+#include "tests/support/DocumentFiles.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace qvtest;
+
+class Application : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartApplicationForTests();
+        CloseAllWindowsForTests();
+    }
+    void TearDown() override { CloseAllWindowsForTests(); }
+
+    std::string WriteCatalog(const std::string& name) { return WriteTestCatalog(dir_ / name); }
+
+    TempDir dir_;
+};
+
+TEST_F(Application, StartsWithItsMenuBarAndNoWindow) {
+    EXPECT_EQ(gFirstWindow, nullptr);
+    EXPECT_EQ(splashWindow, nullptr);  // the splash preference was off
+    for (int16_t id : {kApplicationMenuID, kFileMenuID, kEditMenuID, kItemsMenuID, kSearchMenuID, kDisksMenuID,
+                       kViewMenuID, kLabelsMenuID})
+        EXPECT_TRUE(tb::IsMenuInBar(id)) << id;
+    // The application menu carries Preferences and Quit, so File and Edit lose their last two items.
+    EXPECT_EQ(tb::CountMenuItems(tb::GetMenuHandle(kFileMenuID)), 12);
+    EXPECT_EQ(tb::CountMenuItems(tb::GetMenuHandle(kEditMenuID)), 10);
+    EXPECT_EQ(tb::GetMenuItemHierarchicalID(tb::GetMenuHandle(kApplicationMenuID), 3), kPreferencesMenuID);
+    EXPECT_EQ(tb::GetItemMark(tb::GetMenuHandle(kViewMenuID), 3) != 0, gShowRuler != 0);
+    EXPECT_EQ(gStatusHeight, gRulerHeight + 16);
+    EXPECT_NE(hierarchyMenu, nullptr);
+    EXPECT_EQ(tb::CountMenuItems(hierarchyMenu), 1);
+}
+
+TEST(Splash, StaysAtLeastTwoSeconds) {
+    StartApplicationForTests();
+    const uint32_t saved = gPrefFlags;
+    gPrefFlags &= ~uint32_t(kPrefNoSplash);
+    const uint32_t start = tb::TickCount();
+    ShowSplashScreen();
+    ASSERT_NE(splashWindow, nullptr);
+    EXPECT_EQ(tb::FrontWindow(), splashWindow);
+    HideSplashScreen();
+    EXPECT_GE(tb::TickCount() - start, 119u);
+    EXPECT_EQ(splashWindow, nullptr);
+    gPrefFlags = saved;
+}
+
+TEST_F(Application, OpenApplicationMakesAnUntitledWindow) {
+    SendAppleEvent(tb::kAEOpenApplication);
+    RunLoopUntilIdle();
+    ASSERT_EQ(ListedWindows().size(), 1u);
+    WindowRef w = ListedWindows()[0];
+    EXPECT_EQ(tb::FrontWindow(), w);
+    EXPECT_EQ(theFrontWindow, w);
+    ASSERT_NE(Catalog(w), nullptr);
+    EXPECT_EQ(TitleOf(w), "Untitled Catalog");
+    EXPECT_EQ(MenuText(kViewMenuID, 9), "Untitled Catalog");
+    EXPECT_EQ(tb::GetItemCmd(tb::GetMenuHandle(kViewMenuID), 9), '1');
+    EXPECT_NE(tb::GetItemMark(tb::GetMenuHandle(kViewMenuID), 9), 0);  // the active window is checked
+    // Reopen with a catalog in front changes nothing; while a quit is pending nothing opens.
+    SendAppleEvent(tb::kAEReopenApplication);
+    RunLoopUntilIdle();
+    EXPECT_EQ(ListedWindows().size(), 1u);
+}
+
+TEST_F(Application, OpenEventOpensCatalogsAndBringsAnOpenOneForward) {
+    const std::string first = WriteCatalog("first.qvc"), second = WriteCatalog("second.qvc");
+    SendAppleEvent(tb::kAEOpenApplication);
+    RunLoopUntilIdle();
+    ASSERT_EQ(ListedWindows().size(), 1u);
+    // The untitled window has been drawn, so it stays beside the documents.
+    SendDocuments(tb::kAEOpenDocuments, {first, second, dir_ / "not-a-catalog.txt"});
+    RunLoopUntilIdle();
+    auto windows = ListedWindows();
+    ASSERT_EQ(windows.size(), 3u);
+    EXPECT_EQ(TitleOf(windows[1]), "first.qvc");
+    EXPECT_EQ(TitleOf(windows[2]), "second.qvc");
+    EXPECT_EQ(tb::FrontWindow(), windows[2]);
+    CatalogWindowInfo* c = Catalog(windows[1]);
+    EXPECT_EQ(uint32_t(c->volumeCount), 2u);
+    EXPECT_NE(c->documentRefNum, 0);  // bound to its document
+    EXPECT_TRUE(c->savedState);
+    // Opening an open document only brings its window forward.
+    SendDocuments(tb::kAEOpenDocuments, {first});
+    RunLoopUntilIdle();
+    EXPECT_EQ(ListedWindows().size(), 3u);
+    EXPECT_EQ(tb::FrontWindow(), windows[1]);
+}
+
+TEST_F(Application, OpenEventReplacesAnUntouchedUntitledWindow) {
+    const std::string doc = WriteCatalog("doc.qvc");
+    // The documents come in before the untitled window was ever laid out.
+    SendAppleEvent(tb::kAEOpenApplication);
+    SendDocuments(tb::kAEOpenDocuments, {doc});
+    MainEventLoopPass(0);  // open application: the window exists, not yet drawn
+    ASSERT_EQ(ListedWindows().size(), 1u);
+    Catalog(ListedWindows()[0])->pane1PageLines = 0;
+    MainEventLoopPass(0);
+    RunLoopUntilIdle();
+    ASSERT_EQ(ListedWindows().size(), 1u);
+    EXPECT_EQ(TitleOf(ListedWindows()[0]), "doc.qvc");
+}
+
+TEST_F(Application, OpenEventWithNothingToOpenMakesAnUntitledWindow) {
+    SendDocuments(tb::kAEOpenDocuments, {dir_ / "missing.qvc"});
+    RunLoopUntilIdle();
+    ASSERT_EQ(ListedWindows().size(), 1u);
+    EXPECT_EQ(TitleOf(ListedWindows()[0]), "Untitled Catalog");
+}
+
+TEST_F(Application, PrintEventClosesOnlyTheWindowsItOpened) {
+    const std::string open = WriteCatalog("open.qvc"), other = WriteCatalog("other.qvc");
+    SendDocuments(tb::kAEOpenDocuments, {open});
+    RunLoopUntilIdle();
+    ASSERT_EQ(ListedWindows().size(), 1u);
+    SendDocuments(tb::kAEPrintDocuments, {open, other});
+    RunLoopUntilIdle();
+    auto windows = ListedWindows();
+    ASSERT_EQ(windows.size(), 1u);  // the window the user had stays, the printed-only one went
+    EXPECT_EQ(TitleOf(windows[0]), "open.qvc");
+}
+
+TEST_F(Application, QuitWithThreeUnsavedCatalogsStopsAtACancel) {
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(OpenNewUntitledWindow());
+    for (WindowRef w : ListedWindows()) USetFileSavedState(Catalog(w), w, false);
+    const auto before = ListedWindows();  // the newest, the third, is in front
+    {
+        AlertScript answers(86, {3, 2});  // Don't Save, then Cancel
+        SendAppleEvent(tb::kAEQuitApplication);
+        RunLoopUntilIdle();
+        EXPECT_EQ(answers.shown(), (std::vector<int16_t>{86, 86}));
+    }
+    EXPECT_FALSE(gQuit);
+    EXPECT_FALSE(gQuitEvent);
+    // The front one closed; the one that cancelled and the one behind it stay.
+    EXPECT_EQ(ListedWindows(), (std::vector<WindowRef>{before[0], before[1]}));
+    EXPECT_FALSE(tb::IsValidWindowPtr(before[2]));
+    EXPECT_EQ(tb::FrontWindow(), before[1]);
+    // Quitting again with nothing unsaved ends the loop.
+    for (WindowRef w : ListedWindows()) USetFileSavedState(Catalog(w), w, true);
+    SendAppleEvent(tb::kAEQuitApplication);
+    RunLoopUntilIdle();
+    EXPECT_TRUE(gQuit);
+    EXPECT_TRUE(ListedWindows().empty());
+}
+
+TEST_F(Application, QuitItemOfTheApplicationMenuSendsTheQuitEvent) {
+    ASSERT_TRUE(OpenNewUntitledWindow());
+    EXPECT_TRUE(tb::ChooseMenuItem(kApplicationMenuID, 5, 0));
+    RunLoopUntilIdle();
+    EXPECT_TRUE(gQuit);
+}
+
+TEST_F(Application, MenuKeysReachTheirCommands) {
+    TypeKey('n', true);  // New, with no window open
+    RunLoopUntilIdle();
+    ASSERT_EQ(ListedWindows().size(), 1u);
+    TypeKey('n', true);
+    RunLoopUntilIdle();
+    ASSERT_EQ(ListedWindows().size(), 2u);
+    EXPECT_EQ(TitleOf(ListedWindows()[1]), "Untitled Catalog 2");
+    TypeKey('w', true);  // Close closes the front window (saved: no question)
+    RunLoopUntilIdle();
+    ASSERT_EQ(ListedWindows().size(), 1u);
+    EXPECT_EQ(TitleOf(ListedWindows()[0]), "Untitled Catalog");
+    TypeKey('j', true);  // no command: nothing happens
+    RunLoopUntilIdle();
+    EXPECT_EQ(ListedWindows().size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// Catalog windows under the virtual display: titles, placement and cascade,
+// the window list in the View menu, closing with the save question, and a
+// window showing a document's disks rendered to a PNG.
+#include "Sources/Windows/windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+
+#include "Sources/Drawing/display.h"
+#include "Sources/Palvek/filing.h"
+#include "Sources/Palvek/filing_prefs.h"
+#include "Sources/Palvek/menus.h"
+#include "Sources/Palvek/palvek.h"
+#include "Toolbox/Menus.h"
+#include "Toolbox/Windows.h"
+#include "tests/support/AppHarness.h"
+#include "tests/support/CatalogBuilder.h"
+#include "tests/support/DocumentFiles.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace qvtest;
+
+class CatalogWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartApplicationForTests();
+        CloseAllWindowsForTests();
+    }
+    void TearDown() override { CloseAllWindowsForTests(); }
+
+    WindowRef NewWindow() {
+        EXPECT_TRUE(OpenNewUntitledWindow());
+        return theFrontWindow;
+    }
+
+    std::string WriteCatalog(const std::string& name) { return WriteTestCatalog(dir_ / name); }
+
+    TempDir dir_;
+};
+
+TEST_F(CatalogWindows, TitlesNumberUntitledWindowsAndCutLongNames) {
+    WindowRef one = NewWindow(), two = NewWindow();
+    EXPECT_EQ(TitleOf(one), "Untitled Catalog");
+    EXPECT_EQ(TitleOf(two), "Untitled Catalog 2");
+    CloseAnyWindow(two);
+    EXPECT_EQ(TitleOf(NewWindow()), "Untitled Catalog 3");  // numbers only rise
+
+    const std::string forty(36, 'n');
+    const std::string path = WriteCatalog(forty + ".qvc");  // 40 characters
+    SendDocuments(tb::kAEOpenDocuments, {path});
+    RunLoopUntilIdle();
+    WindowRef doc = tb::FrontWindow();
+    EXPECT_EQ(TitleOf(doc), forty.substr(0, 31) + "…");
+    // The window list keeps the whole name.
+    EXPECT_EQ(MenuText(kViewMenuID, GetMenuItemForWindow(doc)), forty + ".qvc");
+
+    // A document opened read-only says so.
+    const std::string ro = WriteCatalog("Read Me.qvc");
+    OpenFileRef([&] { tb::FSRef r; tb::FSPathMakeRef(ro, r); return r; }(), true, true);
+    EXPECT_EQ(TitleOf(tb::FrontWindow()), "Read Me.qvc (Read-Only)");
+    EXPECT_EQ(Catalog(tb::FrontWindow())->documentRefNum, 0);
+}
+
+TEST_F(CatalogWindows, NewWindowsCascadeAndTakeTheLastClosedPlace) {
+    tb::Rect area;
+    tb::GetAvailableWindowPositioningBounds(area);
+    std::vector<WindowRef> w;
+    for (int i = 0; i < 6; ++i) w.push_back(NewWindow());
+    auto boundsOf = [](WindowRef window) { return Catalog(window)->windowBounds; };
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(boundsOf(w[k]).top, area.top + 20 * k + 23) << k;
+        EXPECT_EQ(boundsOf(w[k]).left, area.left + 2 * k) << k;
+    }
+    EXPECT_EQ(boundsOf(w[5]).top, boundsOf(w[0]).top);  // the sixth is placed like the first
+    EXPECT_EQ(boundsOf(w[5]).left, boundsOf(w[0]).left);
+    // Width: the default columns and the scroll bar, no more.
+    EXPECT_LE(boundsOf(w[0]).right - boundsOf(w[0]).left, gDefaultCHeaders[3].frame.right + 22);
+    CloseAnyWindow(w[5]);
+    CloseAnyWindow(w[2]);  // the third of five
+    WindowRef again = NewWindow();
+    EXPECT_EQ(boundsOf(again).top, boundsOf(w[4]).top);  // where the fifth is
+}
+
+TEST_F(CatalogWindows, TheViewMenuListsWindowsWithCommandKeys) {
+    std::vector<WindowRef> w;
+    for (int i = 0; i < 10; ++i) w.push_back(NewWindow());
+    tb::MenuRef view = tb::GetMenuHandle(kViewMenuID);
+    EXPECT_EQ(tb::CountMenuItems(view), kFirstWindowItem + 9);
+    EXPECT_EQ(tb::GetItemCmd(view, kFirstWindowItem + 8), '9');
+    EXPECT_EQ(tb::GetItemCmd(view, kFirstWindowItem + 9), 0);  // the tenth has none
+    EXPECT_EQ(GetMenuItemForWindow(w[3]), kFirstWindowItem + 3);
+    TypeKey('3', true);
+    RunLoopUntilIdle();
+    EXPECT_EQ(tb::FrontWindow(), w[2]);
+    EXPECT_NE(tb::GetItemMark(view, kFirstWindowItem + 2), 0);
+    EXPECT_EQ(tb::GetItemMark(view, kFirstWindowItem + 9), 0);
+    CloseAnyWindow(w[0]);
+    EXPECT_EQ(tb::CountMenuItems(view), kFirstWindowItem + 8);
+    EXPECT_EQ(GetMenuItemForWindow(w[3]), kFirstWindowItem + 2);
+    EXPECT_EQ(tb::GetItemCmd(view, kFirstWindowItem + 8), '9');  // the former tenth now has Ctrl+9
+}
+
+TEST_F(CatalogWindows, ClosingAsksAboutUnsavedChanges) {
+    struct Case {
+        int16_t answer;
+        bool closes;
+    };
+    // Save (which cannot write yet, so the window stays), Cancel, Don't Save.
+    for (const Case& c : {Case{1, false}, Case{2, false}, Case{3, true}}) {
+        WindowRef w = NewWindow();
+        USetFileSavedState(Catalog(w), w, false);
+        EXPECT_TRUE(tb::IsWindowModified(w));
+        AlertScript answers(86, {c.answer});
+        TypeKey('w', true);
+        RunLoopUntilIdle();
+        EXPECT_EQ(answers.shown(), std::vector<int16_t>{86});
+        EXPECT_EQ(!tb::IsValidWindowPtr(w), c.closes) << c.answer;
+        CloseAllWindowsForTests();
+    }
+    // A saved catalog closes without a question.
+    WindowRef w = NewWindow();
+    CloseAnyWindow(w);
+    EXPECT_FALSE(tb::IsValidWindowPtr(w));
+}
+
+TEST_F(CatalogWindows, AWindowShowingDisksIsDrawn) {
+    SendDocuments(tb::kAEOpenDocuments, {WriteCatalog("drawn.qvc")});
+    RunLoopUntilIdle();
+    WindowRef w = tb::FrontWindow();
+    ASSERT_NE(Catalog(w), nullptr);
+    EXPECT_GT(Catalog(w)->pane1PageLines, 0);  // laid out by its first drawing
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    ASSERT_TRUE(tb::RenderWindowContentToPNG(w, "catalog_window.png", &pixels, &width));  // kept in the build folder
+    tb::Rect port;
+    tb::GetWindowPortBounds(w, port);
+    ASSERT_EQ(width, port.right);
+    auto dark = [&](int x, int y) {
+        const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
+        return ((p >> 16) & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && (p & 0xFF) < 0x80;
+    };
+    auto inkIn = [&](int left, int top, int right, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if (dark(x, y)) return true;
+        return false;
+    };
+    const CatalogWindowInfo* c = Catalog(w);
+    EXPECT_TRUE(inkIn(20, c->listTop, 200, c->listTop + gLineHeight));                  // the first disk's name
+    EXPECT_TRUE(inkIn(20, c->listTop + gLineHeight, 200, c->listTop + 2 * gLineHeight)); // the second's
+    EXPECT_FALSE(inkIn(20, c->listTop + 3 * gLineHeight, 200, port.bottom - 20));       // nothing below
+    const uint32_t bar = pixels[size_t(port.bottom / 2) * size_t(width) + size_t(port.right - 8)];
+    EXPECT_NE(bar & 0xFFFFFF, 0xFFFFFFu);  // the scroll bar stands at the right
+}
+
+}  // namespace
