@@ -158,7 +158,7 @@ uint32_t searchBufferCount = 0;
 uint8_t dontUseSearchBuffer = 0;
 
 static void RefillSearchBuffer(CatalogWindowInfo* cInfo, const DataPtr& ref) {
-    if (!searchBuffer) searchBuffer = SWNewMemoryBuffer();
+    if (!searchBuffer) searchBuffer = NewMemoryBuffer();
     VolumeHandle volume = ref.volume;
     const uint32_t room = uint32_t(tb::GetHandleSize(searchBuffer) - 16) / kRecordSize * kRecordSize;
     const uint32_t rest = volume->areaLength + kRootOffset - ref.offset;
@@ -222,7 +222,7 @@ static bool GrowSearchResults() {
 
 void AddItemToSearchReport(CatalogWindowInfo*, const DataPtr& ref) {
     ReallocateBuffer();
-    if (tb::FreeMem() < minFreeRAM) SWTryToIncreaseFreeMemory();
+    if (tb::FreeMem() < minFreeRAM) TryToIncreaseFreeMemory();
     if (!searchResultHandle) {
         searchResultHandle = tb::NewHandleClear(64 * sizeof(ReportItem));
         searchResultCount = 0;

@@ -138,7 +138,7 @@ void AddAllSelections(CatalogWindowInfo* cInfo, tb::Window* window, bool redrawE
             record.flags &= uint16_t(~kFDFlagged);
             PutFileData(ref, record, cInfo->scratchRefNum);
             // The selection was cleared before: each hit is added to it.
-            SWAddSelection(cInfo, window, ref, record, line - cInfo->pane1TopLine, true, redrawEach);
+            AddASelection(cInfo, window, ref, record, line - cInfo->pane1TopLine, true, 0, redrawEach);
         }
         ++line;
     }
@@ -159,7 +159,7 @@ static void ScrollPanesTo(CatalogWindowInfo* cInfo, tb::Window* window, int32_t 
 static void ShowHit(CatalogWindowInfo* cInfo, tb::Window* window, const DataPtr& hit, const DataPtr& previous,
                     bool allDisks) {
     if (allDisks) GoUpToAllDisks(cInfo, window);
-    SWClearSelectionList(cInfo, window, true);
+    ClearSelectionList(cInfo, window, true);
     SWSetUpWindowTitle(cInfo, window);
     FileDirInfo record;
     ReadItem(cInfo, hit, record);
@@ -176,7 +176,7 @@ static void ShowHit(CatalogWindowInfo* cInfo, tb::Window* window, const DataPtr&
     SetUpList(cInfo, window, true, true);
     ScrollPanesTo(cInfo, window, line, !wasLine);
     ReadItem(cInfo, hit, record);
-    SWAddSelection(cInfo, window, hit, record, line - cInfo->pane1TopLine, false, true);
+    AddASelection(cInfo, window, hit, record, line - cInfo->pane1TopLine, false, 0, true);
 }
 
 // The search of find first and find again over all disks or the current folder.
@@ -241,7 +241,7 @@ static void SelectHits(CatalogWindowInfo* cInfo, tb::Window* window, const std::
         OpenParentHierarchy(cInfo, window, hit);
     }
     if (allDisks) GoUpToAllDisks(cInfo, window);
-    SWClearSelectionList(cInfo, window, selectionScope);
+    ClearSelectionList(cInfo, window, selectionScope);
     SWSetUpWindowTitle(cInfo, window);
     AddAllSelections(cInfo, window, selectionScope);
     // A hit that did not become a line keeps no tag for a later search to find.

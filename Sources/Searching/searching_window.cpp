@@ -29,74 +29,6 @@ static inline bool ShowsHidden(const CatalogWindowInfo* cInfo) { return (cInfo->
 // ---------------------------------------------------------------------------
 // Selection
 
-// The cached rows showing the item take its new flags.
-static void RefreshRows(CatalogWindowInfo* cInfo, const DataPtr& spec, uint16_t flags) {
-    for (OffscreenEntry* row = cInfo->pane1RowsHead; row; row = row->next)
-        if (DataEqual(row->spec, spec)) row->record.flags = flags;
-    for (OffscreenEntry* row = cInfo->pane2RowsHead; row; row = row->next)
-        if (DataEqual(row->spec, spec)) row->record.flags = flags;
-}
-
-static void CountOut(CatalogWindowInfo* cInfo, const DataPtr& spec, const FileDirInfo& record, int sign) {
-    const bool root = IsVolumeRootItem(record);
-    if (!root) cInfo->selectedItems += uint32_t(sign);
-    if (record.flags & kFDHidden) cInfo->selectedHidden += uint32_t(sign);
-    const uint64_t size = record.size;  // a packed field: copied, not bound
-    const uint64_t bytes = root ? size - std::min(size, spec.volume->freeBytes) : size;
-    cInfo->selectedBytes += sign > 0 ? bytes : uint64_t(0) - bytes;
-}
-
-static void Deselect(CatalogWindowInfo* cInfo, SelectionEntry* e) {
-    if (e->prev) e->prev->next = e->next;
-    else cInfo->selectionHead = e->next;
-    if (e->next) e->next->prev = e->prev;
-    else cInfo->selectionTail = e->prev;
-    FileDirInfo record;
-    ReadItem(cInfo, e->spec, record);
-    record.flags &= uint16_t(~kFDSelected);
-    WriteItem(cInfo, e->spec, record);
-    CountOut(cInfo, e->spec, record, -1);
-    RefreshRows(cInfo, e->spec, record.flags);
-    delete e;
-}
-
-static void RemoveSelection(CatalogWindowInfo* cInfo, const DataPtr& spec) {
-    for (SelectionEntry* e = cInfo->selectionHead; e;) {
-        SelectionEntry* next = e->next;
-        if (DataEqual(e->spec, spec)) Deselect(cInfo, e);
-        e = next;
-    }
-}
-
-SelectionEntry* SWAddSelection(CatalogWindowInfo* cInfo, tb::Window* window, const DataPtr& spec,
-                               const FileDirInfo& record, int32_t row, bool extend, bool redraw) {
-    ReallocateBuffer();
-    if (record.flags & kFDSelected) {
-        if (extend) RemoveSelection(cInfo, spec);
-        return nullptr;
-    }
-    auto* entry = new SelectionEntry();
-    entry->spec = spec;
-    entry->line = row + cInfo->pane1TopLine;
-    if (!extend) SWClearSelectionList(cInfo, window, redraw);
-    CountOut(cInfo, spec, record, +1);
-    InsertSelectionIntoList(cInfo, entry);
-    FileDirInfo stored;
-    ReadItem(cInfo, spec, stored);
-    stored.flags |= kFDSelected;
-    WriteItem(cInfo, spec, stored);
-    RefreshRows(cInfo, spec, stored.flags);
-    if (redraw) SWDrawWindow(cInfo, window);
-    return entry;
-}
-
-void SWClearSelectionList(CatalogWindowInfo* cInfo, tb::Window* window, bool redraw) {
-    while (cInfo->selectionHead) Deselect(cInfo, cInfo->selectionHead);
-    cInfo->selectedItems = cInfo->selectedHidden = 0;
-    cInfo->selectedBytes = 0;
-    if (redraw) SWDrawWindow(cInfo, window);
-}
-
 bool SWIsAncestorSelected(CatalogWindowInfo* cInfo, const DataPtr& spec) {
     if (spec.offset == kRootOffset) return false;
     FileDirInfo record;
@@ -160,7 +92,7 @@ void SWCloseHierarchy(CatalogWindowInfo* cInfo, tb::Window* window, const DataPt
         if ((childRecord.flags & kFDListed) && cInfo->lineCount > 0) cInfo->lineCount -= 1;
         childRecord.flags &= uint16_t(~kFDListed);
         WriteItem(cInfo, child, childRecord);
-        if (childRecord.flags & kFDSelected) RemoveSelection(cInfo, child);
+        if (childRecord.flags & kFDSelected) RemoveSelectionFromList(cInfo, window, child, false, false);
         if (IsOpenContainer(childRecord)) SWCloseHierarchy(cInfo, window, child);
     });
 }
@@ -216,7 +148,7 @@ static void RecountLines(CatalogWindowInfo* cInfo) {
 void SWGoUpInHierarchy(CatalogWindowInfo* cInfo, tb::Window* window) {
     HierarchyLevel* level = cInfo->levelStack;
     if (!level) return;
-    SWClearSelectionList(cInfo, window, false);
+    ClearSelectionList(cInfo, window, false);
     SetEntriesToInvisible(cInfo, level->spec);
     cInfo->levelStack = level->outer;
     SortEntireList(cInfo);
@@ -225,7 +157,7 @@ void SWGoUpInHierarchy(CatalogWindowInfo* cInfo, tb::Window* window) {
     if (cInfo->volumeRemoved) cInfo->recountSelection = 1;
     FileDirInfo record;
     ReadItem(cInfo, level->spec, record);
-    SWAddSelection(cInfo, window, level->spec, record, level->line - cInfo->pane1TopLine, false, false);
+    AddASelection(cInfo, window, level->spec, record, level->line - cInfo->pane1TopLine, false, 0, false);
     delete level;
 }
 
@@ -274,16 +206,6 @@ static uint32_t sBeeps = 0;
 
 void SWDoBeep() { ++sBeeps; }
 uint32_t SWBeepCount() { return sBeeps; }
-
-tb::Handle SWNewMemoryBuffer() {
-    for (size_t size = 1024000; size >= 10240; size -= 10240)
-        if (tb::Handle h = tb::NewHandleClear(size)) return h;
-    DeathAlert(2);
-}
-
-// Spilling volumes to gain memory comes with the memory manager; until then
-// there is nothing to move.
-void SWTryToIncreaseFreeMemory() {}
 
 static tb::Str255 sAuxText;
 

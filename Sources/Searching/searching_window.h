@@ -1,7 +1,7 @@
 // What the search modes ask of the catalog window and of the application
-// core: selecting, listing and closing folders, leaving levels, scrolling a
-// line into view, showing hidden items, the title, the beep, the work buffer
-// and the progress window's third line. Each function stands for the
+// core beyond the selection list and the memory manager: listing and closing
+// folders, leaving levels, scrolling a line into view, showing hidden items,
+// the title, the beep and the progress window's third line. Each function stands for the
 // operation named beside it until that operation is on hand; the searches
 // call only these.
 #pragma once
@@ -17,12 +17,6 @@ namespace tb {
 struct Window;
 }
 
-// AddASelection: selects the item at pane-relative row `row` of pane 1; with
-// `extend` the selection is kept (and an item already selected is deselected).
-SelectionEntry* SWAddSelection(CatalogWindowInfo* cInfo, tb::Window* window, const DataPtr& spec,
-                               const FileDirInfo& record, int32_t row, bool extend, bool redraw);
-// ClearSelectionList.
-void SWClearSelectionList(CatalogWindowInfo* cInfo, tb::Window* window, bool redraw);
 // SIsAncestorSelected: whether a container above the item, up to its disk, is selected.
 bool SWIsAncestorSelected(CatalogWindowInfo* cInfo, const DataPtr& spec);
 // OpenHierarchy: the children of an open container become lines (the caller
@@ -48,11 +42,6 @@ void SWDrawSelectionSize(CatalogWindowInfo* cInfo, tb::Window* window);
 // DoBeep. The number of beeps so far lets tests hear them.
 void SWDoBeep();
 uint32_t SWBeepCount();
-// NewMemoryBuffer: a work block of 1,024,000 bytes, or smaller by 10,240
-// bytes at a time; fatal alert 2 when none can be had.
-tb::Handle SWNewMemoryBuffer();
-// TryToIncreaseFreeMemory.
-void SWTryToIncreaseFreeMemory();
 // SetStatusWindowAuxText, and the text last set (for tests).
 void SWSetStatusWindowAuxText(const unsigned char* text);
 const unsigned char* SWStatusWindowAuxText();

@@ -33,7 +33,7 @@ class SearchModes : public ::testing::Test {
 protected:
     void SetUp() override { info()->windowBounds = {0, 0, 300, 600}; }
     void TearDown() override {
-        SWClearSelectionList(info(), nullptr, false);
+        ClearSelectionList(info(), nullptr, false);
         while (HierarchyLevel* level = info()->levelStack) {
             info()->levelStack = level->outer;
             delete level;
@@ -199,7 +199,7 @@ TEST_F(SearchModes, SelectionScopes) {
     // Select the folder F (open the disk first so that F is a line).
     OpenParentHierarchy(info(), nullptr, Item(1, "F"));
     SetUpList(info(), nullptr, true, true);
-    SWAddSelection(info(), nullptr, Item(1, "F"), ReadRecord(info(), Item(1, "F")), 1, false, false);
+    AddASelection(info(), nullptr, Item(1, "F"), ReadRecord(info(), Item(1, "F")), 1, false, 0, false);
     ASSERT_TRUE(DoFindAllWithinSelections(info(), nullptr, filter, false, false));
     EXPECT_EQ(Selected(), (std::vector<std::string>{"hit in G", "hit in F"}));  // G sorts before "hit in F"
     ExpectConsistentWindow();

@@ -16,7 +16,7 @@
 #include "tests/support/CatalogBuilder.h"
 #include "tests/support/FilterBuilder.h"
 #include "tests/support/ListLines.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/ScratchFolder.h"
 
 using namespace qvtest;
 
@@ -235,31 +235,12 @@ TEST_F(SearchWalk, WithinSelectionFindsAnInnerSelectedItemOnce) {
     EXPECT_EQ(Name(first->spec), "hit b2");
 }
 
-// Moves every volume's item area into one scratch file, as the memory
-// manager does when memory runs short: only the roots stay in memory.
-void SpillVolumes(CatalogWindowInfo* cInfo, const std::string& path) {
-    tb::FSRef folder, file;
-    ASSERT_EQ(tb::FSPathMakeRef(path.substr(0, path.rfind('/')), folder), tb::noErr);
-    ASSERT_EQ(tb::FSCreateFile(folder, path.substr(path.rfind('/') + 1), file), tb::noErr);
-    ASSERT_EQ(tb::FSOpenFork(file, tb::fsRdWrPerm, cInfo->scratchRefNum), tb::noErr);
-    uint64_t pos = 0;
-    for (VolumeHandle v = cInfo->volumeListHead; v; v = v->nextVolume) {
-        const size_t length = tb::GetHandleSize(v->items);
-        ASSERT_EQ(tb::FSWriteFork(cInfo->scratchRefNum, pos, v->items->bytes, length), tb::noErr);
-        v->scratchPos = int32_t(pos);
-        v->areaLength = uint32_t(length);
-        v->volumeState |= kVolItemsSpilled;
-        tb::SetHandleSize(v->items, kRecordSize);
-        pos += length;
-    }
-}
-
 TEST_F(SearchWalk, SpilledVolumesGiveTheSameHits) {
     Filter filter(Criterion(kCritName, kTextContains, "HIT"));
     ResolveFilter(filter);
     const std::vector<std::string> inMemory = AllHits(filter);
-    TempDir dir;
-    SpillVolumes(info(), dir / "scratch");
+    ScratchFolderGuard scratch;
+    for (VolumeHandle v : disks_) ASSERT_TRUE(MoveVolumeToScratch(info(), v));
     EXPECT_EQ(AllHits(filter), inMemory);
     EXPECT_NE(searchBufferCount, 0u);
     // A refill near the end of a volume holds only the rest of its area.
@@ -274,9 +255,7 @@ TEST_F(SearchWalk, SpilledVolumesGiveTheSameHits) {
     ClearSearchBuffer();
     EXPECT_EQ(searchBuffer, nullptr);
     EXPECT_EQ(searchBufferCount, 0u);
-    tb::FSCloseFork(info()->scratchRefNum);
-    info()->scratchRefNum = 0;
-    for (VolumeHandle v : disks_) v->volumeState &= uint16_t(~kVolItemsSpilled);
+    for (VolumeHandle v : disks_) MoveVolumeToMemory(info(), v);
 }
 
 TEST_F(SearchWalk, HitsAreCountedAtThePoll) {
