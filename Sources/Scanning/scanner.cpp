@@ -8,7 +8,6 @@
 
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/DiskTypes/diskTypes.h"
-#include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Scanning/archiveScanner.h"
@@ -552,7 +551,7 @@ static uint32_t ScanSubfolder(CatalogWindowInfo* winInfo, WindowRef window, tb::
     uint32_t subChildren = 0;
     uint64_t subSize = 0;
     uint32_t below = 0;
-    if (depth >= kMaxFolderDepth) {
+    if (depth >= kDeepestFolderLevel) {
         NoteFolderTooDeep(entry.name);
     } else {
         CustomList customList = found ? UpdBuildCustomList(winInfo, oldItem, oldRecord) : nullptr;

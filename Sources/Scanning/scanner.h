@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Sources/Palvek/dataMem.h"
+#include "Sources/Palvek/filing.h"
 #include "Sources/Windows/windows.h"
 #include "Toolbox/Files.h"
 #include "Toolbox/MacTypes.h"
@@ -29,6 +30,10 @@ extern int16_t scanningError;        // the error that stopped the scan, 0 none
 // holds: it is catalogued without its contents. Empty when none; cleared as
 // the walk of a volume's root folder begins.
 extern Str255 gTooDeepFolder;
+// A catalog document stores folders down to one level above its deepest
+// items, so a folder at this depth is the deepest one it can save: the walk
+// catalogues such a folder without what is inside it.
+constexpr uint16_t kDeepestFolderLevel = kMaxFolderDepth - 1;
 
 // Write-behind buffers for a volume whose item or extension area lives in the
 // scratch files: runs of records [sbStartOff, sbEndOff) and the extension

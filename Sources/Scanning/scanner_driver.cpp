@@ -9,7 +9,6 @@
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/ItemManipulation/finderEvents.h"
 #include "Sources/Palvek/dataMem_undo.h"
-#include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Reports/labelList.h"
@@ -76,7 +75,7 @@ void ShowScanError(OSErr err) {
 // hold what is inside it, so it was catalogued empty.
 void ReportFolderTooDeep() {
     Str255 depth;
-    UNumToString(kMaxFolderDepth, depth);
+    UNumToString(kDeepestFolderLevel, depth);
     DStandardAlert(kAlertNote, kAlertFolderTooDeep, gTooDeepFolder, depth, nullptr, nullptr, kAlertDefault1, nullptr);
 }
 

@@ -29,6 +29,7 @@
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/CatalogBuilder.h"
 #include "tests/support/CatalogDisks.h"
+#include "tests/support/DocumentFiles.h"
 #include "tests/support/ListedVolumes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TreeBuilder.h"
@@ -432,7 +433,7 @@ TEST_F(ScanDriveTest, ARescanOfARealDiskSeesAChangeDeepInside) {
 // A folder at the deepest level a catalog holds is catalogued empty, and the
 // user is told once, naming the first such folder, after the scan.
 TEST_F(ScanDriveTest, FoldersTooDeepForACatalogAreNamedOnceAfterTheScan) {
-    const std::vector<std::string> chain(kMaxFolderDepth - 2, "d");
+    const std::vector<std::string> chain(kDeepestFolderLevel - 2, "d");
     for (const char* bounded : {"second", "first"}) {
         std::vector<std::string> path = chain;
         path.insert(path.end(), {bounded, "beyond"});
@@ -443,7 +444,17 @@ TEST_F(ScanDriveTest, FoldersTooDeepForACatalogAreNamedOnceAfterTheScan) {
     EXPECT_EQ(params, std::vector<std::string>{"first"});
     auto listed = Listed(catalog.info());
     ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(+Root(listed[0]).descendantCount, 4u + uint32_t(kMaxFolderDepth - 2) + 2u);
+    EXPECT_EQ(+Root(listed[0]).descendantCount, 4u + uint32_t(kDeepestFolderLevel - 2) + 2u);
+    // What the walk kept is what a document holds: it saves and opens whole.
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(qvtest::WriteDocument(catalog.info(), dir / "Deep.qvc", false, &bytes), tb::noErr);
+    CatalogWindowInfo* back = nullptr;
+    ASSERT_EQ(qvtest::ReadDocument(dir / "Deep read.qvc", bytes, back), tb::noErr);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(+(back->volumeCount), 1u);
+    EXPECT_EQ(+Root(back->volumeListHead).descendantCount, +Root(listed[0]).descendantCount);
+    DisposeCatalogWindowRecord(back);
+    EXPECT_EQ(asked, std::vector<int16_t>{71});
 }
 
 TEST_F(ScanDriveTest, AVolumeThatCannotBeReadReturnsItsErrorAndShowsNothing) {

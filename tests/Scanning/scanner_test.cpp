@@ -18,7 +18,6 @@
 
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/DiskTypes/diskTypes.h"
-#include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Scanning/updater_customList.h"
@@ -808,7 +807,7 @@ TEST_F(ScannerWalk, FoldersPastThePathLimitAreWalkedWhole) {
 // is catalogued without its contents and named, the first one only, for the
 // driver to tell the user.
 TEST_F(ScannerWalk, AFolderAtTheDeepestLevelIsCataloguedEmptyAndNamed) {
-    std::vector<std::string> chain(kMaxFolderDepth - 1, "d");
+    std::vector<std::string> chain(kDeepestFolderLevel - 1, "d");
     for (const char* bounded : {"at the bound", "another"}) {
         std::vector<std::string> path = chain;
         path.insert(path.end(), {bounded, "beyond"});
@@ -818,17 +817,17 @@ TEST_F(ScannerWalk, AFolderAtTheDeepestLevelIsCataloguedEmptyAndNamed) {
     ScanOutcome out = ScanOk();
     ASSERT_NE(out.volume, nullptr);
     uint32_t offset = kRootOffset;
-    for (int level = 1; level < kMaxFolderDepth; ++level) offset = RecordAt(out.volume, offset).firstChild;
+    for (int level = 1; level < kDeepestFolderLevel; ++level) offset = RecordAt(out.volume, offset).firstChild;
     ASSERT_NE(offset, 0u);
     EXPECT_EQ(ChildNames(out.volume, offset), (std::vector<std::string>{"another", "at the bound"}));
     for (uint32_t c = RecordAt(out.volume, offset).firstChild; c != 0; c = RecordAt(out.volume, c).nextSibling) {
         FileDirInfo bounded = RecordAt(out.volume, c);
-        EXPECT_EQ(bounded.depth, kMaxFolderDepth);
+        EXPECT_EQ(bounded.depth, kDeepestFolderLevel);
         EXPECT_EQ(+bounded.childCount, 0u);
         EXPECT_EQ(+bounded.firstChild, 0u);
     }
     EXPECT_EQ(PStr(gTooDeepFolder), "another");
-    EXPECT_EQ(+RecordAt(out.volume, kRootOffset).descendantCount, uint32_t(kMaxFolderDepth) + 1);
+    EXPECT_EQ(+RecordAt(out.volume, kRootOffset).descendantCount, uint32_t(kDeepestFolderLevel) + 1);
     CheckLayout(out.volume);
 
     // The next scan starts with nothing to tell.
