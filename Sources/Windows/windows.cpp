@@ -25,6 +25,7 @@
 #include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Palvek/menus.h"
 #include "Sources/Palvek/palvek.h"
+#include "Sources/Palvek/qvnavigation.h"
 #include "Toolbox/Controls.h"
 #include "Toolbox/Menus.h"
 #include "Toolbox/Text.h"
@@ -550,14 +551,6 @@ void WHandleDeactivatedWindow(WindowRef window) { DoActivateWindow(window, false
 
 // ---- Closing ----
 
-void QVNAskSaveChanges(const unsigned char* fileName, int16_t mode, int16_t& answer) {
-    tb::Str255 question, text;
-    UGetLocalizedPString(mode == 2 ? "save string quit str" : "save string close str", question);
-    UReplaceParamText(question, fileName, nullptr, nullptr, nullptr, text);
-    answer = 2;
-    DStandardAlert(kAlertCaution, 86, text, nullptr, nullptr, nullptr, kAlertDefault1Cancel2, &answer);
-}
-
 // Asks about unsaved changes: 3 when the window may close (saved, Don't Save,
 // or a save that worked), 2 when it stays (Cancel, or a failed save).
 static int16_t AskAboutChanges(CatalogWindowInfo* record, WindowRef window, int16_t mode) {
@@ -565,7 +558,7 @@ static int16_t AskAboutChanges(CatalogWindowInfo* record, WindowRef window, int1
     tb::Str255 name;
     if (GetWindowFileName(HeaderOf(record), name) != tb::noErr) name[0] = 0;
     int16_t answer = 2;
-    QVNAskSaveChanges(name, mode, answer);
+    QVNAskSaveChanges(name, mode, answer);  // 1 Save, 2 Cancel, 3 Don't Save
     if (answer == 1) answer = DoSave(record, window) ? 3 : 2;
     return answer == 3 ? 3 : 2;
 }

@@ -259,8 +259,6 @@ void DoActivateWindow(WindowRef window, bool activate);
 void WHandleActiviatedWindow(WindowRef window);
 void WHandleDeactivatedWindow(WindowRef window);
 
-// The save question: 1 Save, 2 Cancel, 3 Don't Save; `mode` 1 closing, 2 quitting.
-void QVNAskSaveChanges(const unsigned char* fileName, int16_t mode, int16_t& answer);
 void CloseAnyWindow(WindowRef window);
 void DoCloseWindow(WindowRef window);
 void DisposeLinkedSearchWindow(WindowRef catalogWindow);
