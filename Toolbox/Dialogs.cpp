@@ -424,6 +424,27 @@ void DialogTypeKey(DialogRef d) {
     windowClass->key_press_event(d->window, &d->lastKey->key);
 }
 
+bool GetDialogMouse(DialogRef d, Point& where) {
+    if (!d || !d->fixed) return false;
+    GdkWindow* window = gtk_widget_get_window(d->fixed);
+    if (!window) return false;
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    gint x = 0, y = 0;
+    gdk_window_get_device_position(window, pointer, &x, &y, nullptr);
+    GtkAllocation a;
+    gtk_widget_get_allocation(d->fixed, &a);
+    if (!gtk_widget_get_has_window(d->fixed)) {
+        x -= a.x;
+        y -= a.y;
+    }
+    where = Point{int16_t(y), int16_t(x)};
+    return x >= 0 && y >= 0 && x < a.width && y < a.height;
+}
+
+void SysBeep() {
+    if (HaveDisplay()) gdk_display_beep(gdk_display_get_default());
+}
+
 bool DialogServeEvents(uint32_t ticks) {
     if (!HaveDisplay()) return false;
     if (g_main_context_iteration(nullptr, FALSE)) return true;

@@ -90,6 +90,11 @@ bool DialogNextKey(DialogRef dialog, DialogKey& key);
 // Hands the last key DialogNextKey answered to the focused field.
 void DialogTypeKey(DialogRef dialog);
 
+// Where the pointer is, in the dialog's coordinates; false when it is not over the dialog.
+bool GetDialogMouse(DialogRef dialog, Point& where);
+// The desktop's alert sound.
+void SysBeep();
+
 // Runs pending work of the main loop once, waiting at most `ticks` for some;
 // true when something was served.
 bool DialogServeEvents(uint32_t ticks);

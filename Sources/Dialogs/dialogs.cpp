@@ -10,8 +10,18 @@
 #include <vector>
 
 #include "Sources/DragAndDrop/dragAndDrop.h"
+#include "Sources/Palvek/dataMem.h"
+#include "Sources/Palvek/palvek.h"
+#include "Sources/Palvek/qvnavigation.h"
+#include "Sources/Palvek/dataMem_undo.h"
+#include "Sources/Scanning/scanner_driver.h"
+#include "Sources/Scanning/updater.h"
+#include "Sources/Searching/searching.h"
+#include "Toolbox/Navigation.h"
 #include "Sources/Palvek/utilities.h"
 #include "Toolbox/Alerts.h"
+#include "Toolbox/Menus.h"
+#include "Toolbox/Windows.h"
 #include "Toolbox/Text.h"
 
 tb::Str255 dAlertDLOGKeys = {0};
@@ -21,6 +31,15 @@ DialogRef dDLOGKeysDialog = nullptr;
 tb::Str255 dDLOGKeysKeys = {0};
 tb::Str255 undoString = {0};
 uint16_t undoStringField = 0;
+
+namespace {
+
+// Nested loops take every event but the high-level ones, which wait for the main loop.
+constexpr uint16_t kNestedLoopMask = 0xFBFF;
+constexpr uint32_t kModalSleepTicks = 5;
+constexpr uint32_t kFlashTicks = 7;
+
+}  // namespace
 
 namespace {
 
@@ -138,14 +157,27 @@ int16_t DCheckForDLOGKey(DialogRef dialog, const unsigned char* keys, uint32_t c
     return -1;
 }
 
-void DisableAllMenus() {
-    undoString[0] = 0;
-    // Menu seam: menus 400 to 407 are disabled as wholes once the menu bar exists.
+namespace {
+
+// The menus of the bar, as wholes.
+void SetAllMenusEnabled(bool enabled) {
+    for (tb::MenuID id = 400; id <= 407; ++id) {
+        tb::MenuRef menu = tb::GetMenuHandle(id);
+        if (!menu) continue;
+        if (enabled) tb::EnableMenuItem(menu, 0);
+        else tb::DisableMenuItem(menu, 0);
+    }
+    tb::DrawMenuBar();
 }
 
-void EnableAllMenus() {
-    // Menu seam: menus 400 to 407 are enabled as wholes once the menu bar exists.
+}  // namespace
+
+void DisableAllMenus() {
+    undoString[0] = 0;
+    SetAllMenusEnabled(false);
 }
+
+void EnableAllMenus() { SetAllMenusEnabled(true); }
 
 void DBeginModalBracket(bool disableMenus) {
     if (disableMenus) DisableAllMenus();
@@ -159,7 +191,231 @@ void DEndModalBracket(bool enableMenus) {
     if (enableMenus) EnableAllMenus();
 }
 
-void DServeNestedEvents(uint32_t sleepTicks) { tb::DialogServeEvents(sleepTicks); }
+void DHandleOSEvt(const tb::EventRecord& event) {
+    if ((event.message >> 24) != tb::suspendResumeMessage) return;
+    bool resume = (event.message & tb::resumeFlag) != 0;
+    gInBackground = resume ? 0 : 1;
+    gJustBecameActive = resume;
+    DSetCursor(kCursorArrow);
+}
+
+void DServeNestedEvents(uint32_t sleepTicks) {
+    tb::EventRecord event;
+    if (!tb::WaitNextEvent(kNestedLoopMask, event, sleepTicks)) return;
+    switch (event.what) {
+        case tb::updateEvt: HandleUpdate(event); break;
+        case tb::osEvt: DHandleOSEvt(event); break;
+        default: break;  // input to other windows waits until the operation is over
+    }
+}
+
+// ---- The modal loop ----
+
+namespace {
+
+// What the edit field held after the last event the loop handled.
+DialogRef sKnownDialog = nullptr;
+int16_t sKnownItem = 0;
+std::string sKnownText;
+
+std::string FieldText(DialogRef dialog, int16_t item) { return tb::GetDialogItemText(dialog, item); }
+
+tb::Str255& UTF8ToUndo(const std::string& text, tb::Str255& out) {
+    tb::UTF8ToPStr(text, out, sizeof out);
+    return out;
+}
+
+int16_t Flash(DialogRef dialog, int16_t item) {
+    tb::FlashDialogItem(dialog, item, kFlashTicks);
+    return item;
+}
+
+// After the field changed: a change of more than one character (a paste or
+// a cut) can be undone; the text never stays longer than maxChars.
+void AfterFieldChange(DialogRef dialog, int16_t editItem, int16_t maxChars) {
+    std::string after = FieldText(dialog, editItem);
+    tb::Str255 before, now;
+    UTF8ToUndo(sKnownText, before);
+    UTF8ToUndo(after, now);
+    if (now[0] - before[0] > 1 || before[0] - now[0] > 1) {
+        tb::PStrCopy(undoString, before, sizeof undoString);
+        undoStringField = uint16_t(editItem);
+    }
+    if (maxChars > 0 && now[0] >= maxChars) {
+        now[0] = uint8_t(maxChars);
+        after = tb::PStrToUTF8(now);
+        tb::SetDialogItemText(dialog, editItem, after);
+        tb::SelectDialogItemText(dialog, editItem, maxChars, maxChars);
+    }
+    sKnownText = after;
+}
+
+// Ctrl with a letter in a dialog with an edit field.
+int16_t EditCommandKey(DialogRef dialog, int16_t editItem, const unsigned char* keys, uint32_t c) {
+    switch (c >= 'a' && c <= 'z' ? c - 32 : c) {
+        case 'V':
+            UTF8ToUndo(FieldText(dialog, editItem), undoString);
+            undoStringField = uint16_t(editItem);
+            tb::DialogPaste(dialog);
+            return 0;
+        case 'C': tb::DialogCopy(dialog); return 0;
+        case 'X': tb::DialogCut(dialog); return 0;
+        case 'Z': {
+            if (undoString[0] == 0) return 0;
+            std::string current = FieldText(dialog, editItem);
+            std::string restored = tb::PStrToUTF8(undoString);
+            UTF8ToUndo(current, undoString);
+            tb::SetDialogItemText(dialog, editItem, restored);
+            tb::SelectDialogItemText(dialog, editItem, 0, -1);
+            sKnownText = restored;
+            return 0;
+        }
+        default: {
+            int16_t item = DCheckForDLOGKey(dialog, keys, c);
+            return item > 0 ? Flash(dialog, item) : 0;
+        }
+    }
+}
+
+// A key pressed in the dialog; -1 when it goes on to the field as typing.
+int16_t DialogKeyDown(DialogRef dialog, const tb::DialogKey& key, bool returnIsDefault, bool hasEditText,
+                      int16_t editItem, const unsigned char* keys) {
+    if (key.command) {
+        if (hasEditText) return EditCommandKey(dialog, editItem, keys, key.character);
+        int16_t item = DCheckForDLOGKey(dialog, keys, key.character);
+        return item > 0 ? Flash(dialog, item) : 0;
+    }
+    if (key.enterKey) return Flash(dialog, 1);
+    if (key.returnKey) {
+        if (returnIsDefault) return Flash(dialog, 1);
+        return hasEditText ? -1 : 0;
+    }
+    if (key.escapeKey) return Flash(dialog, 2);
+    return hasEditText ? -1 : 0;
+}
+
+// The next item hit of the dialog; the edit field's rules apply to its changes.
+int16_t NextHit(DialogRef dialog, bool hasEditText, int16_t editItem, int16_t maxChars) {
+    int16_t item = tb::DialogNextHit(dialog);
+    if (item && hasEditText && item == editItem) AfterFieldChange(dialog, editItem, maxChars);
+    return item;
+}
+
+}  // namespace
+
+int16_t HandleMModal(WindowInfoHeader*, tb::WindowRef, DialogRef dialog, tb::EventRecord& event, bool returnIsDefault,
+                     bool hasEditText, int16_t editItem, int16_t maxChars, const unsigned char* keys) {
+    if (gQuitEvent) return 2;
+    if (hasEditText) {
+        if (undoStringField != uint16_t(editItem)) undoString[0] = 0;
+        if (sKnownDialog != dialog || sKnownItem != editItem) {
+            sKnownDialog = dialog;
+            sKnownItem = editItem;
+            sKnownText = FieldText(dialog, editItem);
+        }
+    }
+    for (;;) {
+        // The dialog's own input first: its keys, then its item hits.
+        tb::DialogKey key;
+        if (tb::DialogNextKey(dialog, key)) {
+            int16_t item = DialogKeyDown(dialog, key, returnIsDefault, hasEditText, editItem, keys);
+            if (item >= 0) return item;
+            tb::DialogTypeKey(dialog);
+            return NextHit(dialog, hasEditText, editItem, maxChars);
+        }
+        if (int16_t item = NextHit(dialog, hasEditText, editItem, maxChars)) return item;
+        if (hasEditText) {
+            bool overField = false;
+            tb::Rect r = tb::GetDialogItemRect(dialog, editItem);
+            tb::Point where;
+            if (tb::GetDialogMouse(dialog, where))
+                overField = where.v >= r.top && where.v < r.bottom && where.h >= r.left && where.h < r.right;
+            DSetCursor(overField ? kCursorIBeam : kCursorArrow);
+        }
+        ReallocateBuffer();
+        if (!tb::WaitNextEvent(kNestedLoopMask, event, kModalSleepTicks)) {
+            if (tb::DialogHasPendingHit(dialog)) continue;
+            return 0;
+        }
+        switch (event.what) {
+            case tb::mouseDown: {
+                tb::WindowRef clicked = nullptr;
+                if (tb::FindWindow(event, &clicked) != tb::inMenuBar && clicked) tb::SysBeep();
+                return 0;
+            }
+            case tb::updateEvt: HandleUpdate(event); continue;
+            case tb::osEvt: DHandleOSEvt(event); return 0;
+            default: continue;
+        }
+    }
+}
+
+// ---- The choose-volume dialog ----
+
+namespace {
+
+struct VolumeDialogTexts {
+    const char* title;
+    const char* message;
+    const char* button;
+};
+
+constexpr VolumeDialogTexts kVolumeDialogTexts[3] = {
+    {"dialog box string scan online volume title", "dialog box string scan volume prompt",
+     "dialog box string scan online volume button"},
+    {"dialog box string strip ID title", "dialog box string string ID prompt", "dialog box string strip ID button"},
+    {"dialog box string show volume title", "dialog box string show volume prompt",
+     "dialog box string show volume button"},
+};
+
+std::string LocalizedUTF8(const char* key) {
+    tb::Str255 text;
+    UGetLocalizedPString(key, text);
+    return TextOf(text);
+}
+
+}  // namespace
+
+tb::OSErr DoScanOnlineVolumeDialog(CatalogWindowInfo* record, tb::WindowRef window, bool stripID, bool show) {
+    const VolumeDialogTexts& texts = kVolumeDialogTexts[show ? 2 : stripID ? 1 : 0];
+    tb::NavDialogOptions options;
+    options.windowTitle = LocalizedUTF8(texts.title);
+    options.message = LocalizedUTF8(texts.message);
+    options.actionButtonLabel = LocalizedUTF8(texts.button);
+    options.cancelButtonLabel = LocalizedUTF8("navigation services string cancel button");
+    options.allowMultipleFiles = true;
+    tb::NavReplyRecord reply;
+    tb::OSErr err;
+    DBeginModalBracket(true);
+    err = tb::NavChooseVolumes(options, QVNShowVolumesOnlyFilterProc, nullptr, reply);
+    DEndModalBracket(true);
+    if (err != tb::noErr || !reply.validRecord) return tb::noErr;
+
+    ClearUndoStack();
+    ParmHandle parameters = nullptr;
+    for (const tb::FSRef& root : reply.selection) {
+        tb::FSVolumeRefNum volume;
+        if (tb::FSGetVolumeForPath(root.path, volume) != tb::noErr) break;
+        if (show) {
+            AddDiskToParmList(record, volume, parameters);
+        } else if (stripID) {
+            KillIDFile(volume);
+        } else {
+            ScanDrive(record, window, volume, true, false);
+            record->rebuildPane1 = record->rebuildPane2 = record->recountSelection = 1;
+            record->needsSetUpList = 1;
+            CMarkWindowContentAsDirty(record);
+            CDrawWindow(window);
+        }
+    }
+    if (show) LocateAVolume(record, window, parameters);
+    // Scan progress seam: the scan progress window closes here after the last volume once scans show one.
+    return tb::noErr;
+}
+
+tb::OSErr GetFileSaveName(const unsigned char* defaultName, CatalogSaveReply& reply, bool& oldFormat) {
+    return QVNDoSaveCatalog(defaultName, reply, oldFormat);
+}
 
 void DSetCursor(DCursorKind kind) {
     static const tb::CursorKind kKinds[] = {tb::kArrowCursor, tb::kIBeamCursor, tb::kWatchCursor,

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Toolbox/Dialogs.h"
+#include "Toolbox/Events.h"
 #include "Toolbox/MacTypes.h"
 
 enum AlertType : int16_t { kAlertStop = 0, kAlertNote = 1, kAlertCaution = 2 };
@@ -90,3 +91,26 @@ void DServeNestedEvents(uint32_t sleepTicks);
 // The cursors the toolkit and long operations show.
 enum DCursorKind { kCursorArrow, kCursorIBeam, kCursorWatch, kCursorSpinning };
 void DSetCursor(DCursorKind kind);
+
+// The modal loop: waits for and handles events until one chooses an item.
+// Answers the item, 0 when an event was handled without a choice (call
+// again), 2 at once while a quit is pending. With an edit field, Ctrl-V, C
+// and X work on the clipboard, Ctrl-Z swaps the field with the undo text,
+// and the text never grows past maxChars.
+struct WindowInfoHeader;
+int16_t HandleMModal(WindowInfoHeader* record, tb::WindowRef window, DialogRef dialog, tb::EventRecord& event,
+                     bool returnIsDefault, bool hasEditText, int16_t editItem, int16_t maxChars,
+                     const unsigned char* keys);
+// Suspend and resume for nested loops.
+void DHandleOSEvt(const tb::EventRecord& event);
+
+// The save-catalog dialog, for Save As.
+struct CatalogSaveReply;
+tb::OSErr GetFileSaveName(const unsigned char* defaultName, CatalogSaveReply& reply, bool& oldFormat);
+
+// Scan volume (stripID and show false), Strip ID (stripID) and Show volume
+// (show): a list of the mounted volumes, the first selected; each one chosen
+// is scanned into the catalog, has its identification file removed, or is
+// looked for among the catalog's disks.
+struct CatalogWindowInfo;
+tb::OSErr DoScanOnlineVolumeDialog(CatalogWindowInfo* record, tb::WindowRef window, bool stripID, bool show);

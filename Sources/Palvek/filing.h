@@ -208,6 +208,8 @@ OSErr WriteDocumentReplacing(CatalogWindowInfo* cInfo, const tb::FSRef& target, 
 
 // 0 read (possibly without some disks), 1 stopped by the user, -1 wrong
 // signatures or an unsound header, -2 an unknown format word, or the header's read error.
+// Set by ReadInFile when some disks of the document were left unread (skipped or after damage).
+extern bool gDocumentReadInPart;
 OSErr ReadInFile(WindowRef window, CatalogWindowInfo*& record, tb::FSIORefNum refNum, const unsigned char* docName,
                  bool& imported);
 OSErr ReadInVolume(CatalogWindowInfo* cInfo, uint32_t& position, tb::FSIORefNum refNum, uint16_t format);

@@ -174,7 +174,10 @@ bool OpenDocument(const tb::FSRef& ref, bool keepFront, bool readOnly) {
     SetSortingMethod(record, int16_t(15 + record->fileSortDescending), int16_t(16 + record->volumeSortDescending),
                      true);
     record->splitY = 0;
-    record->documentRefNum = (openedReadOnly || imported) ? 0 : fork;
+    // A document read only in part is not bound to its file: saving it there
+    // would drop the disks that were never read.
+    const bool unbound = openedReadOnly || imported || gDocumentReadInPart;
+    record->documentRefNum = unbound ? 0 : fork;
     record->documentRef = imported ? tb::FSRef{} : ref;
     PlaceDocumentWindow(record, window);
     SetUpWindowTitle(record, window);
@@ -184,22 +187,13 @@ bool OpenDocument(const tb::FSRef& ref, bool keepFront, bool readOnly) {
     CMarkWindowContentAsDirty(record);
     CDrawWindow(window);
     if (!keepFront) GoBackToOldWindow();
-    if (openedReadOnly || imported) tb::FSCloseFork(fork);
+    if (unbound) tb::FSCloseFork(fork);
     return true;
 }
 
 }  // namespace
 
 void OpenFileRef(const tb::FSRef& ref, bool keepFront, bool readOnly) { OpenDocument(ref, keepFront, readOnly); }
-
-bool DoSave(CatalogWindowInfo* record, WindowRef window) {
-    (void)window;
-    if (record->readOnly) return true;  // a read-only catalog is not saved
-    // Writing the document (and choosing one for an untitled catalog) comes
-    // with saving; until then nothing is written and the caller is told not
-    // to go on, so a close or quit keeps the window and its changes.
-    return false;
-}
 
 bool OpenLastFiles() {
     const std::vector<ReopenDocument> documents = CollectLastFiles();

@@ -24,6 +24,7 @@ uint32_t rbExtBufferInUse = 0, rbExtStartOff = 0, rbExtEndOff = 0, extScratchSta
 uint32_t wbBufferInUse = 0, wbStartOff = 0, wbEndOff = 0;
 uint32_t wbExtBufferInUse = 0, wbExtStartOff = 0, wbExtEndOff = 0;
 uint64_t readFilePos = 0;
+bool gDocumentReadInPart = false;
 uint32_t rbCurrentBlockPosition = 0;
 uint32_t rbCurrentBlockLength = 0;
 
@@ -561,6 +562,7 @@ static OSErr AskAboutUnreadableDisk(CatalogWindowInfo* cInfo, VolumeHandle volum
     GetItemName(cInfo, DataPtr{volume, kRootOffset}, root, name);
     int16_t item = 0;
     DStandardAlert(kAlertCaution, 80, name, nullptr, nullptr, nullptr, kAlertDefault1Cancel2, &item);
+    if (item == 1) gDocumentReadInPart = true;
     return item == 1 ? OSErr(tb::noErr) : err;
 }
 
@@ -837,6 +839,7 @@ static OSErr ReadAllBlocks(CatalogWindowInfo* cInfo, tb::FSIORefNum refNum, uint
         if (err == 1) return 1;
         if (err != tb::noErr) {
             DStandardAlert(kAlertStop, 93, nullptr, nullptr, nullptr, nullptr, kAlertDefault1, nullptr);
+            gDocumentReadInPart = true;
             break;
         }
     }
@@ -847,6 +850,7 @@ OSErr ReadInFile(WindowRef window, CatalogWindowInfo*& record, tb::FSIORefNum re
                  bool& imported) {
     (void)docName;  // the title of the progress window, once there is one
     imported = false;
+    gDocumentReadInPart = false;
     ReallocateBuffer();
     TryToIncreaseFreeMemory();
     ReallocateBuffer();

@@ -11,6 +11,7 @@
 #include "Sources/ItemManipulation/finderEvents.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
+#include "Sources/Palvek/filing_save.h"
 #include "Sources/Palvek/utilities.h"
 #include "Toolbox/Text.h"
 #include "Toolbox/Volumes.h"
@@ -82,7 +83,7 @@ OSErr QVNDoOpenFile(bool readOnly) {
         err = tb::NavGetFile(options, NavDoOpenFileFilterProc, &controls, reply);
     }
     if (err != tb::noErr || !reply.validRecord) return Quiet(err);
-    for (const tb::FSRef& ref : reply.selection) (void)ref;  // opened once catalog windows exist
+    for (const tb::FSRef& ref : reply.selection) OpenChosenCatalog(ref, readOnly);
     return tb::noErr;
 }
 
@@ -279,13 +280,4 @@ int16_t QVNDoStandardPutFile(const unsigned char* defaultName, const unsigned ch
         err = tb::NavPutFile(options, nullptr, reply);
     }
     return ChosenFile(err, reply, folder, fileName);
-}
-
-OSErr QVNAskSaveChanges(const unsigned char* docName, int16_t context, int16_t& button) {
-    tb::Str255 contextText;
-    UGetLocalizedPString(context == kSaveContextQuitting ? "save string quit str" : "save string close str",
-                         contextText);
-    button = 2;
-    DStandardAlert(kAlertCaution, 86, docName, contextText, nullptr, nullptr, kAlertDefault1Cancel2, &button);
-    return tb::noErr;
 }

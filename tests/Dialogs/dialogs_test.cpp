@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Sources/DragAndDrop/dragAndDrop.h"
+#include "Sources/Palvek/palvek.h"
+#include "Toolbox/Dialogs.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -123,4 +127,119 @@ TEST(AlertDeathTest, DeathAlertShowsTheAlertThenEnds) {
             SimpleDeathAlert(2);
         },
         ::testing::ExitedWithCode(1), "alert 2");
+}
+
+// ---- The modal loop, driven by keys sent to real dialogs ----
+
+namespace {
+
+// Key values of the window system.
+enum : uint32_t { kKeyReturn = 0xff0d, kKeyEnter = 0xff8d, kKeyEscape = 0xff1b };
+
+const char kThreeButtons[] = R"(<interface><object class="GtkWindow" id="dialog"><child>
+  <object class="GtkFixed" id="f">
+    <child><object class="GtkButton" id="item1"><property name="label">One</property></object></child>
+    <child><object class="GtkButton" id="item2"><property name="label">Open</property></object></child>
+    <child><object class="GtkButton" id="item3"><property name="label">Close</property></object></child>
+  </object></child></object></interface>)";
+
+// Runs the loop until it answers an item, as the dialogs do.
+int16_t RunUntilItem(DialogRef dialog, bool returnIsDefault, bool hasEdit, int16_t editItem, int16_t maxChars,
+                     const unsigned char* keys, int rounds = 20) {
+    tb::EventRecord event;
+    for (int i = 0; i < rounds; ++i) {
+        int16_t item = HandleMModal(nullptr, nullptr, dialog, event, returnIsDefault, hasEdit, editItem, maxChars, keys);
+        if (item) return item;
+    }
+    return 0;
+}
+
+class ModalLoop : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (dialog) DDisposeDialog(dialog);
+        EnableAllMenus();
+    }
+    void Load(int16_t id) {
+        DisableAllMenus();
+        dialog = DLoadDialog(id, keys);
+        ASSERT_NE(dialog, nullptr);
+        tb::ShowDialog(dialog);
+        tb::DialogServeEvents(2);
+    }
+    DialogRef dialog = nullptr;
+    tb::Str255 keys = {0};
+};
+
+}  // namespace
+
+TEST_F(ModalLoop, HotKeysChooseEnabledItemsInEitherCase) {
+    DisableAllMenus();
+    ASSERT_EQ(tb::NewDialogFromBuilderText(kThreeButtons, dialog), tb::noErr);
+    tb::ShowDialog(dialog);
+    const unsigned char hotKeys[] = "\x03~OC";
+    struct Case { uint32_t key; bool disable3; int16_t item; };
+    const Case cases[] = {{'o', false, 2}, {'O', false, 2}, {'c', false, 3}, {'c', true, 0}, {'x', false, 0}};
+    for (const Case& c : cases) {
+        tb::HiliteDialogItem(dialog, 3, c.disable3 ? 255 : 0);
+        tb::DialogTestPressKey(dialog, c.key, true);
+        EXPECT_EQ(RunUntilItem(dialog, true, false, 0, 0, hotKeys, 2), c.item) << char(c.key);
+    }
+    tb::DisposeDialog(dialog);
+    dialog = nullptr;
+}
+
+TEST_F(ModalLoop, ReturnEnterAndEscape) {
+    Load(201);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(keys + 1), keys[0]), "~.");
+    struct Case { uint32_t key; bool returnIsDefault; int16_t item; };
+    const Case cases[] = {{kKeyReturn, true, 1}, {kKeyEnter, false, 1}, {kKeyEscape, false, 2}, {kKeyReturn, false, 0}};
+    for (const Case& c : cases) {
+        tb::SelectDialogItemText(dialog, 4, 0, -1);
+        tb::DialogTestPressKey(dialog, c.key, false);
+        EXPECT_EQ(RunUntilItem(dialog, c.returnIsDefault, true, 4, 5, keys, 2), c.item) << c.key;
+    }
+    // Ctrl+period is Cancel by the dialog's key string.
+    tb::DialogTestPressKey(dialog, '.', true);
+    EXPECT_EQ(RunUntilItem(dialog, true, true, 4, 5, keys, 2), 2);
+}
+
+TEST_F(ModalLoop, UndoSwapsAPasteButNotATypedCharacter) {
+    Load(201);
+    tb::SetDialogItemText(dialog, 4, "12");
+    tb::SelectDialogItemText(dialog, 4, 2, 2);
+    // One typed character: Ctrl-Z does nothing.
+    tb::DialogTestPressKey(dialog, '3', false);
+    EXPECT_EQ(RunUntilItem(dialog, true, true, 4, 5, keys, 3), 4);
+    EXPECT_EQ(tb::GetDialogItemText(dialog, 4), "123");
+    tb::DialogTestPressKey(dialog, 'z', true);
+    RunUntilItem(dialog, true, true, 4, 5, keys, 2);
+    EXPECT_EQ(tb::GetDialogItemText(dialog, 4), "123");
+
+    // A paste is cut to the field's maximum; Ctrl-Z brings the old text back, and again the pasted one.
+    tb::DialogTestSetClipboardText("98765");
+    tb::SelectDialogItemText(dialog, 4, 0, -1);
+    tb::DialogTestPressKey(dialog, 'v', true);
+    RunUntilItem(dialog, true, true, 4, 4, keys, 3);
+    EXPECT_EQ(tb::GetDialogItemText(dialog, 4), "9876");
+    tb::DialogTestPressKey(dialog, 'z', true);
+    RunUntilItem(dialog, true, true, 4, 4, keys, 2);
+    EXPECT_EQ(tb::GetDialogItemText(dialog, 4), "123");
+    tb::DialogTestPressKey(dialog, 'Z', true);
+    RunUntilItem(dialog, true, true, 4, 4, keys, 2);
+    EXPECT_EQ(tb::GetDialogItemText(dialog, 4), "9876");
+}
+
+TEST_F(ModalLoop, AQuitPendingAnswersCancelAndDialogsHoldDropsBack) {
+    Load(201);
+    EXPECT_EQ(g_ddDragAndDropDisabled, 1);
+    EXPECT_EQ(g_daDragActionsDisabled, 1);
+    gQuitEvent = true;
+    tb::EventRecord event;
+    EXPECT_EQ(HandleMModal(nullptr, nullptr, dialog, event, true, false, 0, 0, keys), 2);
+    gQuitEvent = false;
+    DDisposeDialog(dialog);
+    dialog = nullptr;
+    EXPECT_EQ(g_ddDragAndDropDisabled, 0);
+    EXPECT_EQ(g_daDragActionsDisabled, 0);
 }

@@ -15,6 +15,7 @@
 #include "Sources/Palvek/menus.h"
 #include "Sources/Palvek/palvek.h"
 #include "Toolbox/Menus.h"
+#include "Toolbox/Navigation.h"
 #include "Toolbox/Windows.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/CatalogBuilder.h"
@@ -110,7 +111,8 @@ TEST_F(CatalogWindows, ClosingAsksAboutUnsavedChanges) {
         int16_t answer;
         bool closes;
     };
-    // Save (which cannot write yet, so the window stays), Cancel, Don't Save.
+    // Save (whose file dialog is cancelled, so the window stays), Cancel, Don't Save.
+    tb::NavSetShownHookForTests([] { tb::NavTestRespond(false); });
     for (const Case& c : {Case{1, false}, Case{2, false}, Case{3, true}}) {
         WindowRef w = NewWindow();
         USetFileSavedState(Catalog(w), w, false);
@@ -122,6 +124,7 @@ TEST_F(CatalogWindows, ClosingAsksAboutUnsavedChanges) {
         EXPECT_EQ(!tb::IsValidWindowPtr(w), c.closes) << c.answer;
         CloseAllWindowsForTests();
     }
+    tb::NavSetShownHookForTests(nullptr);
     // A saved catalog closes without a question.
     WindowRef w = NewWindow();
     CloseAnyWindow(w);

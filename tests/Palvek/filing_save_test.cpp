@@ -1,0 +1,230 @@
+// Saving, saving as (both formats) and reverting catalog windows over real
+// files, with the save dialog driven as a user would under the virtual display.
+#include "Sources/Palvek/filing_save.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "Sources/Palvek/filing.h"
+#include "Sources/Palvek/palvek.h"
+#include "Toolbox/FinderInfo.h"
+#include "Toolbox/Navigation.h"
+#include "Toolbox/Windows.h"
+#include "tests/support/AppHarness.h"
+#include "tests/support/DocumentBuilder.h"
+#include "tests/support/DocumentFiles.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace qvtest;
+
+uint64_t InodeOf(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? uint64_t(st.st_ino) : 0;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+uint32_t DisksIn(const std::string& path) {
+    CatalogWindowInfo* record = nullptr;
+    if (ReadDocumentFile(path, record) != tb::noErr || !record) return 0;
+    uint32_t n = 0;
+    for (VolumeHandle v = record->volumeListHead; v; v = v->nextVolume) ++n;
+    DisposeCatalogWindowRecord(record);
+    return n;
+}
+
+class SavingCatalogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartApplicationForTests();
+        CloseAllWindowsForTests();
+    }
+    void TearDown() override {
+        tb::NavSetShownHookForTests(nullptr);
+        CloseAllWindowsForTests();
+    }
+    // Opens a two-disk document; the window is in front.
+    WindowRef Open(const std::string& name, bool readOnly = false) {
+        const std::string path = WriteTestCatalog(dir / name);
+        tb::FSRef ref;
+        EXPECT_EQ(tb::FSPathMakeRef(path, ref), tb::noErr);
+        OpenFileRef(ref, true, readOnly);
+        return theFrontWindow;
+    }
+    // The next save dialog answers with a name in the test folder (empty: Cancel),
+    // choosing the old format when asked.
+    void AnswerSaveDialog(const std::string& name, bool oldFormat = false) {
+        tb::NavSetShownHookForTests([this, name, oldFormat] {
+            if (name.empty()) return tb::NavTestRespond(false);
+            if (oldFormat) tb::NavTestClickControl(0, 2);
+            tb::NavTestSetSaveName(dir.path(), name);
+            tb::NavTestRespond(true);
+        });
+    }
+    TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(SavingCatalogs, SaveWritesABoundDocumentByReplacingIt) {
+    WindowRef w = Open("Bound.qvc");
+    CatalogWindowInfo* c = Catalog(w);
+    ASSERT_NE(c->documentRefNum, 0);
+    const uint64_t before = InodeOf(dir / "Bound.qvc");
+    const tb::FSIORefNum oldFork = c->documentRefNum;
+    EXPECT_FALSE(DoSave(c, w));  // nothing to save
+    USetFileSavedState(c, w, false);
+    ASSERT_TRUE(DoSave(c, w));
+    EXPECT_EQ(c->savedState, 1);
+    EXPECT_FALSE(tb::IsWindowModified(w));
+    EXPECT_NE(InodeOf(dir / "Bound.qvc"), before);  // a new file took the old one's name
+    EXPECT_NE(c->documentRefNum, 0);
+    EXPECT_NE(c->documentRefNum, oldFork);
+    EXPECT_EQ(DisksIn(dir / "Bound.qvc"), 2u);
+}
+
+TEST_F(SavingCatalogs, UntitledAndReadOnlyCatalogsSaveThroughSaveAs) {
+    // Untitled: Save asks for a file and binds the window to it.
+    ASSERT_TRUE(OpenNewUntitledWindow());
+    WindowRef w = theFrontWindow;
+    CatalogWindowInfo* c = Catalog(w);
+    AnswerSaveDialog("");
+    EXPECT_FALSE(DoSave(c, w));  // cancelled
+    EXPECT_EQ(c->documentRefNum, 0);
+    AnswerSaveDialog("First.qvc");
+    USetFileSavedState(c, w, false);
+    ASSERT_TRUE(DoSave(c, w));
+    EXPECT_NE(c->documentRefNum, 0);
+    EXPECT_EQ(TitleOf(w), "First.qvc");
+    EXPECT_TRUE(Exists(dir / "First.qvc"));
+
+    // Read-only with changes: the save question's Save goes to Save As, which
+    // leaves the read-only document alone and makes the window writable.
+    WindowRef r = Open("Locked.qvc", true);
+    CatalogWindowInfo* rc = Catalog(r);
+    ASSERT_EQ(rc->readOnly, 1);
+    EXPECT_TRUE(DoSave(rc, r));  // unchanged: nothing to do
+    USetFileSavedState(rc, r, false);
+    const uint64_t lockedInode = InodeOf(dir / "Locked.qvc");
+    AnswerSaveDialog("Copy.qvc");
+    ASSERT_TRUE(DoSave(rc, r));
+    EXPECT_EQ(rc->readOnly, 0);
+    EXPECT_NE(rc->documentRefNum, 0);
+    EXPECT_EQ(rc->documentRef.path, dir / "Copy.qvc");
+    EXPECT_EQ(InodeOf(dir / "Locked.qvc"), lockedInode);
+    EXPECT_EQ(DisksIn(dir / "Copy.qvc"), 2u);
+}
+
+TEST_F(SavingCatalogs, SaveAsInTheOldFormatLeavesTheWindowUnbound) {
+    WindowRef w = Open("Current.qvc");
+    CatalogWindowInfo* c = Catalog(w);
+    USetFileSavedState(c, w, false);
+    AnswerSaveDialog("Old.qvc", true);
+    ASSERT_TRUE(DoSaveAs(c, w));
+    EXPECT_EQ(c->documentRefNum, 0);  // the old document's fork was closed
+    EXPECT_EQ(c->savedState, 0);
+    EXPECT_EQ(TitleOf(w), "Current.qvc");
+    tb::FSRef old;
+    ASSERT_EQ(tb::FSPathMakeRef(dir / "Old.qvc", old), tb::noErr);
+    tb::FSCatalogInfo info;
+    ASSERT_EQ(tb::FSGetCatalogInfo(old, info), tb::noErr);
+    EXPECT_EQ(info.finderInfo.fdType, kOldCatalogFileType);
+    bool imported = false;
+    CatalogWindowInfo* back = nullptr;
+    ASSERT_EQ(ReadDocumentFile(dir / "Old.qvc", back, &imported), tb::noErr);
+    EXPECT_TRUE(imported);
+    DisposeCatalogWindowRecord(back);
+}
+
+TEST_F(SavingCatalogs, AFailedSaveAsKeepsTheDocumentOfThatName) {
+    WindowRef w = Open("Source.qvc");
+    CatalogWindowInfo* c = Catalog(w);
+    const std::string target = WriteTestCatalog(dir / "Keep.qvc");
+    const uint64_t inode = InodeOf(target);
+    // Every name the new file could take beside the target is taken.
+    for (int n = 0; n < 100; ++n) {
+        std::string name = dir / (".Keep.qvc.saving" + (n ? "-" + std::to_string(n) : ""));
+        std::FILE* f = std::fopen(name.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    AlertScript answers(15, {1});
+    AnswerSaveDialog("Keep.qvc");
+    EXPECT_FALSE(DoSaveAs(c, w));
+    EXPECT_EQ(answers.shown(), std::vector<int16_t>{15});
+    EXPECT_EQ(InodeOf(target), inode);
+    EXPECT_EQ(DisksIn(target), 2u);
+    EXPECT_TRUE(Exists(dir / ".Keep.qvc.saving-99"));
+}
+
+TEST_F(SavingCatalogs, RevertOpensTheSavedDocumentAgainAfterItsQuestion) {
+    WindowRef w = Open("Revert.qvc");
+    CatalogWindowInfo* c = Catalog(w);
+    {
+        AlertScript none(87, {});
+        DoRevert(c, w);  // no changes: nothing happens
+        EXPECT_TRUE(none.shown().empty());
+    }
+    USetFileSavedState(c, w, false);
+    {
+        AlertScript cancel(87, {2});
+        DoRevert(c, w);
+        EXPECT_TRUE(tb::IsValidWindowPtr(w));
+    }
+    AlertScript revert(87, {1});
+    DoRevert(c, w);
+    EXPECT_FALSE(tb::IsValidWindowPtr(w));
+    WindowRef again = theFrontWindow;
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(TitleOf(again), "Revert.qvc");
+    EXPECT_EQ(Catalog(again)->savedState, 1);
+    EXPECT_NE(Catalog(again)->documentRefNum, 0);
+}
+
+TEST_F(SavingCatalogs, ADocumentReadInPartIsNotBoundToItsFile) {
+    DocumentBuilder d;
+    DocDisk first, bad;
+    first.serial = 1;
+    bad.serial = 2;
+    bad.name = "Bad";
+    first.items = bad.items = {DocFolder("f", {DocFile("a")}), DocFile("b")};
+    d.disks = {first, bad};
+    DocLayout layout;
+    std::vector<uint8_t> bytes = d.Build(&layout);
+    bytes[layout.itemStart[5] + 31] = 7;  // the second disk's third item claims the wrong depth
+    const std::string path = dir / "Damaged.qvc";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+
+    AlertScript skip(80, {1});
+    tb::FSRef ref;
+    ASSERT_EQ(tb::FSPathMakeRef(path, ref), tb::noErr);
+    OpenFileRef(ref, true, false);
+    EXPECT_EQ(skip.shown(), std::vector<int16_t>{80});
+    WindowRef w = theFrontWindow;
+    CatalogWindowInfo* c = Catalog(w);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->documentRefNum, 0);
+    // Saving asks for a new file; the damaged document keeps both its disks.
+    USetFileSavedState(c, w, false);
+    AnswerSaveDialog("");
+    EXPECT_FALSE(DoSave(c, w));
+    std::FILE* g = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(g, nullptr);
+    std::vector<uint8_t> after(bytes.size() + 1);
+    EXPECT_EQ(std::fread(after.data(), 1, after.size(), g), bytes.size());
+    std::fclose(g);
+    after.resize(bytes.size());
+    EXPECT_EQ(after, bytes);
+}
