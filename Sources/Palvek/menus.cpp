@@ -6,6 +6,9 @@
 #include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
+#include "Sources/Palvek/filing_save.h"
+#include "Sources/Scanning/scanner_driver.h"
+#include "Sources/Dialogs/dialogs.h"
 #include "Sources/Palvek/palvek.h"
 #include "Sources/Palvek/utilities.h"
 #include "Toolbox/AppleEvents.h"
@@ -239,18 +242,138 @@ void HandleViewCommand(uint16_t item) {
     }
 }
 
-void HandleFileCommand(uint16_t item, bool shift) {
-    CatalogWindowInfo* c = CatalogRecord(winInfo);
+void HandleFileCommand(CatalogWindowInfo* c, uint16_t item, bool shift, bool option, bool command) {
     switch (item) {
         case 1: OpenNewUntitledWindow(); break;
-        case 2: (void)shift; break;  // the open dialog comes with the file dialogs
+        case 2: DoOpen(shift); break;
         case 4: CloseAnyWindow(theFrontWindow); break;
         case 5:
             if (c) DoSave(c, theFrontWindow);
             break;
+        case 6:
+            if (c) DoSaveAs(c, theFrontWindow);
+            break;
+        case 7:
+            if (!c) break;
+            DisposeLinkedSearchWindow(theFrontWindow);
+            DoRevert(c, theFrontWindow);
+            break;
+        case 9:
+            (void)option;
+            (void)command;
+            // Export seam: DoExportText(winInfo, option, command), the path list with Option and Command held.
+            break;
+        case 11: break;  // Page setup seam: the page format dialog over the catalog's pageFormat.
+        case 12: break;  // Print seam: DoPrint(winInfo, theFrontWindow).
         case 14: DoQuit(); break;
-        default: break;  // the other File commands come with opening, saving, export and printing
+        default: break;
     }
+}
+
+void HandleEditCommand(CatalogWindowInfo* c, uint16_t item, bool shift) {
+    (void)c;
+    (void)shift;
+    switch (item) {
+        case 1: DoUndo(); break;
+        case 3: break;   // Cut seam: LEDoCopySelection and LEDeleteSelection, else DoCut(winInfo, theFrontWindow, shift).
+        case 4: break;   // Copy seam: LEDoCopySelection, else DoCopy(winInfo, shift).
+        case 5: break;   // Paste seam: LEDoPasteItem, else DoPaste(winInfo, theFrontWindow).
+        case 6: break;   // Clear seam: LEDeleteSelection, else DoClear(winInfo, theFrontWindow).
+        case 8: break;   // Copy Path seam: DoCopyPath(winInfo).
+        case 10: break;  // Select All seam: DoSelectAll, LEDoSelectAll or RDoSelectAll by the window's kind.
+        default: break;
+    }
+}
+
+void HandleItemsCommand(uint16_t item) {
+    switch (item) {
+        case 1: break;   // New Folder seam: DoNewFolder(winInfo, theFrontWindow).
+        case 2: break;   // Open seam: DoCmdDownArrow(winInfo, theFrontWindow) in a catalog window.
+        case 4: break;   // Get Info seam: DoGetInfo(winInfo, theFrontWindow).
+        case 5:
+            // With a Get Info window in front its mode changes, once it exists.
+            gPrefFlags ^= kPrefGetInfoTwoItems;
+            break;
+        case 7: break;   // Item Notes seam: DoItemNotesDialog(winInfo, theFrontWindow).
+        case 8: break;   // Attributes seam: ADDoAttributeDialog(winInfo, theFrontWindow).
+        case 10: break;  // Show/Hide seam: DoShowHide(winInfo, theFrontWindow, hide) by the selection's hidden items.
+        case 12: break;  // Open in Finder seam: DoFinderLaunch(winInfo, theFrontWindow).
+        case 13: break;  // Show in Finder seam: DoFinderShow(winInfo, theFrontWindow).
+        case 15: break;  // Move to Trash seam: DoDelete(winInfo, theFrontWindow, 12, 1, 1).
+        case 16: break;  // Delete seam: DoDelete(winInfo, theFrontWindow, 10, 0, 1).
+        case 17: break;  // Empty Trash seam: FndrEmptyTrash().
+        default: break;
+    }
+}
+
+void HandleSearchCommand(uint16_t item) {
+    switch (item) {
+        case 1: break;   // Find seam: DoFind(winInfo, theFrontWindow).
+        case 2: break;   // Find with Filter seam: DoFilterFind(winInfo, theFrontWindow).
+        case 3: break;   // Find Again seam: HideSearchResultWindow, DoFindAgain, then DrawSelectionSize.
+        case 4: break;   // Find All seam: HideSearchResultWindow, DoFindAll, then DrawSelectionSize.
+        case 6: break;   // Filter from Item seam: DoMakeFilterFromFile(winInfo).
+        case 7: break;   // Auto Filter Options seam: DoAutoFilterOptionsDialog(winInfo, theFrontWindow).
+        case 9: break;   // Find Duplicates seam: DoFindDuplicateFiles(winInfo, theFrontWindow).
+        case 10: break;  // Duplicate Options seam: DoDuplicateFileOptionsDialog(winInfo, theFrontWindow).
+        default: break;
+    }
+}
+
+void HandleDisksCommand(CatalogWindowInfo* c, uint16_t item) {
+    if (!c) return;
+    WindowRef window = theFrontWindow;
+    switch (item) {
+        case 1:
+            DisposeLinkedSearchWindow(window);
+            // Batch scan seam: DoScanFloppy(winInfo, theFrontWindow).
+            break;
+        case 2:
+            DisposeLinkedSearchWindow(window);
+            DoScanOnlineVolumeDialog(c, window, false, false);
+            break;
+        case 4: UpdateVolumeInCatalog(c, window); break;
+        case 6: break;  // Starting serial seam: DoSetStartingSerialDialog(winInfo, theFrontWindow).
+        case 8: break;  // Locate disk seam: DoLocateFloppyDisk(winInfo, theFrontWindow).
+        case 9: DoScanOnlineVolumeDialog(c, window, false, true); break;
+        case 11: break;  // Strip disk ID (batch) seam: DoRemoveIDFromFloppy(winInfo, theFrontWindow).
+        case 12: DoScanOnlineVolumeDialog(c, window, true, false); break;
+        default: break;
+    }
+}
+
+void HandleLabelsCommand(uint16_t item) {
+    switch (item) {
+        case 1: break;   // Label editor seam: LELabelEditor().
+        case 4: break;   // Label copies seam: DoDiskLabelCopiesDialog(winInfo, theFrontWindow).
+        case 6: break;   // Label list seam: LRAddSelectionsToList, or LRRemoveSelectionsFromList in a label report.
+        case 7: break;   // Label list window seam: the catalog's labelListWindow, else SetupLabelListWindow.
+        case 9: break;   // Preview seam: DoLabelPreview, or the preview brought to front, or LPCloseWindow first.
+        case 11: break;  // New sheet layout seam: LDoNewSheetLayout(winInfo, theFrontWindow).
+        case 13: break;  // Edit sheet layout seam: LDoEditLabelSheetLayout(winInfo, theFrontWindow).
+        case 15: break;  // Start label seam: LStartPrintingFromDialog(winInfo, theFrontWindow).
+        case 16: break;  // Printer position seam: LDoTweakPositionDialog(winInfo, theFrontWindow).
+        case 17: break;  // Print labels seam: LDoPrintLabels(winInfo).
+        case 19: break;  // Select unlabelled disks seam: LDoSelectUnlabeledDisks(winInfo, theFrontWindow).
+        case 20: break;  // Select obsolete labels seam: LDoSelectObsoleteLabels(winInfo, theFrontWindow).
+        default: break;
+    }
+}
+
+void HandlePreferencesCommand(uint16_t item) {
+    switch (item) {
+        case 1: break;  // Preferences seam: DoPreferencesDialog(winInfo, theFrontWindow).
+        case 2: break;  // Defaults seam: DoDefaultsPreferencesDialog(winInfo, theFrontWindow).
+        case 3: break;  // Font and icons seam: DoFontIconSettingsDialog(winInfo, theFrontWindow).
+        case 4: break;  // Scan options seam: DoScanOptionsDialog(winInfo, theFrontWindow).
+        case 5: break;  // Auto scan seam: DoAutoScanSettingsDialog(winInfo, theFrontWindow).
+        default: break;
+    }
+}
+
+// The Edit commands that act on an open rename box instead of ending it.
+bool KeepsRenameBox(int16_t menu, uint16_t item) {
+    return menu == kEditMenuID && (item == 1 || item == 3 || item == 4 || item == 5 || item == 6 || item == 10);
 }
 
 }  // namespace
@@ -306,6 +429,10 @@ void MAdjustMenus() {
     SetItemTextKey(file, 2, (gPrefFlags & kPrefOpenReadOnly) ? "menu item open catalog read only"
                                                              : "menu item open catalog");
     SetItems(file, {4, 14}, true);
+    // Every branch starts from menus enabled as wholes, so that a window that
+    // disabled some (the label editor, Get Info) leaves none disabled behind it.
+    for (int16_t id = kApplicationMenuID; id <= kLabelsMenuID; ++id)
+        if (tb::MenuRef m = Menu(id)) tb::EnableMenuItem(m, 0);
     if (!winInfo) {
         AdjustForNoRecord();
         return;
@@ -318,22 +445,34 @@ void MAdjustMenus() {
 }
 
 void HandleMenuCommand(int32_t menuResult, bool shift, bool option, bool command) {
-    (void)option;
-    (void)command;
     const int16_t menu = int16_t(menuResult >> 16);
     const uint16_t item = uint16_t(menuResult & 0xFFFF);
     if (item == 0) return;
-    // An open rename box is ended here, except for the Edit commands, once renaming exists.
-    if (IsQuitItem(kApplicationMenuID, item) && menu == kApplicationMenuID) {
-        tb::AppleEvent quit;
-        quit.eventID = tb::kAEQuitApplication;
-        tb::AESendToSelf(quit);  // the quit Apple event; the main loop then quits
-    } else if (menu == kApplicationMenuID) {
-        // About (item 1) comes with the application's dialogs.
-    } else if (menu == kFileMenuID) {
-        HandleFileCommand(item, shift);
-    } else if (menu == kViewMenuID) {
-        HandleViewCommand(item);
+    if (!KeepsRenameBox(menu, item)) {
+        // Rename seam: an open or pending rename box ends here keeping the old name (RIEndEditBox(1, 0)).
+    }
+    CatalogWindowInfo* c = CatalogRecord(winInfo);
+    switch (menu) {
+        case kApplicationMenuID:
+            if (IsQuitItem(kApplicationMenuID, item)) {
+                tb::AppleEvent quit;
+                quit.eventID = tb::kAEQuitApplication;
+                tb::AESendToSelf(quit);  // the quit Apple event; the main loop then quits
+            }
+            // About seam: item 1 runs DoAboutDialog(winInfo, theFrontWindow).
+            break;
+        case kFileMenuID: HandleFileCommand(c, item, shift, option, command); break;
+        case kEditMenuID: HandleEditCommand(c, item, shift); break;
+        case kItemsMenuID: HandleItemsCommand(item); break;
+        case kFinderLabelMenuID: break;  // Finder label seam: DoSetFinderLabel(winInfo, theFrontWindow, n == 1 ? 0 : n - 2).
+        case kSearchMenuID: HandleSearchCommand(item); break;
+        case kDisksMenuID: HandleDisksCommand(c, item); break;
+        case kViewMenuID: HandleViewCommand(item); break;
+        case kLabelsMenuID: HandleLabelsCommand(item); break;
+        case kLabelTemplateMenuID: break;  // Label template seam: AssignLabelTemplateToDisks(winInfo, theFrontWindow, n).
+        case kSheetLayoutMenuID: break;    // Sheet layout seam: ReadLabelSheetLayoutFromDisk, checked in MENU 107, alert 8 when unreadable.
+        case kPreferencesMenuID: HandlePreferencesCommand(item); break;
+        default: break;
     }
     tb::HiliteMenu(0);
 }

@@ -14,7 +14,7 @@
 #include "Toolbox/FinderInfo.h"
 #include "Toolbox/Navigation.h"
 #include "Toolbox/Windows.h"
-#include "tests/support/AppHarness.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/DocumentBuilder.h"
 #include "tests/support/DocumentFiles.h"
 #include "tests/support/TempDir.h"
@@ -42,24 +42,8 @@ uint32_t DisksIn(const std::string& path) {
     return n;
 }
 
-class SavingCatalogs : public ::testing::Test {
+class SavingCatalogs : public AppWindowsTest {
 protected:
-    void SetUp() override {
-        StartApplicationForTests();
-        CloseAllWindowsForTests();
-    }
-    void TearDown() override {
-        tb::NavSetShownHookForTests(nullptr);
-        CloseAllWindowsForTests();
-    }
-    // Opens a two-disk document; the window is in front.
-    WindowRef Open(const std::string& name, bool readOnly = false) {
-        const std::string path = WriteTestCatalog(dir / name);
-        tb::FSRef ref;
-        EXPECT_EQ(tb::FSPathMakeRef(path, ref), tb::noErr);
-        OpenFileRef(ref, true, readOnly);
-        return theFrontWindow;
-    }
     // The next save dialog answers with a name in the test folder (empty: Cancel),
     // choosing the old format when asked.
     void AnswerSaveDialog(const std::string& name, bool oldFormat = false) {
@@ -70,13 +54,12 @@ protected:
             tb::NavTestRespond(true);
         });
     }
-    TempDir dir;
 };
 
 }  // namespace
 
 TEST_F(SavingCatalogs, SaveWritesABoundDocumentByReplacingIt) {
-    WindowRef w = Open("Bound.qvc");
+    WindowRef w = OpenTestCatalog("Bound.qvc");
     CatalogWindowInfo* c = Catalog(w);
     ASSERT_NE(c->documentRefNum, 0);
     const uint64_t before = InodeOf(dir / "Bound.qvc");
@@ -109,7 +92,7 @@ TEST_F(SavingCatalogs, UntitledAndReadOnlyCatalogsSaveThroughSaveAs) {
 
     // Read-only with changes: the save question's Save goes to Save As, which
     // leaves the read-only document alone and makes the window writable.
-    WindowRef r = Open("Locked.qvc", true);
+    WindowRef r = OpenTestCatalog("Locked.qvc", true);
     CatalogWindowInfo* rc = Catalog(r);
     ASSERT_EQ(rc->readOnly, 1);
     EXPECT_TRUE(DoSave(rc, r));  // unchanged: nothing to do
@@ -125,7 +108,7 @@ TEST_F(SavingCatalogs, UntitledAndReadOnlyCatalogsSaveThroughSaveAs) {
 }
 
 TEST_F(SavingCatalogs, SaveAsInTheOldFormatLeavesTheWindowUnbound) {
-    WindowRef w = Open("Current.qvc");
+    WindowRef w = OpenTestCatalog("Current.qvc");
     CatalogWindowInfo* c = Catalog(w);
     USetFileSavedState(c, w, false);
     AnswerSaveDialog("Old.qvc", true);
@@ -146,7 +129,7 @@ TEST_F(SavingCatalogs, SaveAsInTheOldFormatLeavesTheWindowUnbound) {
 }
 
 TEST_F(SavingCatalogs, AFailedSaveAsKeepsTheDocumentOfThatName) {
-    WindowRef w = Open("Source.qvc");
+    WindowRef w = OpenTestCatalog("Source.qvc");
     CatalogWindowInfo* c = Catalog(w);
     const std::string target = WriteTestCatalog(dir / "Keep.qvc");
     const uint64_t inode = InodeOf(target);
@@ -167,7 +150,7 @@ TEST_F(SavingCatalogs, AFailedSaveAsKeepsTheDocumentOfThatName) {
 }
 
 TEST_F(SavingCatalogs, RevertOpensTheSavedDocumentAgainAfterItsQuestion) {
-    WindowRef w = Open("Revert.qvc");
+    WindowRef w = OpenTestCatalog("Revert.qvc");
     CatalogWindowInfo* c = Catalog(w);
     {
         AlertScript none(87, {});
