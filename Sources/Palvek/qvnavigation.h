@@ -45,3 +45,7 @@ int16_t QVNDoSaveExportText(const unsigned char* defaultName, uint8_t exportOpti
                             std::string& fileName);
 int16_t QVNDoStandardPutFile(const unsigned char* defaultName, const unsigned char* windowTitle, tb::FSRef& folder,
                              std::string& fileName);
+// The save-changes question: context 1 closing, 2 quitting; button 1 Save,
+// 2 Cancel, 3 Don't Save.
+enum : int16_t { kSaveContextClosing = 1, kSaveContextQuitting = 2 };
+OSErr QVNAskSaveChanges(const unsigned char* docName, int16_t context, int16_t& button);
