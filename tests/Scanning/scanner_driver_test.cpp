@@ -367,13 +367,13 @@ TEST_F(ScanDriveTest, ADiskThatGoesAwayDuringTheScanIsBackedOutWithAnAlert) {
     // The disk disappears once the walk is under way: its folder moves away.
     const std::string gone = dir / "gone";
     std::atomic<bool> moved{false};
+    filesScanned = 0;  // before the thread looks, or a count left by an earlier scan sets it off
     std::thread eject([&] {
         const volatile uint32_t* scanned = &filesScanned;
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (*scanned == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
         moved = std::rename(disk.c_str(), gone.c_str()) == 0;
     });
-    filesScanned = 0;
     OSErr err = Scan();
     eject.join();
     ASSERT_TRUE(moved);
