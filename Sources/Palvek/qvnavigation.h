@@ -1,6 +1,6 @@
 // The application's file dialogs: open catalogs, choose a file for its type
 // and creator, find a disk, save a catalog, save a text export or a text
-// file. Calls the Toolbox's Navigation, the
+// file, and the save-changes question. Calls the Toolbox's Navigation, the
 // dialog toolkit's menu and drop brackets, and the catalog opener.
 #pragma once
 
