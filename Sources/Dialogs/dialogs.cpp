@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Sources/DragAndDrop/dragAndDrop.h"
+#include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Palvek/dataMem.h"
 #include "Sources/Palvek/palvek.h"
 #include "Sources/Palvek/qvnavigation.h"
@@ -439,8 +440,9 @@ void SaveFileError(CatalogWindowInfo* cInfo, int16_t number, tb::OSErr error) {
     int16_t item = 0;
     DStandardAlert(kAlertStop, error == tb::dskFulErr ? 10 : number, text, nullptr, nullptr, nullptr, kAlertDefault1,
                    &item);
-    // Integrity seam: button 2 ends the long operation and runs the catalog's
-    // integrity check once both exist.
+    if (item != 2) return;
+    ResetLongOperation();
+    // Integrity seam: VerifyDataIntegrity(cInfo) checks the catalog here once the check exists.
 }
 
 void MemoryError(int16_t number, tb::OSErr error) { ErrorAlert(number, error); }

@@ -180,7 +180,11 @@ OSErr QVNDoFindDisk(CatalogWindowInfo* cInfo, int16_t, const unsigned char* disk
 OSErr QVNDoSaveCatalog(const unsigned char* defaultName, CatalogSaveReply& reply, bool& oldFormat) {
     reply = CatalogSaveReply();
     tb::NavDialogOptions options;
+    options.windowTitle = Localized("navigation services string save catalog title");
+    // The proposed name carries the documents' ending, which tells them apart
+    // where the file system keeps no type.
     options.savedFileName = tb::PStrToFileName(defaultName);
+    if (!NameEndsInCatalogExtension(defaultName)) options.savedFileName += ".qvc";
     std::vector<tb::NavCustomControl> controls(1);
     controls[0].kind = tb::NavCustomControl::kPopup;
     controls[0].title = Localized("navigation services string format popup");

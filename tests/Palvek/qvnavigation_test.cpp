@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "Sources/Palvek/filing.h"
 #include "Toolbox/FinderInfo.h"
 #include "Toolbox/Navigation.h"
+#include "tests/support/CatalogBuilder.h"
 #include "tests/support/ListedVolumes.h"
 #include "tests/support/TempDir.h"
 
@@ -160,4 +162,24 @@ TEST(FindDiskDialog, ListsTheMountedVolumesAndTakesTheOneChosen) {
     ASSERT_EQ(QVNDoFindDisk(nullptr, 0, name, 7, nullptr, 0, chosen), tb::noErr);
     EXPECT_EQ(chosen, va);
     ASSERT_EQ(listed.size(), 1u);
+}
+
+TEST(FindDiskDialog, ClosesItselfWhenTheWantedDiskIsMounted) {
+    qvtest::CatalogBuilder catalog;
+    VolumeHandle disk = catalog.AddDisk({"Wanted", 9, 1000000, 0, 0, 0, 0, 1, "", {qvtest::File("notes.txt", 1)}});
+    const uint32_t item = kRootOffset + kRecordSize;  // notes.txt
+    qvtest::TempDir other, wanted;
+    qvtest::ListedVolumes volumes;
+    volumes.Add(other.path());
+    const std::string root = wanted / "Wanted";
+    ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
+    std::ofstream(root + "/notes.txt") << "n";
+    tb::FSVolumeRefNum mounted = 0;
+    // While the dialog is up the disk is mounted; the user does nothing.
+    DialogDriver driver([&] { mounted = volumes.Add(root); });
+    tb::FSVolumeRefNum found = 0;
+    const unsigned char name[] = "\x06" "Wanted";
+    ASSERT_EQ(QVNDoFindDisk(catalog.info(), 0, name, 9, disk, item, found), tb::noErr);
+    EXPECT_NE(mounted, 0);
+    EXPECT_EQ(found, mounted);
 }
