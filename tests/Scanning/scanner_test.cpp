@@ -755,6 +755,8 @@ TEST_F(ScannerWalk, FolderErrorsEndTheFolderQuietlyOrStopTheScan) {
         {"folder gone (-43)", tb::FSRefChild(info.root, "gone"), 0},
         {"not a folder (-120)", tb::FSRefChild(info.root, "a file"), 0},
         {"bad reference (-50)", tb::FSRef{}, tb::paramErr},
+        // The folder's contents would be lost without a word: never quiet.
+        {"path past the system's limit (-37)", tb::FSRefChild(info.root, std::string(5000, 'p')), tb::bdNamErr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
