@@ -193,10 +193,19 @@ void SWDoShowHiddenItems(CatalogWindowInfo* cInfo, tb::Window* window) {
     SWDrawWindow(cInfo, window);
 }
 
-// The window title, the window's drawing and the placard come with the
-// catalog window itself; a record without a window has nothing to draw.
-void SWSetUpWindowTitle(CatalogWindowInfo*, tb::Window*) {}
-void SWDrawWindow(CatalogWindowInfo*, tb::Window*) {}
+// A record without a window (a search run from the command line) has no
+// title to set and nothing to draw.
+void SWSetUpWindowTitle(CatalogWindowInfo* cInfo, tb::Window* window) {
+    if (window) SetUpWindowTitle(cInfo, window);
+}
+
+void SWDrawWindow(CatalogWindowInfo* cInfo, tb::Window* window) {
+    if (!window) return;
+    CMarkWindowContentAsDirty(cInfo);
+    CDrawWindow(window);
+}
+
+// The selection-size placard comes with the status bar.
 void SWDrawSelectionSize(CatalogWindowInfo*, tb::Window*) {}
 
 // ---------------------------------------------------------------------------

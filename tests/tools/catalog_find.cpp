@@ -7,8 +7,10 @@
 //              empty for today).
 //   default    every hit on all disks into the result list: one path per
 //              line, then the count.
-//   --first    find first: the selected path and the list's top line.
-//   --select   find all: the selected paths and the list's top line.
+//   --first    find first in a catalog window (a display is needed): the
+//              selected path and the list's top line.
+//   --select   find all in a catalog window: the selected paths and the
+//              list's top line.
 // Exit status: 0 hits, 1 no hit, 2 bad input or an unreadable document.
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,9 @@
 #include <vector>
 
 #include "Sources/Dialogs/dialogs.h"
+#include "Sources/Initialization/initialization.h"
+#include "Sources/Palvek/menus.h"
+#include "Sources/Palvek/palvek.h"
 #include "Sources/Drawing/display.h"
 #include "Sources/Drawing/drawData.h"
 #include "Sources/Interface/selection.h"
@@ -27,6 +32,7 @@
 #include "Sources/SearchDialogs/filterDialogs.h"
 #include "Sources/Searching/searching.h"
 #include "Toolbox/Text.h"
+#include "Toolbox/Windows.h"
 
 namespace {
 
@@ -172,6 +178,39 @@ void PrintCount(uint32_t n) {
     std::printf("%u%s\n", n, tb::PStrToUTF8(suffix).c_str());
 }
 
+// The document read into a record of its own, without a window.
+CatalogWindowInfo* ReadRecord(const tb::FSRef& ref) {
+    tb::FSIORefNum refNum = 0;
+    if (tb::FSOpenFork(ref, tb::fsRdPerm, refNum) != tb::noErr) return nullptr;
+    CatalogWindowInfo* cInfo = NewCatalogWindowRecord(nullptr, tb::Rect{});
+    bool imported = false;
+    OSErr err = cInfo ? ReadInFile(nullptr, cInfo, refNum, reinterpret_cast<const unsigned char*>("\0"), imported)
+                      : OSErr(tb::memFullErr);
+    tb::FSCloseFork(refNum);
+    if (err != tb::noErr) {
+        DisposeCatalogWindowRecord(cInfo);
+        return nullptr;
+    }
+    return cInfo;
+}
+
+// The document opened read-only in a catalog window, as the application opens it.
+CatalogWindowInfo* OpenInWindow(const tb::FSRef& ref) {
+    gPrefFlags |= kPrefNoSplash;
+    CheckEnvirons();
+    InitApplication();
+    openLastUsedFiles = 0;
+    InitMyMenus();
+    OpenFileRef(ref, true, true);
+    for (int i = 0; i < 200; ++i) {
+        tb::EventRecord e;
+        if (!tb::EventAvail(tb::everyEvent, e)) break;
+        MainEventLoopPass(0);
+    }
+    tb::FlushWindowSystem();
+    return gFirstWindow ? CatalogRecordOf(tb::FrontWindow()) : nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,30 +238,22 @@ int main(int argc, char** argv) {
     ParmHandle filter = parser.Parse();
 
     tb::FSRef ref;
-    tb::FSIORefNum refNum = 0;
-    OSErr err = tb::FSPathMakeRef(file, ref);
-    if (err == tb::noErr) err = tb::FSOpenFork(ref, tb::fsRdPerm, refNum);
-    CatalogWindowInfo* cInfo = nullptr;
-    bool imported = false;
-    if (err == tb::noErr) {
-        cInfo = NewCatalogWindowRecord(nullptr, tb::Rect{40, 40, 640, 840});
-        err = cInfo ? ReadInFile(nullptr, cInfo, refNum, reinterpret_cast<const unsigned char*>("\0"), imported)
-                    : OSErr(tb::memFullErr);
-        tb::FSCloseFork(refNum);
+    if (tb::FSPathMakeRef(file, ref) != tb::noErr) {
+        std::fprintf(stderr, "catalog_find: no such file %s\n", file);
+        return 2;
     }
-    if (err != tb::noErr) {
-        std::fprintf(stderr, "catalog_find: cannot read %s: error %d\n", file, err);
-        DisposeCatalogWindowRecord(cInfo);
+    const bool inWindow = first || select;
+    CatalogWindowInfo* cInfo = inWindow ? OpenInWindow(ref) : ReadRecord(ref);
+    if (!cInfo) {
+        std::fprintf(stderr, "catalog_find: cannot read %s\n", file);
         return 2;
     }
 
     int status = 1;
-    if (first || select) {
-        // The list as a freshly opened window of 800 by 600 shows it: all disks, closed.
-        cInfo->windowBounds = {40, 40, 640, 840};
-        cInfo->rebuildPane1 = cInfo->rebuildPane2 = 1;
-        SetUpList(cInfo, nullptr, true, true);
-        const bool found = first ? DoFindFirst(cInfo, nullptr, filter, true) : FindAll(cInfo, nullptr, filter, true, false);
+    if (inWindow) {
+        WindowRef window = cInfo->window;
+        const bool found = first ? DoFindFirst(cInfo, window, filter, true) : FindAll(cInfo, window, filter, true, false);
+        tb::FlushWindowSystem();
         for (SelectionEntry* e = cInfo->selectionHead; e; e = e->next)
             std::printf("%s (line %d)\n", PathOf(cInfo, e->spec).c_str(), e->line);
         std::printf("pane1TopLine %d of %u lines, %d lines a page\n", cInfo->pane1TopLine, cInfo->lineCount,
@@ -239,7 +270,11 @@ int main(int argc, char** argv) {
     }
     ClearSearchBuffer();
     DisposeSearchResults();
-    // The selection entries belong to the record and go with the program.
-    DisposeCatalogWindowRecord(cInfo);
+    if (inWindow) {
+        // Closed without a question: nothing was changed that a user would keep.
+        while (gFirstWindow) DoCloseWindow(gFirstWindow);
+    } else {
+        DisposeCatalogWindowRecord(cInfo);
+    }
     return status;
 }
