@@ -13,6 +13,7 @@
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/menus.h"
 #include "Sources/Palvek/palvek.h"
+#include "Sources/Palvek/utilities_scroll.h"
 #include "Toolbox/Controls.h"
 #include "Toolbox/Drawing.h"
 #include "Toolbox/Windows.h"
@@ -20,22 +21,6 @@
 namespace {
 
 CatalogWindowInfo* RecordOf(void* window) { return CatalogRecordOf(static_cast<WindowRef>(window)); }
-
-// The rows' names, indented by depth, until the list's cell drawing paints
-// every column.
-void DrawRowNamesInContext(tb::CGContextRef context, CatalogWindowInfo* record) {
-    int16_t y = int16_t(record->listTop);
-    tb::Rect content = record->windowBounds;
-    const int16_t width = int16_t(content.right - content.left - 15);
-    for (OffscreenEntry* row = record->pane1RowsHead; row; row = row->next) {
-        tb::Str255 name;
-        if (GetItemName(record, row->spec, row->record, name) != tb::noErr) name[0] = 0;
-        const int16_t x = int16_t(5 + 18 + 16 * row->record.depth);
-        tb::DrawPlainTextLine(context, name, x, int16_t(y + gFontAscent + 1), gFontSize, int16_t(width - x));
-        y = int16_t(y + gLineHeight);
-        if (row == record->pane1RowsTail) break;
-    }
-}
 
 tb::OSStatus CWEDrawWindowHandler(tb::EventHandlerCallRef, tb::EventRef event, void* userData) {
     WindowRef window = static_cast<WindowRef>(userData);
@@ -45,6 +30,7 @@ tb::OSStatus CWEDrawWindowHandler(tb::EventHandlerCallRef, tb::EventRef event, v
         record->windowBounds = event->bounds;  // the content's place, as saving takes it
         record->needsSetUpList = 1;
         ResetScrollbars(record, window);
+        ResetHorizontalScroll(record, window);
     }
     if (record->needsSetUpList) {
         SetUpList(record, window, true, true);
@@ -55,7 +41,7 @@ tb::OSStatus CWEDrawWindowHandler(tb::EventHandlerCallRef, tb::EventRef event, v
         record->needsSetUpList = 0;
         ResetScrollbars(record, window);
     }
-    if (event->kind == tb::kEventWindowDrawContent && event->context) DrawRowNamesInContext(event->context, record);
+    if (event->kind == tb::kEventWindowDrawContent && event->context) DrawListInContext(event->context, record, window);
     tb::DrawControls(window);
     return tb::noErr;
 }

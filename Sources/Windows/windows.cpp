@@ -14,6 +14,7 @@
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/utilities.h"
+#include "Sources/Palvek/utilities_scroll.h"
 #include "Toolbox/Endian.h"
 #include "Toolbox/Printing.h"
 #include "Sources/Dialogs/dialogs.h"
@@ -238,11 +239,9 @@ static tb::Rect NewCatalogWindowBounds() {
 }
 
 static void NewScrollBar(WindowRef window, LongScrollBar& bar, const tb::Rect& rect) {
-    tb::ControlRef control = nullptr;
     // The scrolling actions are installed by the list's scrolling code.
-    tb::CreateScrollBarControl(window, rect, 1, 1, 1, 0, nullptr, &control);
     bar = LongScrollBar{};
-    bar.control = control;
+    UNewLongScrollBar(&bar, window, &rect, 1, 1, 1, nullptr);
 }
 
 static void MakeScrollBars(CatalogWindowInfo* record, WindowRef window) {
@@ -282,6 +281,7 @@ bool DoNewCatalogWindow() {
     SetUpControlPanelDimensions(record, window);
     MakeScrollBars(record, window);
     ResetScrollbars(record, window);
+    ResetHorizontalScroll(record, window);
     tb::SetWRefCon(window, record);
     // Drop handlers for the window are installed by drag and drop once it exists.
     if (tb::FrontWindow() && previous) ResetTheMenus(previous, winInfo);
@@ -385,23 +385,12 @@ void CDrawWindow(WindowRef window) {
     tb::InvalWindowContent(window);
 }
 
-// The long scroll bar's range and value shown on its control. The full
-// mapping of 32-bit values onto the control belongs to the long scroll bar.
-static void ShowScrollBarState(const LongScrollBar& bar) {
-    auto* control = static_cast<tb::ControlRef>(bar.control);
-    auto clip = [](int32_t v) { return int16_t(std::clamp<int32_t>(v, -32767, 32767)); };
-    tb::SetControlMinimum(control, clip(bar.minimum));
-    tb::SetControlMaximum(control, clip(bar.maximum));
-    tb::SetControlViewSize(control, clip(bar.viewSize));
-    tb::SetControlValue(control, clip(bar.value));
-}
-
 static void PlaceScrollBar(LongScrollBar& bar, int left, int top, int width, int height) {
     auto* control = static_cast<tb::ControlRef>(bar.control);
     if (!control) return;
     tb::SetControlBounds(control, tb::Rect{int16_t(top), int16_t(left), int16_t(top + std::max(0, height)),
                                            int16_t(left + std::max(0, width))});
-    ShowScrollBarState(bar);
+    UUpdateLongScrollBar(&bar);
 }
 
 void ResetScrollbars(CatalogWindowInfo* record, WindowRef window) {

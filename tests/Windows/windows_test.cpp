@@ -157,6 +157,10 @@ TEST_F(CatalogWindows, AWindowShowingDisksIsDrawn) {
     EXPECT_TRUE(inkIn(20, c->listTop, 200, c->listTop + gLineHeight));                  // the first disk's name
     EXPECT_TRUE(inkIn(20, c->listTop + gLineHeight, 200, c->listTop + 2 * gLineHeight)); // the second's
     EXPECT_FALSE(inkIn(20, c->listTop + 3 * gLineHeight, 200, port.bottom - 20));       // nothing below
+    // Every shown column is drawn: the disks' triangles and their sizes.
+    EXPECT_TRUE(inkIn(5, c->listTop, 21, c->listTop + gLineHeight));
+    const tb::Rect& size = c->columns[c->columnSlotOfKind[kColumnSize]].frame;
+    EXPECT_TRUE(inkIn(size.left, c->listTop, size.right, c->listTop + gLineHeight));
     const uint32_t bar = pixels[size_t(port.bottom / 2) * size_t(width) + size_t(port.right - 8)];
     EXPECT_NE(bar & 0xFFFFFF, 0xFFFFFFu);  // the scroll bar stands at the right
 }
