@@ -474,7 +474,7 @@ PangoContext* TextContext() {
 }
 
 const PangoFontDescription* FontFor(const TextStyle& style) {
-    static std::map<std::tuple<int16_t, int16_t, int16_t>, PangoFontDescription*> sFonts;
+    static auto& sFonts = *new std::map<std::tuple<int16_t, int16_t, int16_t>, PangoFontDescription*>;
     auto key = std::make_tuple(style.font, style.size, style.face);
     auto it = sFonts.find(key);
     if (it != sFonts.end()) return it->second;

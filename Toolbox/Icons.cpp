@@ -101,7 +101,9 @@ struct Icon {
 
 namespace {
 
-std::unordered_map<std::string, IconRef> sIconsByKey;
+// Cached icons live as long as the program: the table is never destroyed, so
+// nothing is left to an exit-time destructor.
+std::unordered_map<std::string, IconRef>& sIconsByKey = *new std::unordered_map<std::string, IconRef>;
 
 // A cached icon of its key: every row of one kind shares it.
 IconRef CachedIcon(const std::string& key, std::vector<std::string> names) {

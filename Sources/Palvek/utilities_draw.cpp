@@ -159,7 +159,7 @@ tb::CGPatternRef UCreateCGPatternFromQDSystemPatternIndex(int16_t index) {
 // The context keeps using the pattern after the call, so each index's
 // pattern is made once and kept.
 static tb::CGPatternRef SystemPattern(int16_t index) {
-    static std::vector<std::pair<int16_t, tb::CGPatternRef>> sPatterns;
+    static auto& sPatterns = *new std::vector<std::pair<int16_t, tb::CGPatternRef>>;
     for (const auto& [i, p] : sPatterns)
         if (i == index) return p;
     tb::CGPatternRef p = UCreateCGPatternFromQDSystemPatternIndex(index);
