@@ -133,6 +133,17 @@ TEST_F(ListDrawingTest, RowsShowGridSelectionTrianglesAndTints) {
                            nullptr);
     EXPECT_FALSE(IsDark(tb::CGBitmapContextPixel(c, triangle.left + 7, triangle.top + 8)));
 
+    // The header row carries the column titles.
+    auto inkIn = [&](int left, int top, int right, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if (IsDark(tb::CGBitmapContextPixel(c, x, y))) return true;
+        return false;
+    };
+    EXPECT_TRUE(inkIn(5, 30, 80, 46));     // "Name"
+    EXPECT_TRUE(inkIn(315, 30, 380, 46));  // "Kind"
+    EXPECT_FALSE(inkIn(110, 30, 200, 46));
+
     // The cached rows keep their icon and kind text once drawn.
     OffscreenEntry* sub = w.info()->pane1RowsHead->next->next->next;
     EXPECT_NE(sub->icon, nullptr);
@@ -156,4 +167,27 @@ TEST_F(ListDrawingTest, OverlaysShadeTheirPaneOnly) {
     EXPECT_GT(shaded, 0xC000);
     // Below the pane (the scroll bar's strip) nothing is painted.
     EXPECT_EQ(Grey(tb::CGBitmapContextPixel(c, 150, 215)), 0xFFFF);
+}
+
+TEST_F(ListDrawingTest, DragImageRowsShowNameAndIconOnlyWithoutHighlight) {
+    OffscreenEntry* alpha = w.info()->pane1RowsHead->next;
+    ASSERT_TRUE(alpha->record.flags & kFDSelected);
+    tb::Rect text, hit;
+    DDGetNameQDRectsForRow(w.info(), nullptr, alpha->record, 2, 0, nullptr, nullptr, &text, nullptr);
+    const unsigned char name[] = "\x05" "alpha";
+    UGetListTextQDRect(nullptr, name, &text, 0, gCurrentFont, int16_t(gFontSize), 0, &hit);
+    c = tb::CGBitmapContextCreate(420, 223);
+    tb::CGContextSetRGBFillColor(c, 0.5, 0.5, 0.5, 1);
+    tb::CGContextFillRect(c, tb::CGRectMake(0, 0, 420, 223));
+    DrawADataRowInContext(c, w.info(), nullptr, alpha, 2, true, 0, true);
+    EXPECT_EQ(Grey(tb::CGBitmapContextPixel(c, hit.left - 1, hit.top - 1)), 0x8080);  // no highlight box
+    bool ink = false;
+    for (int x = hit.left; x < hit.right && !ink; ++x)
+        for (int y = hit.top; y < hit.bottom && !ink; ++y) ink = IsDark(tb::CGBitmapContextPixel(c, x, y));
+    EXPECT_TRUE(ink);  // the name in black, not white
+    // Neither other cells nor the grid line.
+    const tb::Rect size = w.info()->columns[w.info()->columnSlotOfKind[kColumnSize]].frame;
+    for (int x = size.left; x < size.right; ++x)
+        EXPECT_EQ(Grey(tb::CGBitmapContextPixel(c, x, 46 + 18 + 9)), 0x8080) << x;
+    EXPECT_EQ(Grey(tb::CGBitmapContextPixel(c, 3, 46 + 36 - 1)), 0x8080);
 }
