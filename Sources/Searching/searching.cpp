@@ -255,7 +255,7 @@ static void ShowFoundCount() {
     UGetLocalizedPString(searchResultCount == 1 ? "suffix string item found suffix" : "suffix string items found suffix",
                          suffix);
     CatenatePStrings(line, suffix);
-    SWSetStatusWindowAuxText(line);
+    SetStatusWindowAuxText(line);
     sFoundCountChanged = false;
 }
 

@@ -215,8 +215,3 @@ static uint32_t sBeeps = 0;
 
 void SWDoBeep() { ++sBeeps; }
 uint32_t SWBeepCount() { return sBeeps; }
-
-static tb::Str255 sAuxText;
-
-void SWSetStatusWindowAuxText(const unsigned char* text) { std::memcpy(sAuxText, text, size_t(text[0]) + 1); }
-const unsigned char* SWStatusWindowAuxText() { return sAuxText; }

@@ -1,7 +1,7 @@
 // What the search modes ask of the catalog window and of the application
 // core beyond the selection list and the memory manager: listing and closing
 // folders, leaving levels, scrolling a line into view, showing hidden items,
-// the title, the beep and the progress window's third line. Each function stands for the
+// the title and the beep. Each function stands for the
 // operation named beside it until that operation is on hand; the searches
 // call only these.
 #pragma once
@@ -42,6 +42,3 @@ void SWDrawSelectionSize(CatalogWindowInfo* cInfo, tb::Window* window);
 // DoBeep. The number of beeps so far lets tests hear them.
 void SWDoBeep();
 uint32_t SWBeepCount();
-// SetStatusWindowAuxText, and the text last set (for tests).
-void SWSetStatusWindowAuxText(const unsigned char* text);
-const unsigned char* SWStatusWindowAuxText();

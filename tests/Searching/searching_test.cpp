@@ -266,7 +266,7 @@ TEST_F(SearchWalk, HitsAreCountedAtThePoll) {
     EXPECT_EQ(items[2].selected, 0);
     // 1,024 visited items later the progress window's third line tells the count.
     StartSearchCount();
-    SWSetStatusWindowAuxText(reinterpret_cast<const unsigned char*>("\0"));
+    statWindowAuxText[0] = 0;
     AddItemToSearchReport(info(), Item(1, "A1"));
     DiskSpec disk;
     disk.name = "Big";
@@ -275,7 +275,7 @@ TEST_F(SearchWalk, HitsAreCountedAtThePoll) {
     Filter never(Criterion(kCritDepth, kNumEqual, "0"));
     ResolveFilter(never);
     DoSearchAllVolumes(info(), {}, never);
-    const unsigned char* line = SWStatusWindowAuxText();
+    const unsigned char* line = statWindowAuxText;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(line + 1), line[0]), "4 items found");
 }
 
