@@ -258,6 +258,29 @@ TEST_F(SearchWalk, SpilledVolumesGiveTheSameHits) {
     for (VolumeHandle v : disks_) MoveVolumeToMemory(info(), v);
 }
 
+TEST_F(SearchWalk, ASpilledVolumeIsReadInRunsOfAboutTwelveThousandRecords) {
+    DiskSpec disk;
+    disk.name = "Big";
+    for (int i = 0; i < 30000; ++i) disk.items.push_back(File("f" + std::to_string(i)));
+    disk.items.push_back(File("last hit"));
+    VolumeHandle big = catalog_.AddDisk(disk);
+    ScratchFolderGuard scratch;
+    ASSERT_TRUE(MoveVolumeToScratch(info(), big));
+    Filter filter(Criterion(kCritName, kTextIs, "last hit"));
+    ResolveFilter(filter);
+    std::vector<uint32_t> windowStarts;
+    DataPtr position{big, kFirstItemOffset};
+    FileDirInfo record;
+    for (GetFileDataFromSearchBuffer(info(), position, record); position.offset != 0;
+         SGetNextItemInDirectory(info(), {big, kRootOffset}, position, record, true))
+        if (windowStarts.empty() || windowStarts.back() != srbStartOff) windowStarts.push_back(srbStartOff);
+    const uint32_t run = (1024000 - 16) / kRecordSize;  // records the work buffer holds
+    ASSERT_EQ(windowStarts.size(), 3u);                 // 30,001 records: three reads
+    EXPECT_EQ(windowStarts[1] - windowStarts[0], run * kRecordSize);
+    EXPECT_EQ(Name(DoSearchAllVolumes(info(), {disks_.back(), kRootOffset}, filter)), "last hit");
+    MoveVolumeToMemory(info(), big);
+}
+
 TEST_F(SearchWalk, HitsAreCountedAtThePoll) {
     for (int i = 0; i < 3; ++i) AddItemToSearchReport(info(), Item(1, "A1"));
     ASSERT_EQ(searchResultCount, 3u);
