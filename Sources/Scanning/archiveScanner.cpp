@@ -257,6 +257,18 @@ OSErr QVASScanDirectoryItems(CatalogWindowInfo* winInfo, ArchiveScanner& scanner
         const bool found = customList != nullptr && UpdFindInCustomList(customList, a.created, a.name, winInfo,
                                                                          level->foundItem, level->foundRecord);
         BuildEntryRecord(winInfo, kind, a, itemDepth, parentOffset, r);
+        if (found) QVASCopyExtData(winInfo, markSpec.volume, r, level->foundItem, level->foundRecord);
+        r.prevSibling = prevOffset;
+        r.nextSibling = 0;
+        if (prevOffset != 0) {
+            FileDirInfo prev;
+            GetFileDataFromScanBuffer(winInfo, markSpec.volume, prevOffset, prev);
+            prev.nextSibling = offset;
+            PutFileDataInScanBuffer(winInfo, markSpec.volume, prevOffset, prev, true);
+        }
+        // A folder's record goes out before its contents, as the walk's do,
+        // and is completed once they are read.
+        PutFileDataInScanBuffer(winInfo, markSpec.volume, offset, r, false);
         if (kind == kArchiveFolder) {
             uint32_t children = 0, below = 0;
             uint64_t size = 0;
@@ -268,6 +280,7 @@ OSErr QVASScanDirectoryItems(CatalogWindowInfo* winInfo, ArchiveScanner& scanner
             r.descendantCount = below;
             r.size = size;
             r.firstChild = children > 0 ? offset + sizeOfData : 0;
+            PutFileDataInScanBuffer(winInfo, markSpec.volume, offset, r, true);
             childCount++;
             descendantCount += below + 1;
             totalSize += size;
@@ -276,17 +289,6 @@ OSErr QVASScanDirectoryItems(CatalogWindowInfo* winInfo, ArchiveScanner& scanner
             descendantCount++;
             totalSize += r.size;
         }
-        if (found) QVASCopyExtData(winInfo, markSpec.volume, r, level->foundItem, level->foundRecord);
-
-        r.prevSibling = prevOffset;
-        r.nextSibling = 0;
-        if (prevOffset != 0) {
-            FileDirInfo prev;
-            GetFileDataFromScanBuffer(winInfo, markSpec.volume, prevOffset, prev);
-            prev.nextSibling = offset;
-            PutFileDataInScanBuffer(winInfo, markSpec.volume, prevOffset, prev, true);
-        }
-        PutFileDataInScanBuffer(winInfo, markSpec.volume, offset, r, false);
         markSpec.volume->storedSize += kStoredItemSize + r.name[0];
         howManyFiles++;
         prevOffset = offset;
