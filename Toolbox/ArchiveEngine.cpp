@@ -102,7 +102,8 @@ public:
     uint32_t Add(const ListedEntry& e) {
         std::vector<std::string> parts = SplitPath(e.path);
         if (parts.empty()) return 0;
-        uint32_t at = e.isFolder ? Folder(parts, parts.size()) : NewChild(Folder(parts, parts.size() - 1), parts.back());
+        uint32_t at =
+            e.isFolder ? Folder(parts, parts.size()) : NewChild(Folder(parts, parts.size() - 1), parts.back());
         Node& n = tree_.nodes[at];
         if (e.hasCreated) n.hasCreated = true, n.created = e.created;
         if (e.hasModified) n.hasModified = true, n.modified = e.modified;

@@ -29,7 +29,9 @@ OSErr StuffIt5FileOpen(ArchiveScanner& s, ArchiveDirCursor& cursor, const tb::FS
                        const tb::FSCatalogInfo&, const unsigned char*) {
     if (!OpenArchiveFile(fileRef, s.file)) return kArchiveReaderError;
     uint8_t h[kArchiveHeaderSize];
-    if (!ReadArchiveBytes(s.file, 0, h, sizeof(h)) || h[0] != 'S' || h[4] != 'f' || tb::GetBE32(h + 84) != s.file.size) {
+    // The length field must match the file, so archives of 4 GB or more are not read.
+    if (!ReadArchiveBytes(s.file, 0, h, sizeof(h)) || h[0] != 'S' || h[4] != 'f' ||
+        tb::GetBE32(h + 84) != s.file.size) {
         CloseArchiveFile(s.file);
         return kArchiveReaderError;
     }

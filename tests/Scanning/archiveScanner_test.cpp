@@ -22,6 +22,7 @@
 #include "Toolbox/Text.h"
 #include "tests/support/ArchiveListing.h"
 #include "tests/support/ArchiveWriter.h"
+#include "tests/support/DocumentFiles.h"
 #include "tests/support/ScanHarness.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TreeBuilder.h"
@@ -213,7 +214,8 @@ protected:
                 Outline(v, c, lines, next);
                 records += r.descendantCount;
             } else {
-                lines.push_back(line + "|" + FourCCText(r.fileType) + "|" + FourCCText(r.fileCreator) + "|" + std::to_string(r.size));
+                lines.push_back(line + "|" + FourCCText(r.fileType) + "|" + FourCCText(r.fileCreator) + "|" +
+                                std::to_string(r.size));
             }
             children++;
             records++;
@@ -561,6 +563,31 @@ TEST_F(ArchiveCodec, AnArchiveCataloguedAsAPlainFileIsReadOnItsRescan) {
     EXPECT_EQ(note, "n");
 }
 
+TEST_F(ArchiveCodec, ACatalogOfArchivesNestedAsDeepAsAllowedIsSavedAndReopened) {
+    // The deepest folder lies at the last depth a document holds below a container.
+    tree_->FileWithBytes("deep.sit", StuffIt5Image({Nest(int(kMaxFolderDepth) - 2)}).bytes);
+    tree_->FileWithBytes("two.cpt", CompactProImage(TwoLevelTree()).bytes);
+    CatalogWindowInfo* catalog = NewCatalogWindowRecord(nullptr, tb::Rect{});
+    tb::FSVolumeRefNum vRefNum = MountFolderAsVolume(tree_->root());
+    ScanOutcome out = ScanVolumeForTest(catalog, vRefNum);
+    ASSERT_NE(out.volume, nullptr);
+    InsertDiskIntoList(catalog, out.volume, false);
+    ASSERT_EQ(+RecordAt(out.volume, Find(out.volume, "deep.sit")).descendantCount, kMaxFolderDepth - 1u);
+    const std::string path = temp_ / "archives.qvc";
+    ASSERT_EQ(WriteDocument(catalog, path, false), tb::noErr);
+    CatalogWindowInfo* back = nullptr;
+    ASSERT_EQ(ReadDocumentFile(path, back), tb::noErr);
+    ASSERT_NE(back, nullptr);
+    VolumeHandle reread = back->volumeListHead;
+    ASSERT_NE(reread, nullptr);
+    for (const char* name : {"deep.sit", "two.cpt"}) {
+        EXPECT_EQ(OutlineOf(reread, Find(reread, name)), OutlineOf(out.volume, Find(out.volume, name))) << name;
+        EXPECT_EQ(RecordOf(reread, name).archiveType, RecordOf(out.volume, name).archiveType);
+    }
+    DisposeCatalogWindowRecord(back);
+    DisposeCatalogWindowRecord(catalog);
+}
+
 TEST_F(ArchiveCodec, AnArchiveThatCannotBeReadIsAPlainFileWhenItsOptionIsClear) {
     tree_->FileWithBytes("a.cpt", CompactProImage(TwoLevelTree()).bytes);
     gScanFlags &= ~kScanCompactProArchives;
@@ -766,7 +793,8 @@ TEST_F(ArchiveMalformed, DamagedArchivesAreCataloguedAsPlainFiles) {
          [](ArchiveImage& a) { a.bytes[0] = 2; }},
         {"Compact Pro: directory offset 0", "a.cpt", [] { return CompactProImage(TwoLevelTree()); },
          [](ArchiveImage& a) { PutBE32At(a.bytes, kCompactProDirectoryOffsetAt, 0); }},
-        {"StuffIt 5: folders nested past what a catalog holds", "a.sit", [] { return StuffIt5Image({Nest(2100)}); },
+        {"StuffIt 5: a folder one deeper than a catalog holds", "a.sit",
+         [] { return StuffIt5Image({Nest(int(kMaxFolderDepth) - 1)}); },
          [](ArchiveImage&) {}},
         {"StuffIt 5: a failure in the third folder", "a.sit",
          [] {

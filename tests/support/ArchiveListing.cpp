@@ -111,7 +111,8 @@ bool ListArchive(ArchiveScannerType reader, const std::string& path, std::vector
 
 std::string FormatListedItem(const ListedItem& item) {
     std::string line = std::to_string(item.depth) + (item.folder ? " folder " : " file ") + item.name;
-    if (!item.folder) line += " " + FourCCText(item.type) + " " + FourCCText(item.creator) + " " + std::to_string(item.size);
+    if (!item.folder)
+        line += " " + FourCCText(item.type) + " " + FourCCText(item.creator) + " " + std::to_string(item.size);
     return line;
 }
 
