@@ -9,10 +9,12 @@
 #include <gio/gunixinputstream.h>
 #include <json-glib/json-glib.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -153,7 +155,7 @@ constexpr char kMacOSXFolder[] = "__MACOSX/";
 constexpr uint64_t kMaxSidecarBytes = 1 << 20;
 
 bool HasZipSignature(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) return false;
     uint8_t head[4] = {};
     ssize_t n = pread(fd, head, 4, 0);
@@ -442,6 +444,10 @@ OSErr NewFSObjectFromFSRef(const FSRef& ref, uint32_t flags, ArchiveFSObject*& o
     (void)flags;
     object = nullptr;
     if (!ref.IsValid() || ref.path[0] != '/') return paramErr;
+    // The listers open what a path names: links, FIFOs and devices are not archives.
+    struct stat st;
+    if (lstat(ref.path.c_str(), &st) != 0) return OSErrFromErrno(errno);
+    if (!S_ISREG(st.st_mode)) return paramErr;
     object = NewReference<ArchiveFSObject>(ref.path);
     return noErr;
 }

@@ -35,10 +35,11 @@ bool HasEnding(const unsigned char* name, const char* ending) {
     return UStringExtensionCompare(name, ext);
 }
 
-// The reader the first bytes of a StuffIt or Zip file call for.
+// The reader the first bytes of a StuffIt or Zip file call for. Only regular
+// files open as forks: a link or a device named like an archive is not read.
 ArchiveScannerType ReaderBySignature(const tb::FSRef& fileRef) {
     ArchiveFile file;
-    if (!OpenArchiveFile(fileRef, file)) return kStuffItEngineScanner;
+    if (!OpenArchiveFile(fileRef, file)) return kNoArchiveScanner;
     uint8_t head[kSignatureBytes] = {};
     const size_t n = size_t(std::min<uint64_t>(file.size, kSignatureBytes));
     const bool read = ReadArchiveBytes(file, 0, head, n);

@@ -588,6 +588,39 @@ TEST_F(ArchiveCodec, ACatalogOfArchivesNestedAsDeepAsAllowedIsSavedAndReopened) 
     DisposeCatalogWindowRecord(catalog);
 }
 
+TEST_F(ArchiveCodec, AnArchiveKeepsItsFinderStateAndAlwaysItsVersion) {
+    // Invisible, labelled, with a 'vers' resource; versions not asked for.
+    tree_->FileWithBytes("hidden.sit", StuffIt5Image(TwoLevelTree()).bytes);
+    FinderInfoSpec fi;
+    fi.flags = 0x4000 | 0x0006;
+    tree_->AppleDouble("hidden.sit", &fi, ResourceForkWithVers(VersResource(5, 0x10, 0x80, 0, "5.1")));
+    gScanFlags |= kScanInvisibleItems | kScanInvisibleAreHidden;
+    gScanFlags &= ~kScanVersions;
+    ScanOutcome out = Scan();
+    ASSERT_NE(out.volume, nullptr);
+    VolumeHandle v = out.volume;
+    const FileDirInfo r = RecordOf(v, "hidden.sit");
+    EXPECT_EQ(r.flags & (kFDContainer | kFDInvisible | kFDHidden | kFDLabelMask),
+              kFDContainer | kFDInvisible | kFDHidden | 0x0180);
+    EXPECT_EQ(+r.descendantCount, 6u);
+    std::string vern;
+    ASSERT_TRUE(ExtEntryAt(v, Find(v, "hidden.sit"), winInfo_.versionExtID, vern));
+    EXPECT_EQ(vern, std::string("\x05\x10\x80\x00", 4));
+}
+
+TEST_F(ArchiveCodec, ALinkNamedLikeAnArchiveIsNotFollowed) {
+    ASSERT_TRUE(MakeZip(temp_ / "outside.zip", "z.writestr('secret.txt', b'x')"));
+    tree_->FileWithBytes("five.sit", StuffIt5Image(TwoLevelTree()).bytes);
+    tree_->Symlink("link.zip", temp_ / "outside.zip");
+    tree_->Symlink("link.sit", tree_->Path("five.sit"));
+    gScanFlags |= kScanAliases;
+    ScanOutcome out = Scan();
+    ASSERT_NE(out.volume, nullptr);
+    for (const char* name : {"link.zip", "link.sit"})
+        EXPECT_FALSE(RecordOf(out.volume, name).flags & kFDContainer) << name;
+    EXPECT_EQ(out.volume->archiveCount, 1u);
+}
+
 TEST_F(ArchiveCodec, AnArchiveThatCannotBeReadIsAPlainFileWhenItsOptionIsClear) {
     tree_->FileWithBytes("a.cpt", CompactProImage(TwoLevelTree()).bytes);
     gScanFlags &= ~kScanCompactProArchives;
