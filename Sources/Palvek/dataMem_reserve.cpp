@@ -413,7 +413,7 @@ tb::FSVolumeRefNum TemporaryDataVolume() {
     for (int n = 1; tb::FSGetVolumeInfoByIndex(n, ref, info) == tb::noErr; ++n) {
         Str255 name;
         tb::UTF8ToPStr(info.name, name, sizeof name);
-        if (!UEqualString(name, gTemporaryDataVolumeName, false)) continue;
+        if (!StoredPrefNameMatches(gTemporaryDataVolumeName, 63, name)) continue;  // the file keeps 63 characters
         if (tb::UTCToLocalSecs(info.createDate) == gTemporaryDataVolumeCrDate) return ref;
         if (byName == tb::kFSInvalidVolumeRefNum) byName = ref;
     }

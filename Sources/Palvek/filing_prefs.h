@@ -179,6 +179,7 @@ struct ReopenDocument {
 };
 std::vector<ReopenDocument> CollectLastFiles();
 
-// A stored name cut to its field's `maxLength` matches every longer name that
-// begins with it; a shorter one matches only itself.
+// Whether a name kept in the file names `name`, case ignored: a stored name
+// cut to its field's `maxLength` matches every longer name that begins with
+// it; a shorter one matches only the same name.
 bool StoredPrefNameMatches(const unsigned char* stored, size_t maxLength, const unsigned char* name);

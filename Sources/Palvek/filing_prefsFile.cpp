@@ -10,6 +10,7 @@
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
+#include "Sources/Palvek/utilities.h"
 #include "Toolbox/Aliases.h"
 #include "Toolbox/Bundle.h"
 #include "Toolbox/Endian.h"
@@ -509,6 +510,8 @@ std::vector<ReopenDocument> CollectLastFiles() {
 }
 
 bool StoredPrefNameMatches(const unsigned char* stored, size_t maxLength, const unsigned char* name) {
-    if (stored[0] == name[0]) return std::memcmp(stored + 1, name + 1, stored[0]) == 0;
-    return stored[0] == maxLength && name[0] > maxLength && std::memcmp(stored + 1, name + 1, maxLength) == 0;
+    tb::Str255 compared;
+    tb::PStrCopy(compared, name, sizeof compared);
+    if (stored[0] == maxLength && compared[0] > maxLength) compared[0] = uint8_t(maxLength);
+    return UEqualString(stored, compared, false);
 }

@@ -18,6 +18,8 @@
 #include "Sources/Windows/windows.h"
 #include "Toolbox/Aliases.h"
 #include "Toolbox/Folders.h"
+#include "Toolbox/Volumes.h"
+#include "tests/support/CatalogBuilder.h"
 #include "tests/support/DocumentBuilder.h"
 #include "tests/support/PrefsFileBuilder.h"
 #include "tests/support/TempDir.h"
@@ -589,7 +591,8 @@ TEST(PrefsStoredNames, ANameCutToItsFieldMatchesTheLongerName) {
         {"", "", 63, true},
         {"Scratch", "Scratch", 63, true},
         {"Scratch", "Scratch disk", 63, false},
-        {"Scratch", "scratch", 63, false},
+        {"Scratch", "scratch", 63, true},
+        {"Scratch", "Scratchy", 63, false},
         {cut, cut + "olume", 63, true},
         {cut, cut, 63, true},
         {cut, std::string(62, 'v'), 63, false},
@@ -604,6 +607,31 @@ TEST(PrefsStoredNames, ANameCutToItsFieldMatchesTheLongerName) {
         SetPString(name, c.name);
         EXPECT_EQ(StoredPrefNameMatches(stored, c.max, name), c.matches);
     }
+}
+
+// Scratch files go to the volume the preferences name, found again after a
+// restart by the name the file kept.
+TEST(PrefsStoredNames, TheScratchVolumeIsFoundByItsNameCutInTheFile) {
+    TempDir dir;
+    const std::string name = std::string(63, 'v') + "olume 2";
+    std::filesystem::create_directory(dir / name);
+    setenv("QUORVANE_VOLUMES", (dir / name).c_str(), 1);
+    setenv("QUORVANE_ONLY_LISTED_VOLUMES", "1", 1);
+    tb::FSRefreshVolumes();
+    for (bool sameStart : {true, false}) {
+        SCOPED_TRACE(sameStart);
+        SetPString(gTemporaryDataVolumeName, sameStart ? name.substr(0, 63) : std::string(62, 'v') + "x");
+        qvtest::CatalogBuilder b;
+        ASSERT_EQ(NewTempFile(b.info()), tb::noErr);
+        EXPECT_EQ(b.info()->scratchFileRef.path.rfind(dir / name + "/", 0) == 0, sameStart)
+            << b.info()->scratchFileRef.path;
+        DeleteTempFile(b.info());
+    }
+    std::filesystem::remove_all(dir / name);
+    unsetenv("QUORVANE_VOLUMES");
+    unsetenv("QUORVANE_ONLY_LISTED_VOLUMES");
+    tb::FSRefreshVolumes();
+    gTemporaryDataVolumeName[0] = 0;
 }
 
 }  // namespace
