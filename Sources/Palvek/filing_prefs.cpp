@@ -1,7 +1,15 @@
-// The preference globals and their built-in defaults.
+// The preference globals and their built-in defaults, and the copying of a
+// catalog's list settings to and from them. Calls the window, menu, sorting
+// and selection code and the alerts.
 #include "Sources/Palvek/filing_prefs.h"
 
 #include <cstring>
+
+#include "Sources/Dialogs/dialogs.h"
+#include "Sources/Drawing/sorting.h"
+#include "Sources/Interface/selection.h"
+#include "Sources/Palvek/menus.h"
+#include "Sources/Windows/windows.h"
 
 uint32_t gPrefFlags = kDefaultPrefFlags;
 uint32_t gScanFlags = kDefaultScanFlags;
@@ -106,3 +114,53 @@ void SetStatusHeights() {
 
 // The tables hold their defaults from the start, before any start-up code runs.
 static const bool sDefaultsSet = (SetDefaultPreferences(), true);
+
+// ---- Copying list settings between a catalog and the defaults ----
+
+// Asks alert `number` about the catalog by its window's file name; true for item 1.
+static bool ConfirmCopy(CatalogWindowInfo* record, int16_t number) {
+    tb::Str255 name;
+    if (GetWindowFileName(HeaderOf(record), name) != tb::noErr) name[0] = 0;
+    int16_t item = 0;
+    DStandardAlert(kAlertCaution, number, name, nullptr, nullptr, nullptr, kAlertDefault1Cancel2, &item);
+    return item == 1;
+}
+
+void CopyAppPrefsToDocument(CatalogWindowInfo* record, WindowRef window) {
+    if (!record || !ConfirmCopy(record, 70)) return;
+    std::memcpy(record->columns, gDefaultCHeaders, sizeof record->columns);
+    std::memcpy(record->columnWidths, defaultHeaderWidth, sizeof record->columnWidths);
+    record->showStatusBar = gShowRuler;
+    record->headerTop = gShowRuler ? 30 : 0;
+    record->listTop = int16_t(record->headerTop + (gHaveAqua ? 16 : 20));
+    // The catalog keeps its own order; the columns that show it are new.
+    SetSortingMethod(record, int16_t(record->fileSortMethod), int16_t(record->volumeSortMethod), true);
+    SetSortingMethod(record, int16_t(15 + record->fileSortDescending), int16_t(16 + record->volumeSortDescending),
+                     true);
+    ReorderSelectionList(record);
+    SetupHeaderPtrs(record);
+    // The columns are part of the document, so the catalog now differs from it.
+    USetFileSavedState(record, window, false);
+    CMarkWindowAsNeedingReorderSelections(record);
+    CMarkWindowContentAsDirty(record);
+    CDrawWindow(window);
+    ResetTheMenus(HeaderOf(record), HeaderOf(record));
+}
+
+void CopyDocumentPrefsToApp(CatalogWindowInfo* record) {
+    if (!record || !ConfirmCopy(record, 69)) return;
+    for (int i = 0; i < kColumnCount; ++i) {
+        gDefaultCHeaders[i] = record->columns[i];
+        defaultHeaderWidth[i] = record->columnWidths[i];
+        const int16_t slot = record->columnSlotOfKind[i];
+        defaultHeaderVisible[i] = slot >= 0 && slot < kColumnCount ? record->columns[slot].inUse : 0;
+    }
+    gShowRuler = record->showStatusBar;
+    SetStatusHeights();
+    gFSortDescending = record->fileSortDescending;
+    gVSortDescending = record->volumeSortDescending;
+    gFileSortNum = record->fileSortMethod;
+    gVolumeSortNum = record->volumeSortMethod;
+    ResetTheMenus(HeaderOf(record), HeaderOf(record));
+    SavePreferencesFile();
+}
