@@ -489,6 +489,24 @@ TEST_F(PrefsFileTest, NoFileKeepsTheDefaultsAndTheFirstSaveMakesItInAPrivateFold
     EXPECT_TRUE(alerts.empty());
 }
 
+// A save that cannot make its new file leaves the old one as it was.
+TEST_F(PrefsFileTest, AFailedSaveKeepsThePreviousFile) {
+    const std::vector<uint8_t> old = PrefsFileBuilder(5).Set("gFontSize", 13).bytes();
+    PutPrefs(old);
+    WriteFileBytes(config / "quorvane/.quorvane.prefs.saving", {});
+    for (int n = 1; n < 100; ++n)
+        WriteFileBytes(config / ("quorvane/.quorvane.prefs.saving-" + std::to_string(n)), {});
+    gFontSize = 20;
+    EXPECT_EQ(SavePreferencesFile(), tb::dupFNErr);
+    EXPECT_EQ(ReadFileBytes(PrefsPath()), old);
+    std::filesystem::remove(config / "quorvane/.quorvane.prefs.saving-7");
+    ASSERT_EQ(SavePreferencesFile(), tb::noErr);
+    EXPECT_FALSE(Exists(config / "quorvane/.quorvane.prefs.saving-7"));
+    SetDefaultPreferences();
+    ASSERT_EQ(LoadPreferencesFile(), tb::noErr);
+    EXPECT_EQ(gFontSize, 20);
+}
+
 TEST_F(PrefsFileTest, AFileInTheProgramsFolderIsReadAndWrittenThere) {
     WriteFileBytes(app / "quorvane.prefs", PrefsFileBuilder(5).Set("gFontSize", 13).bytes());
     ASSERT_EQ(LoadPreferencesFile(), tb::noErr);
