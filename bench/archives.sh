@@ -43,6 +43,9 @@ best() {  # best walk seconds of 3 runs of "$@" (the benchmark's own timing of t
 "$bench" "$tree" >/dev/null
 with=$(best "$bench" "$tree")
 without=$(best "$bench" --no-archives "$tree")
+reread=$(best "$bench" --reread "$tree")
 echo "rescan, archives replayed: ${with}s ($("$bench" "$tree" | tail -1))"
 echo "rescan, archives as files: ${without}s ($("$bench" --no-archives "$tree" | tail -1))"
+echo "rescan, archives reread:   ${reread}s ($("$bench" --reread "$tree" | tail -1))"
 awk -v a="$with" -v b="$without" 'BEGIN { printf "ratio replayed/plain: %.2f (goal <= 1.20)\n", a / b }'
+awk -v a="$reread" -v b="$with" 'BEGIN { printf "ratio reread/replayed: %.2f\n", a / b }'

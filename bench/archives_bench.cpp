@@ -2,6 +2,8 @@
 // prints the time the rescan's walk took:
 //   archives_bench DIR                 archives read (and, unchanged, replayed)
 //   archives_bench --no-archives DIR   the StuffIt and Zip scan option clear
+//   archives_bench --reread DIR        first scan without archives, so that
+//                                      the rescan opens and lists every one
 // Last line: "items=N seconds=T".
 #include <chrono>
 #include <cstdio>
@@ -13,9 +15,10 @@
 #include "tests/support/ScanHarness.h"
 
 int main(int argc, char** argv) {
-    const bool noArchives = argc == 3 && std::string(argv[1]) == "--no-archives";
-    if (argc != 2 && !noArchives) {
-        std::fprintf(stderr, "usage: archives_bench [--no-archives] DIR\n");
+    const std::string mode = argc == 3 ? argv[1] : "";
+    const bool noArchives = mode == "--no-archives", reread = mode == "--reread";
+    if (argc != 2 && !noArchives && !reread) {
+        std::fprintf(stderr, "usage: archives_bench [--no-archives|--reread] DIR\n");
         return 2;
     }
     char* real = realpath(argv[argc - 1], nullptr);
@@ -27,7 +30,7 @@ int main(int argc, char** argv) {
     std::free(real);
 
     gScanFlags = kDefaultScanFlags;
-    if (noArchives) gScanFlags &= ~kScanStuffItZipArchives;
+    if (noArchives || reread) gScanFlags &= ~kScanStuffItZipArchives;
     tb::FSVolumeRefNum vRefNum = qvtest::MountFolderAsVolume(dir);
     if (vRefNum == 0) {
         std::fprintf(stderr, "archives_bench: %s does not show as a volume\n", dir.c_str());
@@ -39,6 +42,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "archives_bench: the first scan stopped with error %d\n", first.error);
         return 1;
     }
+    if (reread) gScanFlags |= kScanStuffItZipArchives;
     DataPtr oldRoot{first.volume, kRootOffset};
     qvtest::ScanOptions options;
     options.oldRoot = &oldRoot;

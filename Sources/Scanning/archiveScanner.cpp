@@ -136,6 +136,7 @@ OSErr TakeEntrySlot(CatalogWindowInfo* winInfo) {
 struct LevelState {
     ArchiveItemAttributes attributes;
     FileDirInfo record;
+    FileDirInfo previous;  // the level's record before this one, as written
     ArchiveDirCursor child;
     DataPtr foundItem;
     FileDirInfo foundRecord;
@@ -262,10 +263,8 @@ OSErr QVASScanDirectoryItems(CatalogWindowInfo* winInfo, ArchiveScanner& scanner
         r.prevSibling = prevOffset;
         r.nextSibling = 0;
         if (prevOffset != 0) {
-            FileDirInfo prev;
-            GetFileDataFromScanBuffer(winInfo, markSpec.volume, prevOffset, prev);
-            prev.nextSibling = offset;
-            PutFileDataInScanBuffer(winInfo, markSpec.volume, prevOffset, prev, true);
+            level->previous.nextSibling = offset;
+            PutFileDataInScanBuffer(winInfo, markSpec.volume, prevOffset, level->previous, true);
         }
         // A folder's record goes out before its contents, as the walk's do,
         // and is completed once they are read.
@@ -292,6 +291,7 @@ OSErr QVASScanDirectoryItems(CatalogWindowInfo* winInfo, ArchiveScanner& scanner
         }
         markSpec.volume->storedSize += kStoredItemSize + r.name[0];
         howManyFiles++;
+        level->previous = r;
         prevOffset = offset;
     }
     UpdCleanUpCustomList(customList);
