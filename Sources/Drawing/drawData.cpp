@@ -101,8 +101,8 @@ void GetSerialString(CatalogWindowInfo*, const FileDirInfo&, const VolumeHeader&
     CountText(header.serial, text);
 }
 
-void GetPathString(CatalogWindowInfo* cInfo, const DataPtr& spec, Str255 text) {
-    // Built from the item upwards; a deep path is kept whole until it is cut.
+std::string GetFullPath(CatalogWindowInfo* cInfo, const DataPtr& spec) {
+    // Built from the item upwards.
     FileDirInfo record;
     GetFileData(spec, record, cInfo ? cInfo->scratchRefNum : 0);
     std::string path;
@@ -117,6 +117,11 @@ void GetPathString(CatalogWindowInfo* cInfo, const DataPtr& spec, Str255 text) {
         at.offset = record.parent;
         GetFileData(at, record, cInfo ? cInfo->scratchRefNum : 0);
     }
+    return path;
+}
+
+void GetPathString(CatalogWindowInfo* cInfo, const DataPtr& spec, Str255 text) {
+    std::string path = GetFullPath(cInfo, spec);
     Str255 ellipsis;
     UGetLocalizedPString("character string ellipsis", ellipsis);
     const size_t room = 255 - ellipsis[0];
@@ -415,21 +420,20 @@ tb::IconRef DDGetIcon(CatalogWindowInfo* cInfo, const DataPtr& spec, const FileD
 
 static bool WindowIsActive(tb::Window* window) { return UIsActiveWindow(window); }
 
-// The text a text column shows.
-static void CellText(CatalogWindowInfo* cInfo, int16_t kind, const DataPtr& spec, const FileDirInfo& record,
-                     Str255 text) {
+void GetColumnText(CatalogWindowInfo* cInfo, int16_t kind, const DataPtr& spec, const FileDirInfo& record,
+                   Str255 text, bool exact) {
     static const VolumeHeader kNoHeader;
     const VolumeHeader& header = spec.volume ? *spec.volume : kNoHeader;
     text[0] = 0;
     switch (kind) {
     case kColumnName: GetNameString(cInfo, spec, record, text); break;
-    case kColumnSize: GetSizeString(cInfo, spec, record, text, false); break;
+    case kColumnSize: GetSizeString(cInfo, spec, record, text, exact); break;
     case kColumnKind: GetKindString(cInfo, spec, record, text); break;
     case kColumnType: GetTypeString(cInfo, record, text); break;
     case kColumnCreator: GetCreatorString(cInfo, record, text); break;
     case kColumnCreated: GetCrDateString(cInfo, record, text); break;
     case kColumnModified: GetMdDateString(cInfo, record, text); break;
-    case kColumnFree: GetFreeString(cInfo, spec, record, text, false); break;
+    case kColumnFree: GetFreeString(cInfo, spec, record, text, exact); break;
     case kColumnScanDate: GetScDateString(cInfo, record, header, text); break;
     case kColumnItems: GetItemsString(cInfo, record, text); break;
     case kColumnSerial: GetSerialString(cInfo, record, header, text); break;
@@ -456,7 +460,7 @@ void DrawTextCell(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::Window* wind
     DDGetColumnQDRectForRow(cInfo, window, row, int16_t(kind + 1), pane, cell);
     if (UEmptyQDRect(&cell)) return;
     Str255 text;
-    CellText(cInfo, kind, spec, record, text);
+    GetColumnText(cInfo, kind, spec, record, text, false);
     UDrawListTextInContext(c, window, text, &cell, CellJustification(kind), gCurrentFont, int16_t(gFontSize), 0, false);
 }
 
@@ -466,7 +470,7 @@ bool HitTestTextCell(const tb::Rect& probe, CatalogWindowInfo* cInfo, tb::Window
     DDGetColumnQDRectForRow(cInfo, window, row, int16_t(kind + 1), pane, cell);
     if (UEmptyQDRect(&cell)) return false;
     Str255 text;
-    CellText(cInfo, kind, spec, record, text);
+    GetColumnText(cInfo, kind, spec, record, text, false);
     tb::Rect hit;
     UGetListTextHitTestQDRect(window, text, &cell, CellJustification(kind), gCurrentFont, int16_t(gFontSize), 0, &hit);
     return ProbeTouches(probe, hit);

@@ -30,6 +30,8 @@ void GetScDateString(CatalogWindowInfo* cInfo, const FileDirInfo& record, const 
 void GetItemsString(CatalogWindowInfo* cInfo, const FileDirInfo& record, Str255 text);
 void GetSerialString(CatalogWindowInfo* cInfo, const FileDirInfo& record, const VolumeHeader& header, Str255 text);
 void GetPathString(CatalogWindowInfo* cInfo, const DataPtr& spec, Str255 text);
+// The whole path ("Disk:Folder:File"), Mac Roman, however long.
+std::string GetFullPath(CatalogWindowInfo* cInfo, const DataPtr& spec);
 void GetKindString(CatalogWindowInfo* cInfo, const DataPtr& spec, const FileDirInfo& record, Str255 text);
 void GetLabelString(CatalogWindowInfo* cInfo, const FileDirInfo& record, Str255 text);
 void GetDiskLabelString(CatalogWindowInfo* cInfo, const FileDirInfo& record, const VolumeHeader& header,
@@ -37,6 +39,10 @@ void GetDiskLabelString(CatalogWindowInfo* cInfo, const FileDirInfo& record, con
 void GetItemNotesString(CatalogWindowInfo* cInfo, const FileDirInfo& record, const DataPtr& spec, Str255 text);
 void GetCommentString(CatalogWindowInfo* cInfo, const FileDirInfo& record, const DataPtr& spec, Str255 text);
 void GetVersionString(CatalogWindowInfo* cInfo, const FileDirInfo& record, const DataPtr& spec, Str255 text);
+
+// The text of any column but Locked by its kind, as a cell shows it; empty for Locked.
+void GetColumnText(CatalogWindowInfo* cInfo, int16_t kind, const DataPtr& spec, const FileDirInfo& record,
+                   Str255 text, bool exact);
 
 // The text after the last '.' of a display name, UTF-8; empty without a '.'.
 std::string NameExtension(const unsigned char* name);

@@ -3,6 +3,7 @@
 
 #include "Sources/Drawing/drawData.h"
 #include "Sources/Labels/labelServices.h"
+#include "Sources/MoreInterface/utilization.h"
 #include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
@@ -271,15 +272,13 @@ void HandleFileCommand(CatalogWindowInfo* c, uint16_t item, bool shift, bool opt
 }
 
 void HandleEditCommand(CatalogWindowInfo* c, uint16_t item, bool shift) {
-    (void)c;
-    (void)shift;
     switch (item) {
         case 1: DoUndo(); break;
         case 3: break;   // Cut seam: LEDoCopySelection and LEDeleteSelection, else DoCut(winInfo, theFrontWindow, shift).
-        case 4: break;   // Copy seam: LEDoCopySelection, else DoCopy(winInfo, shift).
+        case 4: DoCopy(c, shift); break;  // The label editor's copy comes first once it exists.
         case 5: break;   // Paste seam: LEDoPasteItem, else DoPaste(winInfo, theFrontWindow).
         case 6: break;   // Clear seam: LEDeleteSelection, else DoClear(winInfo, theFrontWindow).
-        case 8: break;   // Copy Path seam: DoCopyPath(winInfo).
+        case 8: DoCopyPath(c); break;
         case 10: break;  // Select All seam: DoSelectAll, LEDoSelectAll or RDoSelectAll by the window's kind.
         default: break;
     }

@@ -1,0 +1,107 @@
+// The Edit commands of a catalog window.
+#include "Sources/MoreInterface/utilization.h"
+
+#include <functional>
+#include <new>
+
+#include "Sources/Dialogs/dialogs.h"
+#include "Sources/Drawing/drawData.h"
+#include "Sources/Interface/selection.h"
+#include "Sources/MoreInterface/utilization_lines.h"
+#include "Sources/Palvek/dataMem.h"
+#include "Sources/Windows/windows.h"
+#include "Toolbox/Clipboard.h"
+#include "Toolbox/Dialogs.h"
+
+namespace {
+
+constexpr int16_t kAlertNoMemory = 19;
+
+// Appends lines made by `line` into `text`, a CR after each; the string grows
+// by doubling. False when memory ran out.
+bool CollectLines(std::string& text, const std::function<bool(uint8_t*, int32_t&)>& line) {
+    uint8_t buffer[kMaxTextLineBytes];
+    try {
+        text.clear();
+        text.reserve(10240);
+        int32_t length = 0;
+        while (line(buffer, length)) {
+            text.append(reinterpret_cast<const char*>(buffer), size_t(length));
+            text.push_back('\r');
+        }
+    } catch (const std::bad_alloc&) {
+        text.clear();
+        text.shrink_to_fit();
+        return false;
+    }
+    return true;
+}
+
+// Puts the collected lines without the final CR on the clipboard.
+void PutCollected(const std::string& text) {
+    const size_t n = text.empty() ? 0 : text.size() - 1;
+    if (tb::PutScrapText(reinterpret_cast<const uint8_t*>(text.data()), n) != tb::noErr) ShowNoMoreRAMBox(kAlertNoMemory);
+}
+
+// The steps both commands share: the reserve checked, the clipboard emptied,
+// the text collected and put.
+void CopyText(const std::function<bool(std::string&)>& collect) {
+    ReallocateBuffer();
+    if (CheckForOutOfMem()) return;
+    tb::ClearCurrentScrap();
+    std::string text;
+    const bool collected = collect(text);
+    ReallocateBuffer();
+    if (!collected) {
+        tb::SetApplicationCursor(tb::kArrowCursor);
+        MemoryError(kAlertNoMemory, tb::memFullErr);
+        return;
+    }
+    PutCollected(text);
+}
+
+}  // namespace
+
+bool CollectCopyText(CatalogWindowInfo* cInfo, bool withHeaders, std::string& text) {
+    bool headers = withHeaders;
+    SelectionEntry* entry = cInfo->selectionHead;
+    return CollectLines(text, [&](uint8_t* buffer, int32_t& length) {
+        if (headers) {
+            headers = false;
+            ConstructHeadersLine(cInfo, buffer, length);
+            return true;
+        }
+        if (!entry) return false;
+        FileDirInfo record;
+        GetFileData(entry->spec, record, cInfo->scratchRefNum);
+        ConstructScrapLine(cInfo, entry->spec, record, buffer, length, false, false);
+        entry = entry->next;
+        return true;
+    });
+}
+
+bool CollectPathText(CatalogWindowInfo* cInfo, std::string& text) {
+    SelectionEntry* entry = cInfo->selectionHead;
+    return CollectLines(text, [&](uint8_t* buffer, int32_t& length) {
+        if (!entry) return false;
+        // A path of up to 255 characters comes whole, a longer one cut as
+        // the Path column cuts it.
+        tb::Str255 path;
+        const std::string full = GetFullPath(cInfo, entry->spec);
+        if (full.size() <= 255) tb::PStrSet(path, full.data(), full.size(), sizeof path);
+        else GetPathString(cInfo, entry->spec, path);
+        length = int32_t(AppendLineField(buffer, path + 1, path[0], '\t') - buffer) - 1;
+        entry = entry->next;
+        return true;
+    });
+}
+
+void DoCopy(CatalogWindowInfo* cInfo, bool withHeaders) {
+    if (!cInfo) return;
+    CopyText([&](std::string& text) { return CollectCopyText(cInfo, withHeaders, text); });
+}
+
+void DoCopyPath(CatalogWindowInfo* cInfo) {
+    if (!cInfo) return;
+    CopyText([&](std::string& text) { return CollectPathText(cInfo, text); });
+}

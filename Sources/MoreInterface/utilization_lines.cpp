@@ -1,0 +1,73 @@
+// Lines of text for the clipboard and text exports.
+#include "Sources/MoreInterface/utilization_lines.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Sources/Drawing/drawData.h"
+#include "Sources/Palvek/filing_prefs.h"
+#include "Sources/Palvek/utilities.h"
+#include "Sources/Windows/windows.h"
+
+uint8_t TextLineSeparator() { return exportUsingCommas ? uint8_t(',') : uint8_t('\t'); }
+
+uint8_t* AppendLineField(uint8_t* out, const uint8_t* text, size_t length, uint8_t separator) {
+    if (!(length == 1 && text[0] == ' ')) {
+        for (size_t i = 0; i < length; ++i) {
+            const uint8_t c = text[i];
+            *out++ = (c == '\t' || c == '\r' || c == '\n' || c == separator) ? uint8_t(' ') : c;
+        }
+    }
+    *out++ = separator;
+    return out;
+}
+
+// Ends a line: the trailing separator stays in the buffer, outside the line.
+static void EndLine(const uint8_t* buffer, const uint8_t* end, int32_t& length) {
+    length = int32_t(end - buffer);
+    if (length > 0) --length;
+}
+
+void ConstructHeadersLine(CatalogWindowInfo* cInfo, uint8_t* buffer, int32_t& length) {
+    const uint8_t separator = TextLineSeparator();
+    uint8_t* out = buffer;
+    for (int slot = 0; slot < kColumnCount && cInfo->columns[slot].inUse; ++slot) {
+        tb::Str255 title;
+        UGetLocalizedPStringForIndex("column header %d", cInfo->columns[slot].headerNumber, title);
+        out = AppendLineField(out, title + 1, title[0], separator);
+    }
+    EndLine(buffer, out, length);
+}
+
+// The indentation and the name together, cut at 255 characters.
+static void IndentedName(CatalogWindowInfo* cInfo, const DataPtr& spec, const FileDirInfo& record, bool indent,
+                         tb::Str255 text) {
+    tb::Str255 name;
+    GetNameString(cInfo, spec, record, name);
+    uint8_t n = 0;
+    if (indent) {
+        const int32_t base = cInfo->levelStack ? int32_t(cInfo->levelStack->depth) + 1 : 0;
+        for (int32_t level = int32_t(record.depth) - base; level > 0 && n < 255; --level)
+            for (int i = 1; i <= indentChars[0] && n < 255; ++i) text[++n] = indentChars[i];
+    }
+    const size_t take = std::min<size_t>(name[0], size_t(255 - n));
+    std::memcpy(text + 1 + n, name + 1, take);
+    text[0] = uint8_t(n + take);
+}
+
+void ConstructScrapLine(CatalogWindowInfo* cInfo, const DataPtr& spec, const FileDirInfo& record, uint8_t* buffer,
+                        int32_t& length, bool indent, bool exact) {
+    const uint8_t separator = TextLineSeparator();
+    uint8_t* out = buffer;
+    for (int slot = 0; slot < kColumnCount && cInfo->columns[slot].inUse; ++slot) {
+        const int16_t kind = int16_t(cInfo->columns[slot].headerNumber - 1);
+        tb::Str255 text;
+        if (kind == kColumnName) IndentedName(cInfo, spec, record, indent, text);
+        else if (kind == kColumnLocked) {
+            text[0] = 0;
+            if (record.flags & kFDLocked) UGetLocalizedPString("misc string text locked", text);
+        } else GetColumnText(cInfo, kind, spec, record, text, exact);
+        out = AppendLineField(out, text + 1, text[0], separator);
+    }
+    EndLine(buffer, out, length);
+}
