@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "Sources/Dialogs/dialogs.h"
+#include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/utilities.h"
@@ -236,6 +238,9 @@ OSErr QVASScanDirectoryItems(CatalogWindowInfo* winInfo, ArchiveScanner& scanner
     uint32_t prevOffset = 0;
     OSErr err = noErr;
     for (;;) {
+        // Only the busy cursor moves: no window opens and no events are
+        // served while an archive is read.
+        StepLongOperation(kOSDontActivateProgressWindow);
         ArchiveItemKind kind = kArchiveNoMoreItems;
         if ((err = scanner.NextItem(scanner, cursor, kind)) != noErr || kind == kArchiveNoMoreItems) break;
         if (!scanner.guard.CountEntry()) {
@@ -383,6 +388,7 @@ OSErr QVASScanArchive(CatalogWindowInfo* winInfo, const tb::FSRef& fileRef, cons
     if (opened) {
         ExitLevel(*scanner, *top);
         scanner->FileClose(*scanner);
+        DSetCursor(kCursorArrow);
     }
     if (count < 0) {
         // Nothing of the archive stays; the walk reuses its slots for the plain file.
