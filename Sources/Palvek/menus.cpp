@@ -4,6 +4,7 @@
 #include "Sources/Drawing/drawData.h"
 #include "Sources/Labels/labelServices.h"
 #include "Sources/MoreInterface/utilization.h"
+#include "Sources/MoreInterface/utilization_export.h"
 #include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
@@ -259,11 +260,7 @@ void HandleFileCommand(CatalogWindowInfo* c, uint16_t item, bool shift, bool opt
             DisposeLinkedSearchWindow(theFrontWindow);
             DoRevert(c, theFrontWindow);
             break;
-        case 9:
-            (void)option;
-            (void)command;
-            // Export seam: DoExportText(winInfo, option, command), the path list with Option and Command held.
-            break;
+        case 9: DoExportText(c, option, command); break;
         case 11: break;  // Page setup seam: the page format dialog over the catalog's pageFormat.
         case 12: break;  // Print seam: DoPrint(winInfo, theFrontWindow).
         case 14: DoQuit(); break;

@@ -1,0 +1,209 @@
+// Text export and the path list.
+#include "Sources/MoreInterface/utilization_export.h"
+
+#include <cstring>
+#include <functional>
+
+#include "Sources/Dialogs/dialogs.h"
+#include "Sources/Drawing/drawData.h"
+#include "Sources/Drawing/sorting.h"
+#include "Sources/Interface/selection.h"
+#include "Sources/MoreInterface/operationStatus.h"
+#include "Sources/MoreInterface/utilization_lines.h"
+#include "Sources/Palvek/dataMem.h"
+#include "Sources/Palvek/filing.h"
+#include "Sources/Palvek/filing_prefs.h"
+#include "Sources/Palvek/qvnavigation.h"
+#include "Sources/Palvek/utilities.h"
+#include "Sources/Windows/windows.h"
+#include "Toolbox/Clipboard.h"
+#include "Toolbox/FinderInfo.h"
+#include "Toolbox/Memory.h"
+#include "Toolbox/Text.h"
+
+namespace {
+
+constexpr int16_t kAlertExportFailed = 9;
+
+// The line buffer: lines are built at its end and it is written out, as
+// UTF-8 with LF, whenever less than a longest line's room stays free.
+class LineWriter {
+public:
+    explicit LineWriter(tb::FSIORefNum refNum) : refNum_(refNum) {
+        buffer_ = NewMemoryBuffer();
+        if (tb::GetHandleSize(buffer_) < 2 * kMaxTextLineBytes) tb::SetHandleSize(buffer_, 2 * kMaxTextLineBytes);
+        size_ = tb::GetHandleSize(buffer_);
+    }
+    ~LineWriter() {
+        if (buffer_) tb::DisposeHandle(buffer_);
+    }
+    bool ok() const { return size_ >= 2 * kMaxTextLineBytes; }
+    // Room for one line at the end of the buffer.
+    uint8_t* end() { return buffer_->bytes + used_; }
+    // Ends the line built at end() with a CR; writes the buffer out when it runs low.
+    tb::OSErr EndLine(int32_t length) {
+        end()[length] = '\r';
+        used_ += size_t(length) + 1;
+        return used_ + kMaxTextLineBytes > size_ ? Flush() : tb::OSErr(tb::noErr);
+    }
+    tb::OSErr Flush() {
+        if (used_ == 0) return tb::noErr;
+        const std::string utf8 = tb::MacRomanLinesToUTF8(buffer_->bytes, used_);
+        used_ = 0;
+        const tb::OSErr err = tb::FSWriteFork(refNum_, position_, utf8.data(), utf8.size());
+        position_ += utf8.size();
+        return err;
+    }
+
+private:
+    tb::FSIORefNum refNum_;
+    tb::Handle buffer_ = nullptr;
+    size_t size_ = 0, used_ = 0;
+    uint64_t position_ = 0;
+};
+
+// A line of a localized text; one blank is an empty line.
+int32_t PutLocalizedLine(const char* key, uint8_t* out) {
+    tb::Str255 text;
+    UGetLocalizedPString(key, text);
+    if (text[0] == 1 && text[1] == ' ') text[0] = 0;
+    std::memcpy(out, text + 1, text[0]);
+    return text[0];
+}
+
+// Writes through `write` into a new file renamed over `target`. An old file
+// keeps its type and creator; a new one is a text file of textCreator.
+tb::OSErr WriteTextFile(const tb::FSRef& target, const std::function<tb::OSErr(LineWriter&)>& write) {
+    tb::FinderInfo info;
+    info.fdType = tb::FourCC("TEXT");
+    info.fdCreator = textCreator;
+    tb::FSCatalogInfo old;
+    if (tb::FSGetCatalogInfo(target, old) == tb::noErr) info = old.finderInfo;
+    tb::OSErr err = WriteFileReplacing(target, info.fdType, [&](tb::FSIORefNum refNum) {
+        LineWriter writer(refNum);
+        if (!writer.ok()) return tb::OSErr(tb::memFullErr);
+        tb::OSErr e = write(writer);
+        if (e == tb::noErr) e = writer.Flush();
+        return e;
+    }, nullptr);
+    if (err == tb::noErr) tb::WriteFinderInfo(target, info);
+    return err;
+}
+
+void StartProgress(const char* titleKey, const char* textKey, int32_t steps) {
+    tb::Str255 title, text;
+    UGetLocalizedPString(titleKey, title);
+    UGetLocalizedPString(textKey, text);
+    StartStatusBox(title, text, true, false, steps, true);
+}
+
+}  // namespace
+
+tb::OSErr ExportTextToFile(CatalogWindowInfo* cInfo, const tb::FSRef& target, uint16_t scope, bool headerLine,
+                           bool indentNames, bool exact) {
+    return WriteTextFile(target, [&](LineWriter& w) {
+        int32_t length = 0;
+        tb::OSErr err = tb::noErr;
+        if (headerLine) {
+            ConstructHeadersLine(cInfo, w.end(), length);
+            if ((err = w.EndLine(length)) != tb::noErr) return err;
+        }
+        auto add = [&](const DataPtr& spec, const FileDirInfo& record) {
+            ConstructScrapLine(cInfo, spec, record, w.end(), length, indentNames, exact);
+            return w.EndLine(length);
+        };
+        const uint16_t stepBar = kOSStepProgressBar | kOSActivateProgressWindow;
+        DataPtr spec;
+        FileDirInfo record;
+        switch (scope) {
+        case kExportSelection:
+            StartProgress("progress bar string export text title", "progress bar string export text message",
+                          int32_t(cInfo->selectedItems));
+            for (SelectionEntry* e = cInfo->selectionHead; e && err == tb::noErr && !longOperationAborted; e = e->next) {
+                GetFileData(e->spec, record, cInfo->scratchRefNum);
+                StepLongOperation((record.flags & kFDContainer) ? uint16_t(kOSActivateProgressWindow) : stepBar);
+                err = add(e->spec, record);
+            }
+            break;
+        case kExportAllBelowLevel: {
+            StartProgress("progress bar string export text title", "progress bar string export text message",
+                          int32_t(cInfo->totalFiles));
+            if (!GetFirstEntry(cInfo, spec, record)) break;
+            const uint16_t depth = record.depth;
+            while (spec.offset != 0 && record.depth >= depth && err == tb::noErr && !longOperationAborted) {
+                StepLongOperation((record.flags & kFDContainer) ? uint16_t(kOSActivateProgressWindow) : stepBar);
+                err = add(spec, record);
+                GetNextUnsortedItem(cInfo, spec, record);
+            }
+            break;
+        }
+        case kExportShownRows: {
+            StartProgress("progress bar string export text title", "progress bar string export text message",
+                          int32_t(cInfo->lineCount));
+            bool more = GetFirstEntry(cInfo, spec, record);
+            while (more && err == tb::noErr && !longOperationAborted) {
+                StepLongOperation(stepBar);
+                err = add(spec, record);
+                more = GetNextEntry(cInfo, spec, true, spec, record);
+            }
+            break;
+        }
+        default: break;
+        }
+        ResetLongOperation();
+        return err;
+    });
+}
+
+tb::OSErr ExportPathListToFile(CatalogWindowInfo* cInfo, const tb::FSRef& target) {
+    return WriteTextFile(target, [&](LineWriter& w) {
+        tb::OSErr err = w.EndLine(PutLocalizedLine("ZR param string header", w.end()));
+        // The texts around a path may be empty: used as they are.
+        tb::Str255 before, after;
+        tb::UTF8ToPStr(UCopyLocalizedCFString("ZR param string before path").value_or(""), before, sizeof before);
+        tb::UTF8ToPStr(UCopyLocalizedCFString("ZR param string after path").value_or(""), after, sizeof after);
+        StartProgress("progress bar string export ZR title", "progress bar string export ZR message",
+                      int32_t(cInfo->selectedItems));
+        for (SelectionEntry* e = cInfo->selectionHead; e && err == tb::noErr && !longOperationAborted; e = e->next) {
+            FileDirInfo record;
+            GetFileData(e->spec, record, cInfo->scratchRefNum);
+            if (!(record.flags & kFDContainer)) StepLongOperation(kOSStepProgressBar | kOSActivateProgressWindow);
+            tb::Str255 path, line;
+            GetPathString(cInfo, e->spec, path);
+            tb::PStrCopy(line, before, sizeof line);
+            CatenatePStrings(line, path);
+            CatenatePStrings(line, after);
+            err = w.EndLine(int32_t(AppendLineField(w.end(), line + 1, line[0], '\t') - w.end()) - 1);
+        }
+        ResetLongOperation();
+        if (err == tb::noErr) err = w.EndLine(PutLocalizedLine("ZR param string footer", w.end()));
+        return err;
+    });
+}
+
+void DoExportText(CatalogWindowInfo* cInfo, bool option, bool command) {
+    if (!cInfo) return;
+    tb::FSRef folder;
+    std::string fileName;
+    tb::Str255 name;
+    const bool pathList = option && command;
+    if (pathList) {
+        tb::Str255 prompt;
+        UGetLocalizedPString("file name str ZR parameters default name", name);
+        UGetLocalizedPString("navigation services string save ZR parameters prompt", prompt);
+        if (QVNDoStandardPutFile(name, prompt, folder, fileName) != 1) return;
+    } else {
+        tb::Str255 extension;
+        GetWindowFileName(reinterpret_cast<WindowInfoHeader*>(cInfo), name);
+        UGetLocalizedPString("file name str TEXT file extension", extension);
+        CatenatePStrings(name, extension);
+        if (QVNDoSaveExportText(name, gExportOptions, folder, fileName) != 1) return;
+    }
+    const tb::FSRef target = tb::FSRefChild(folder, fileName);
+    uint16_t scope = 0;
+    std::memcpy(&scope, gExportOptions + 2, sizeof scope);
+    const tb::OSErr err = pathList ? ExportPathListToFile(cInfo, target)
+                                   : ExportTextToFile(cInfo, target, scope, gExportOptions[0] == 1,
+                                                      gExportOptions[1] == 1, gExportOptions[4] == 1);
+    if (err != tb::noErr) FileError(kAlertExportFailed, err);
+}
