@@ -11,7 +11,7 @@
 
 namespace tb {
 
-enum class ControlKind { scrollBar, pushButton };
+enum class ControlKind { scrollBar, pushButton, progressBar };
 
 struct Control {
     ControlKind kind = ControlKind::scrollBar;
@@ -25,6 +25,7 @@ struct Control {
     bool visible = true;
     ControlPartCode hilite = 0;
     bool syncing = false;
+    bool indeterminate = false;  // progress bars: pulses at each update
 };
 
 namespace {
@@ -36,7 +37,18 @@ bool Known(ControlRef c) { return c && std::find(sControls.begin(), sControls.en
 bool Vertical(const Rect& r) { return r.bottom - r.top > r.right - r.left; }
 
 // The adjustment shows the control's state; GTK's own moves never stick.
+void SyncProgress(Control* c) {
+    GtkProgressBar* bar = GTK_PROGRESS_BAR(c->widget);
+    if (c->indeterminate) {
+        gtk_progress_bar_pulse(bar);
+        return;
+    }
+    const int span = c->maximum - c->minimum;
+    gtk_progress_bar_set_fraction(bar, span > 0 ? double(c->value - c->minimum) / span : 0.0);
+}
+
 void SyncAdjustment(Control* c) {
+    if (c->kind == ControlKind::progressBar) SyncProgress(c);
     if (!c->adjustment) return;
     c->syncing = true;
     const double page = std::max<int>(1, c->viewSize);
@@ -132,6 +144,41 @@ OSStatus CreatePushButtonControl(WindowRef window, const Rect& bounds, const uns
     Place(c);
     if (outControl) *outControl = c;
     return noErr;
+}
+
+OSStatus CreateProgressBarControl(WindowRef window, const Rect& bounds, int16_t value, int16_t minimum,
+                                  int16_t maximum, bool indeterminate, ControlRef* outControl) {
+    if (outControl) *outControl = nullptr;
+    if (!gui::ContentWidget(window)) return paramErr;
+    GtkWidget* bar = gtk_progress_bar_new();
+    gtk_progress_bar_set_pulse_step(GTK_PROGRESS_BAR(bar), 0.05);
+    Control* c = NewControl(window, ControlKind::progressBar, bounds, bar);
+    c->minimum = minimum;
+    c->maximum = std::max(minimum, maximum);
+    c->value = int16_t(std::clamp(value, c->minimum, c->maximum));
+    c->indeterminate = indeterminate;
+    SyncAdjustment(c);
+    Place(c);
+    if (outControl) *outControl = c;
+    return noErr;
+}
+
+void SetControlIndeterminate(ControlRef c, bool indeterminate) {
+    if (!Known(c) || c->kind != ControlKind::progressBar) return;
+    c->indeterminate = indeterminate;
+    SyncAdjustment(c);
+}
+bool IsControlIndeterminate(ControlRef c) { return Known(c) && c->indeterminate; }
+
+void SetControlTitle(ControlRef c, const unsigned char* title) {
+    if (!Known(c) || c->kind != ControlKind::pushButton) return;
+    gtk_button_set_label(GTK_BUTTON(c->widget), gui::PToUTF8(title).c_str());
+}
+void GetControlTitle(ControlRef c, unsigned char* title) {
+    title[0] = 0;
+    if (!Known(c) || c->kind != ControlKind::pushButton) return;
+    const char* label = gtk_button_get_label(GTK_BUTTON(c->widget));
+    if (label) gui::UTF8ToP(label, title);
 }
 
 void DisposeControl(ControlRef control) {

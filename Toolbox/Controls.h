@@ -45,6 +45,15 @@ OSStatus CreateScrollBarControl(WindowRef window, const Rect& bounds, int16_t va
 // `title`: a Mac Roman length-prefixed string, shown as plain text.
 OSStatus CreatePushButtonControl(WindowRef window, const Rect& bounds, const unsigned char* title,
                                  ControlActionProcPtr action, ControlRef* outControl);
+// A progress bar shows value against minimum..maximum; an indeterminate one
+// pulses each time its value is set or it is made indeterminate again.
+OSStatus CreateProgressBarControl(WindowRef window, const Rect& bounds, int16_t value, int16_t minimum,
+                                  int16_t maximum, bool indeterminate, ControlRef* outControl);
+void SetControlIndeterminate(ControlRef control, bool indeterminate);
+bool IsControlIndeterminate(ControlRef control);
+// A push button's title (Mac Roman, length-prefixed).
+void SetControlTitle(ControlRef control, const unsigned char* title);
+void GetControlTitle(ControlRef control, unsigned char* title);
 void DisposeControl(ControlRef control);
 
 int16_t GetControlValue(ControlRef control);

@@ -665,3 +665,13 @@ void SimulateUserEvent(const EventRecord& record) {
 }
 
 }  // namespace tb
+
+namespace tb {
+
+// A modal window takes all the application's input: clicks and keys meant
+// for its other windows go nowhere while it is up.
+void SetWindowModality(WindowRef window, bool modal) {
+    if (GtkWidget* top = gui::ToplevelWidget(window)) gtk_window_set_modal(GTK_WINDOW(top), modal);
+}
+
+}  // namespace tb

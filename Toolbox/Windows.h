@@ -141,6 +141,10 @@ bool RenderWindowContentToPNG(WindowRef window, const std::string& path, std::ve
 // Saves what the whole screen shows as a PNG file (a diagnostic aid).
 bool SaveScreenToPNG(const std::string& path);
 
+// While modal, the window takes all input: the application's other windows
+// get no clicks or keys.
+void SetWindowModality(WindowRef window, bool modal);
+
 // Runs the main context until nothing is pending (windows shown and drawn).
 void FlushWindowSystem();
 

@@ -3,6 +3,7 @@
 // error-number variants. An alert's texts, buttons and Ctrl-key letters are
 // localized keys of its number.
 #include "Sources/Dialogs/dialogs.h"
+#include "Sources/Scanning/scanner_progress.h"
 
 #include <cstdlib>
 #include <string>
@@ -410,7 +411,7 @@ tb::OSErr DoScanOnlineVolumeDialog(CatalogWindowInfo* record, tb::WindowRef wind
         }
     }
     if (show) LocateAVolume(record, window, parameters);
-    // Scan progress seam: the scan progress window closes here after the last volume once scans show one.
+    else if (!reply.selection.empty() && scanProgressWindow) CloseScanProgressWindow();
     return tb::noErr;
 }
 

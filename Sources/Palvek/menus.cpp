@@ -2,6 +2,7 @@
 #include "Sources/Palvek/menus.h"
 
 #include "Sources/Drawing/drawData.h"
+#include "Sources/Scanning/scanner_batch.h"
 #include "Sources/Labels/labelServices.h"
 #include "Sources/MoreInterface/utilization.h"
 #include "Sources/MoreInterface/utilization_export.h"
@@ -322,7 +323,7 @@ void HandleDisksCommand(CatalogWindowInfo* c, uint16_t item) {
     switch (item) {
         case 1:
             DisposeLinkedSearchWindow(window);
-            // Batch scan seam: DoScanFloppy(winInfo, theFrontWindow).
+            DoScanFloppy(c, window);
             break;
         case 2:
             DisposeLinkedSearchWindow(window);
@@ -330,9 +331,9 @@ void HandleDisksCommand(CatalogWindowInfo* c, uint16_t item) {
             break;
         case 4: UpdateVolumeInCatalog(c, window); break;
         case 6: break;  // Starting serial seam: DoSetStartingSerialDialog(winInfo, theFrontWindow).
-        case 8: break;  // Locate disk seam: DoLocateFloppyDisk(winInfo, theFrontWindow).
+        case 8: DoLocateFloppyDisk(c, window); break;
         case 9: DoScanOnlineVolumeDialog(c, window, false, true); break;
-        case 11: break;  // Strip disk ID (batch) seam: DoRemoveIDFromFloppy(winInfo, theFrontWindow).
+        case 11: DoRemoveIDFromFloppy(c, window); break;
         case 12: DoScanOnlineVolumeDialog(c, window, true, false); break;
         default: break;
     }

@@ -12,7 +12,10 @@
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/menus.h"
 #include "Sources/Palvek/utilities.h"
+#include "Sources/Scanning/scanner_batch.h"
 #include "Sources/Scanning/scanner_driver.h"
+#include "Sources/Scanning/scanner_progress.h"
+#include "Toolbox/VolumeEvents.h"
 #include "Toolbox/Controls.h"
 #include "Toolbox/Volumes.h"
 #include "Toolbox/Windows.h"
@@ -98,8 +101,9 @@ bool MainEventLoopPass(uint32_t sleepTicks) {
 }
 
 void MainEventLoop() {
-    // The list of mounted volumes is made here once automatic scanning keeps one.
+    SetupVolumeStack();  // the volumes mounted at start are known, not new
     while (!gQuit) MainEventLoopPass(0x7FFFFFFF);
+    DisposeVolumeStack();
 }
 
 void HandleEvent(const tb::EventRecord& event) {
@@ -175,14 +179,20 @@ void HandleOSEvent(const tb::EventRecord& event) {
 // ---------------------------------------------------------------------------
 // The application's handlers and idle timer
 
-static tb::OSStatus VolumeMountedHandler(tb::EventHandlerCallRef, tb::EventRef, void*) {
+// Both volume events let automatic and batch scanning look at what is
+// mounted now; they may come inside the scanner's own event check.
+static tb::OSStatus VolumeChangedHandler(tb::EventHandlerCallRef, tb::EventRef, void*) {
+    // The window in front as the main loop last saw it: a batch command's own
+    // waiting window never counts.
     tb::FSRefreshVolumes();
-    // Automatic and batch scanning take the mounted volume here once they exist.
+    RefreshVolumeStack(CatalogRecord(winInfo), theFrontWindow);
     return tb::noErr;
 }
 
-static tb::OSStatus VolumeUnmountedHandler(tb::EventHandlerCallRef, tb::EventRef, void*) {
-    tb::FSRefreshVolumes();
+// A menu of the bar is about to open: its items follow the front window now,
+// as they do before a command key is matched.
+static tb::OSStatus MenuOpeningHandler(tb::EventHandlerCallRef, tb::EventRef, void*) {
+    MAdjustMenus();
     return tb::noErr;
 }
 
@@ -198,8 +208,11 @@ void TAddEventHandlersForApplication() {
     sInstalled = true;
     const tb::EventTypeSpec mounted{tb::kEventClassVolume, tb::kEventVolumeMounted};
     const tb::EventTypeSpec unmounted{tb::kEventClassVolume, tb::kEventVolumeUnmounted};
-    tb::InstallEventHandler(tb::GetApplicationEventTarget(), VolumeMountedHandler, 1, &mounted, nullptr, nullptr);
-    tb::InstallEventHandler(tb::GetApplicationEventTarget(), VolumeUnmountedHandler, 1, &unmounted, nullptr, nullptr);
+    tb::InstallEventHandler(tb::GetApplicationEventTarget(), VolumeChangedHandler, 1, &mounted, nullptr, nullptr);
+    tb::InstallEventHandler(tb::GetApplicationEventTarget(), VolumeChangedHandler, 1, &unmounted, nullptr, nullptr);
+    tb::StartVolumeMonitor();
+    const tb::EventTypeSpec menuOpening{tb::kEventClassMenu, tb::kEventMenuOpening};
+    tb::InstallEventHandler(tb::GetApplicationEventTarget(), MenuOpeningHandler, 1, &menuOpening, nullptr, nullptr);
     tb::InstallEventLoopIdleTimer(tb::GetMainEventLoop(), 1.0, 1.0, DragActionIdleTimer, nullptr, nullptr);
 }
 
@@ -258,8 +271,6 @@ static bool UserAgreesToScan(tb::FSVolumeRefNum volume) {
     return item == 1;
 }
 
-// The scan progress window closes here once it exists.
-static void CloseScanProgress() {}
 
 // The catalog window now in front that shows this document, if any.
 static WindowRef WindowOfDocument(const tb::FSRef& ref) {
@@ -297,7 +308,7 @@ tb::OSErr HandleODOC(const tb::AppleEvent* event, tb::AppleEvent*, intptr_t) {
         if (!record) break;
         ClearUndoStack();
         const tb::OSErr err = ScanDrive(record, theFrontWindow, volume, true, false);
-        CloseScanProgress();
+        CloseScanProgressWindow();
         if (err != tb::noErr) return err;
         record->rebuildPane1 = record->rebuildPane2 = record->recountSelection = 1;
         CMarkWindowContentAsDirty(record);

@@ -44,9 +44,6 @@ tb::Handle extBuffer = nullptr;
 uint32_t ebStartOff = 0;
 uint32_t ebBufferInUse = 0;
 
-// The last progress the walk reported; the progress window draws from it.
-static uint32_t sProgressCount = 0;
-static uint32_t sProgressTotal = 0;
 
 // Bytes of one extension block header and of one entry header.
 constexpr uint32_t kExtBlockHeader = sizeof(ExtDataBlock);
@@ -61,21 +58,6 @@ constexpr uint32_t kStoredItemSize = 37;
 // whole into the extension kind 'name'.
 constexpr uint8_t kRootNameLength = 27;
 constexpr uint8_t kItemNameLength = 31;
-
-// ---------------------------------------------------------------------------
-// Progress and events
-
-void UpdateScanProgressWindow(uint32_t count, uint32_t& total, bool force) {
-    // The progress window is drawn elsewhere; the walk only hands it its counts.
-    (void)force;
-    sProgressCount = count;
-    sProgressTotal = total;
-}
-
-void CheckForScannerEvents() {
-    // The scanner's event check serves the Stop button and Command-period,
-    // which set diskScanAborted; the progress window brings them.
-}
 
 // ---------------------------------------------------------------------------
 // Stopping

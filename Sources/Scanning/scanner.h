@@ -7,6 +7,7 @@
 
 #include "Sources/Palvek/dataMem.h"
 #include "Sources/Palvek/filing.h"
+#include "Sources/Scanning/scanner_progress.h"
 #include "Sources/Windows/windows.h"
 #include "Toolbox/Files.h"
 #include "Toolbox/MacTypes.h"
@@ -98,8 +99,7 @@ void GetFileDataFromScanBuffer(CatalogWindowInfo* winInfo, VolumeHandle volume, 
 int64_t PutExtDataInScanBuffer(CatalogWindowInfo* winInfo, VolumeHandle volume, uint32_t extOffset, const void* data,
                                uint16_t length, int16_t extID);
 
-// Scan progress and the scanner's own event check. The walk calls the first
-// once per catalog entry; the record builders call the second once per record
-// and then test diskScanAborted.
-void UpdateScanProgressWindow(uint32_t count, uint32_t& total, bool force);
-void CheckForScannerEvents();
+// Scan progress and the scanner's own event check (scanner_progress.h): the
+// walk calls UpdateScanProgressWindow once per catalog entry; the record
+// builders call CheckForScannerEvents once per record and then test
+// diskScanAborted.

@@ -387,7 +387,7 @@ OSErr ScanDrive(CatalogWindowInfo* winInfo, WindowRef window, tb::FSVolumeRefNum
 
     filesScanned = howManyFiles = howManyArchives = 0;
     filesOnDisk = info.fileCount + info.folderCount;
-    UpdateScanProgressWindow(0, filesOnDisk, true);
+    SetupScanProgressWindow();  // draws the disk's name and sets the bar
 
     if (OSErr err = PrepareVolumeRecord(winInfo); err != tb::noErr) {
         // The catalog stays as it was: an updated disk's old copy goes back.
@@ -463,4 +463,5 @@ void UpdateVolumeInCatalog(CatalogWindowInfo* winInfo, WindowRef window) {
     }
     winInfo->needsSetUpList = 1;
     gScanFlags = savedFlags;
+    CloseScanProgressWindow();
 }

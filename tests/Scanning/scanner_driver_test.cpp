@@ -84,6 +84,7 @@ protected:
         });
     }
     void TearDown() override {
+        CloseScanProgressWindow();
         if (!readOnlyView.empty()) umount2(readOnlyView.c_str(), MNT_DETACH);
         SetAlertAnswerer(nullptr);
         // The undo stack holds volumes of this test's catalog.

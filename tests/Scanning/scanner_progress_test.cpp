@@ -1,0 +1,128 @@
+// The scan progress window under the virtual display: the bar's scaling and
+// throttle, the keys and the button that end a scan or the waiting window,
+// and the place the window reopens at.
+#include "Sources/Scanning/scanner_progress.h"
+
+#include <gtest/gtest.h>
+
+#include "Sources/Scanning/scanner.h"
+#include "Sources/Scanning/scanner_driver.h"
+#include "Toolbox/Clock.h"
+#include "Toolbox/Events.h"
+#include "tests/support/AppHarness.h"
+
+namespace {
+
+using namespace qvtest;
+
+class ScanProgressWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartApplicationForTests();
+        tb::FlushEvents(tb::everyEvent);
+        diskScanAborted = 0;
+        scannerMode = 0;
+        OpenScanProgressWindow();
+        ASSERT_NE(scanProgressWindow, nullptr);
+        ASSERT_NE(scanProgress, nullptr);
+    }
+    void TearDown() override {
+        CloseScanProgressWindow();
+        diskScanAborted = 0;
+        g_diskIsBeingScanned = 0;
+    }
+};
+
+TEST_F(ScanProgressWindow, TheBarScalesLargeTotalsAndThrottlesItsUpdates) {
+    struct Case {
+        uint32_t total, count;
+        int16_t value, maximum;
+    } cases[] = {
+        {32767, 0, 0, 32767},        {32767, 1000, 1000, 32767}, {32767, 32767, 32767, 32767},
+        {32768, 0, 0, 32767},        {32768, 1000, 999, 32767},  {32768, 32768, 32767, 32767},
+        {100000, 50000, 16383, 32767},
+    };
+    for (const Case& c : cases) {
+        uint32_t total = c.total;
+        UpdateScanProgressWindow(c.count, total, true);
+        EXPECT_EQ(tb::GetControlValue(scanProgress), c.value) << c.total << " " << c.count;
+        EXPECT_EQ(tb::GetControlMaximum(scanProgress), c.maximum) << c.total;
+        EXPECT_EQ(total, c.total);
+    }
+    // Fewer than 7 ticks since the last update: nothing moves unless forced
+    // or the count is at the end of its total.
+    uint32_t total = 1000;
+    UpdateScanProgressWindow(100, total, true);
+    lastUpdateTime = tb::TickCount() - 5;
+    UpdateScanProgressWindow(200, total, false);
+    EXPECT_EQ(tb::GetControlValue(scanProgress), 100);
+    UpdateScanProgressWindow(998, total, false);
+    EXPECT_EQ(tb::GetControlValue(scanProgress), 998);
+    lastUpdateTime = tb::TickCount() - 7;
+    UpdateScanProgressWindow(300, total, false);
+    EXPECT_EQ(tb::GetControlValue(scanProgress), 300);
+}
+
+TEST_F(ScanProgressWindow, ACountPastItsTotalMakesTheBarIndeterminate) {
+    uint32_t total = 40;
+    UpdateScanProgressWindow(50, total, true);
+    EXPECT_EQ(total, 40u);  // ten over is still believed
+    UpdateScanProgressWindow(51, total, true);
+    EXPECT_EQ(total, 0u);
+    EXPECT_FALSE(tb::IsControlIndeterminate(scanProgress));
+    UpdateScanProgressWindow(52, total, true);
+    EXPECT_TRUE(tb::IsControlIndeterminate(scanProgress));
+}
+
+// A key typed into the progress window, as the event check finds it.
+bool CheckKey(char ch, bool command) {
+    tb::EventRecord key;
+    key.what = tb::keyDown;
+    key.message = uint8_t(ch);
+    key.modifiers = command ? tb::cmdKey : 0;
+    key.window = scanProgressWindow;
+    tb::FlushEvents(tb::everyEvent);  // the window's own activate and update records
+    tb::PostEventRecord(key);
+    return ScannerEventCheck();
+}
+
+TEST_F(ScanProgressWindow, KeysEndAScanOrTheWaitingWindowAsTheySay) {
+    struct Case {
+        bool scanning;
+        char ch;
+        bool command, ends, aborts;
+    } cases[] = {
+        {true, 27, false, true, true},   {true, 13, false, false, false}, {true, 3, false, false, false},
+        {true, '.', true, true, true},   {true, 'w', true, false, false}, {true, 'x', false, false, false},
+        {false, 27, false, true, true},  {false, 13, false, true, true},  {false, 3, false, true, true},
+        {false, '.', true, true, true},  {false, 'w', true, true, false}, {false, 'W', true, true, false},
+    };
+    for (const Case& c : cases) {
+        g_diskIsBeingScanned = c.scanning;
+        diskScanAborted = 0;
+        EXPECT_EQ(CheckKey(c.ch, c.command), c.ends) << int(c.ch) << " scanning " << c.scanning;
+        EXPECT_EQ(diskScanAborted != 0, c.aborts) << int(c.ch) << " scanning " << c.scanning;
+    }
+}
+
+TEST_F(ScanProgressWindow, StopEndsTheScanAndAMovedWindowReopensThere) {
+    tb::TrackControlPart(doneButton, tb::kControlButtonPart);
+    EXPECT_TRUE(ScannerEventCheck());
+    EXPECT_NE(diskScanAborted, 0);
+
+    tb::Event moved;
+    moved.eventClass = tb::kEventClassWindow;
+    moved.kind = tb::kEventWindowBoundsChanged;
+    moved.window = scanProgressWindow;
+    moved.bounds = tb::Rect{150, 210, 250, 510};
+    tb::SendEventToEventTarget(&moved, tb::GetWindowEventTarget(scanProgressWindow));
+    CloseScanProgressWindow();
+    EXPECT_EQ(scanProgressWindow, nullptr);
+    OpenScanProgressWindow();
+    tb::Rect bounds;
+    tb::GetWindowBounds(scanProgressWindow, tb::kWindowContentRgn, bounds);
+    EXPECT_EQ(bounds.top, 150);
+    EXPECT_EQ(bounds.left, 210);
+}
+
+}  // namespace
