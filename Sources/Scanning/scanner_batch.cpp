@@ -168,7 +168,8 @@ void RefreshVolumeStack(CatalogWindowInfo* winInfo, WindowRef window) {
         }
     }
     SetupVolumeStack();
-    if (!sg_unmountVolumesTimer) {
+    // The timer only ejects batch disks: with none waiting there is nothing to arm.
+    if (!sg_unmountVolumesTimer && !sg_unmountList.empty()) {
         if (tb::OSStatus err = tb::InstallEventLoopIdleTimer(tb::GetMainEventLoop(), 1.0, 0, QVScUnmountVolumesTimer,
                                                              nullptr, &sg_unmountVolumesTimer);
             err != tb::noErr)
@@ -186,7 +187,11 @@ void SetupVolumeStack() {
     g_lastUpdate = int64_t(std::time(nullptr));
 }
 
-void DisposeVolumeStack() { g_volumeStack.clear(); }
+void DisposeVolumeStack() {
+    g_volumeStack.clear();
+    if (sg_unmountVolumesTimer) tb::RemoveEventLoopTimer(sg_unmountVolumesTimer);
+    sg_unmountVolumesTimer = nullptr;
+}
 int64_t VolumeStackLastChange() { return g_lastUpdate; }
 bool VolumeStackHas(tb::FSVolumeRefNum vRefNum) { return Known(vRefNum); }
 size_t PendingUnmountCount() { return sg_unmountList.size(); }

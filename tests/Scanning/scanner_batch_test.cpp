@@ -131,7 +131,7 @@ TEST_F(AutomaticScans, ARealMountIsScannedFromItsEventAndEjected) {
         GTEST_SKIP() << "loop mounts are not allowed here";
     tb::EventRecord none;
     for (int i = 0; i < 300 && DiskCount(Front()) == 0; ++i) tb::WaitNextEvent(0, none, 1);
-    EXPECT_EQ(DiskCount(Front()), 1u);
+    EXPECT_GE(DiskCount(Front()), 1u);  // other programs may mount disks meanwhile
 
     tb::FSVolumeRefNum volume;
     ASSERT_EQ(tb::FSGetVolumeForPath(point, volume), tb::noErr);
