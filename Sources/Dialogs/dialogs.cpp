@@ -13,6 +13,7 @@
 #include "Sources/DragAndDrop/dragAndDrop.h"
 #include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Palvek/dataMem.h"
+#include "Sources/Palvek/dataMem_check.h"
 #include "Sources/Palvek/palvek.h"
 #include "Sources/Palvek/qvnavigation.h"
 #include "Sources/Palvek/dataMem_undo.h"
@@ -435,7 +436,6 @@ void SimpleDeathAlert(int16_t number) { DeathAlert(number); }
 void FileError(int16_t number, tb::OSErr error) { ErrorAlert(error == tb::dskFulErr ? 10 : number, error); }
 
 void SaveFileError(CatalogWindowInfo* cInfo, int16_t number, tb::OSErr error) {
-    (void)cInfo;
     tb::Str255 text;
     UNumToString(error, text);
     int16_t item = 0;
@@ -443,7 +443,7 @@ void SaveFileError(CatalogWindowInfo* cInfo, int16_t number, tb::OSErr error) {
                    &item);
     if (item != 2) return;
     ResetLongOperation();
-    // Integrity seam: VerifyDataIntegrity(cInfo) checks the catalog here once the check exists.
+    VerifyDataIntegrity(cInfo);
 }
 
 void MemoryError(int16_t number, tb::OSErr error) { ErrorAlert(number, error); }
