@@ -8,7 +8,10 @@
 #include "Sources/Drawing/drawData.h"
 #include "Sources/Interface/selection.h"
 #include "Sources/MoreInterface/utilization_lines.h"
+#include "Sources/Drawing/sorting.h"
 #include "Sources/Palvek/dataMem.h"
+#include "Sources/Palvek/dataMem_scrap.h"
+#include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Windows/windows.h"
 #include "Toolbox/Clipboard.h"
 #include "Toolbox/Dialogs.h"
@@ -99,6 +102,67 @@ bool CollectPathText(CatalogWindowInfo* cInfo, std::string& text) {
 void DoCopy(CatalogWindowInfo* cInfo, bool withHeaders) {
     if (!cInfo) return;
     CopyText([&](std::string& text) { return CollectCopyText(cInfo, withHeaders, text); });
+    // A selection of disks alone is also copied whole into the disk scrap.
+    if (CheckForOutOfMem()) return;
+    if (ResetMyScrap() != tb::noErr || cInfo->selectedItems != 0) return;
+    for (SelectionEntry* e = cInfo->selectionHead; e; e = e->next)
+        if (e->spec.offset == kRootOffset && !AddDiskToMyScrap(cInfo, e->spec.volume)) break;
+}
+
+// What follows a change of the catalog's disks: the lines recounted, the
+// window rebuilt and redrawn, the catalog unsaved.
+static void FinishDiskChange(CatalogWindowInfo* cInfo, WindowRef window) {
+    cInfo->lineCount = CountListedLines(cInfo);
+    cInfo->rebuildPane1 = cInfo->rebuildPane2 = cInfo->recountSelection = 1;
+    CMarkWindowContentAsDirty(cInfo);
+    if (window) CDrawWindow(window);
+    USetFileSavedState(cInfo, window, false);
+}
+
+void DoDelete(CatalogWindowInfo* cInfo, WindowRef window, uint16_t undoMode, bool viaFinder, bool real) {
+    (void)viaFinder;
+    (void)real;
+    if (!cInfo) return;
+    ClearUndoStack();
+    bool removed = false;
+    // Taking a disk out deselects everything of it, so the list is searched
+    // again from its head after each.
+    for (;;) {
+        SelectionEntry* e = cInfo->selectionHead;
+        while (e && e->spec.offset != kRootOffset) e = e->next;
+        if (!e) break;
+        RemoveVolumeFromList(cInfo, e->spec.volume);
+        removed = true;
+    }
+    if (!removed) return;
+    gUndoMode = undoMode;
+    gUndoWinInfo = cInfo;
+    gUndoWindow = window;
+    FinishDiskChange(cInfo, window);
+}
+
+void DoCut(CatalogWindowInfo* cInfo, WindowRef window, bool withHeaders) {
+    if (!cInfo) return;
+    DoCopy(cInfo, withHeaders);
+    // Only a Copy that filled the disk scrap lets the disks go.
+    if (!scrapInUse) return;
+    DoDelete(cInfo, window, kUndoClear, true, true);
+    if (gUndoWinInfo == cInfo && gUndoMode == kUndoClear) gUndoMode = kUndoCut;
+}
+
+void DoClear(CatalogWindowInfo* cInfo, WindowRef window) { DoDelete(cInfo, window, kUndoClear, true, true); }
+
+void DoPaste(CatalogWindowInfo* cInfo, WindowRef window) {
+    if (!cInfo || !scrapInUse) return;
+    ReallocateBuffer();
+    ClearUndoStack();
+    ForgetJustAdded(cInfo);
+    gUndoMode = kUndoPaste;
+    gUndoWinInfo = cInfo;
+    gUndoWindow = window;
+    AddMyScrapToList(cInfo);
+    SortVolumeList(cInfo);
+    FinishDiskChange(cInfo, window);
 }
 
 void DoCopyPath(CatalogWindowInfo* cInfo) {

@@ -228,15 +228,6 @@ void SwapCopies(CatalogWindowInfo* cInfo) {
     }
 }
 
-uint32_t CountListedLines(CatalogWindowInfo* cInfo) {
-    DataPtr spec;
-    FileDirInfo record;
-    uint32_t lines = 0;
-    for (bool more = GetFirstEntry(cInfo, spec, record); more; more = GetNextEntry(cInfo, spec, true, spec, record))
-        ++lines;
-    return lines;
-}
-
 // What every Undo ends with: the lines recounted, the panes and the
 // selection rebuilt at the next draw, the catalog unsaved.
 void FinishUndo(CatalogWindowInfo* cInfo) {
@@ -247,6 +238,15 @@ void FinishUndo(CatalogWindowInfo* cInfo) {
 }
 
 }  // namespace
+
+uint32_t CountListedLines(CatalogWindowInfo* cInfo) {
+    DataPtr spec;
+    FileDirInfo record;
+    uint32_t lines = 0;
+    for (bool more = GetFirstEntry(cInfo, spec, record); more; more = GetNextEntry(cInfo, spec, true, spec, record))
+        ++lines;
+    return lines;
+}
 
 void DoUndo() {
     ReallocateBuffer();

@@ -40,6 +40,8 @@ void ClearUndoStack();
 // Clears kVolJustAdded on the catalog's volumes. Every undoable operation does
 // this first, so that its Undo acts on the disks it added alone.
 void ForgetJustAdded(CatalogWindowInfo* cInfo);
+// The lines the window lists now, counted along display order.
+uint32_t CountListedLines(CatalogWindowInfo* cInfo);
 // Edit > Undo: undoes or redoes the last undoable operation in the undo
 // window, whatever window is in front.
 void DoUndo();

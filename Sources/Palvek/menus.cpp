@@ -6,6 +6,7 @@
 #include "Sources/Labels/labelServices.h"
 #include "Sources/MoreInterface/utilization.h"
 #include "Sources/MoreInterface/utilization_export.h"
+#include "Sources/Palvek/dataMem_scrap.h"
 #include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
@@ -109,8 +110,7 @@ void AdjustFileAndEdit(CatalogWindowInfo* c, const CatalogFacts& f) {
         SetItemTextKey(edit, 1, "undo string default");
         tb::DisableMenuItem(edit, 1);
     }
-    // The private disk scrap answers here once it exists; until then it holds no disks.
-    const bool scrapHoldsDisks = false;
+    const bool scrapHoldsDisks = scrapInUse != 0;
     const bool paste = scrapHoldsDisks && !c->levelStack;
     SetItemTextKey(edit, 5, paste ? "menu item paste item" : "menu item paste");
     SetEnabled(edit, 5, paste);
@@ -272,10 +272,10 @@ void HandleFileCommand(CatalogWindowInfo* c, uint16_t item, bool shift, bool opt
 void HandleEditCommand(CatalogWindowInfo* c, uint16_t item, bool shift) {
     switch (item) {
         case 1: DoUndo(); break;
-        case 3: break;   // Cut seam: LEDoCopySelection and LEDeleteSelection, else DoCut(winInfo, theFrontWindow, shift).
+        case 3: DoCut(c, theFrontWindow, shift); break;
         case 4: DoCopy(c, shift); break;  // The label editor's copy comes first once it exists.
-        case 5: break;   // Paste seam: LEDoPasteItem, else DoPaste(winInfo, theFrontWindow).
-        case 6: break;   // Clear seam: LEDeleteSelection, else DoClear(winInfo, theFrontWindow).
+        case 5: DoPaste(c, theFrontWindow); break;
+        case 6: DoClear(c, theFrontWindow); break;
         case 8: DoCopyPath(c); break;
         case 10: break;  // Select All seam: DoSelectAll, LEDoSelectAll or RDoSelectAll by the window's kind.
         default: break;
