@@ -103,6 +103,13 @@ void DrawSplashPICT(WindowRef window, const tb::Rect& rect) {
     }
 }
 
+void DrawSplashInContext(tb::CGContextRef context, const tb::Rect& rect) {
+    tb::CGContextRef saved = sDrawContext;
+    sDrawContext = context;
+    DrawSplashPICT(nullptr, rect);
+    sDrawContext = saved;
+}
+
 void ShowSplashScreen() {
     if (gPrefFlags & kPrefNoSplash) return;
     tb::Rect b;

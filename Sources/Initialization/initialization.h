@@ -12,5 +12,7 @@ void ShowSplashScreen();
 // Removes the splash window after it has shown at least 120 ticks.
 void HideSplashScreen();
 void DrawSplashPICT(WindowRef window, const tb::Rect& rect);
+// The same into a context of its own (the About box).
+void DrawSplashInContext(struct ::_cairo* context, const tb::Rect& rect);
 // The whole program after the Apple event set-up: start-up, the main loop, clean-up.
 int RunApplication();

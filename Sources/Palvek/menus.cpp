@@ -1,6 +1,7 @@
 // The menu bar, the command switchboard and the enabling rules.
 #include "Sources/Palvek/menus.h"
 
+#include "Sources/Dialogs/dialogs_app.h"
 #include "Sources/Drawing/drawData.h"
 #include "Sources/Scanning/scanner_batch.h"
 #include "Sources/Labels/labelServices.h"
@@ -238,6 +239,9 @@ void HandleViewCommand(uint16_t item) {
         case 3:
             if (c) ToggleStatusBar(c, theFrontWindow);
             break;
+        case 5:
+            if (c) DoListViewsDialog(c, theFrontWindow);
+            break;
         case 7: tb::CollapseWindow(theFrontWindow, !tb::IsWindowCollapsed(theFrontWindow)); break;
         default:
             if (item >= kFirstWindowItem) DoSelectFromWindowsMenu(item);
@@ -291,7 +295,9 @@ void HandleItemsCommand(uint16_t item) {
             // With a Get Info window in front its mode changes, once it exists.
             gPrefFlags ^= kPrefGetInfoTwoItems;
             break;
-        case 7: break;   // Item Notes seam: DoItemNotesDialog(winInfo, theFrontWindow).
+        case 7:
+            if (CatalogWindowInfo* c = CatalogRecord(winInfo)) DoItemNotesDialog(c, theFrontWindow);
+            break;
         case 8: break;   // Attributes seam: ADDoAttributeDialog(winInfo, theFrontWindow).
         case 10: break;  // Show/Hide seam: DoShowHide(winInfo, theFrontWindow, hide) by the selection's hidden items.
         case 12: break;  // Open in Finder seam: DoFinderLaunch(winInfo, theFrontWindow).
@@ -330,7 +336,7 @@ void HandleDisksCommand(CatalogWindowInfo* c, uint16_t item) {
             DoScanOnlineVolumeDialog(c, window, false, false);
             break;
         case 4: UpdateVolumeInCatalog(c, window); break;
-        case 6: break;  // Starting serial seam: DoSetStartingSerialDialog(winInfo, theFrontWindow).
+        case 6: DoSetStartingSerialDialog(c, window); break;
         case 8: DoLocateFloppyDisk(c, window); break;
         case 9: DoScanOnlineVolumeDialog(c, window, false, true); break;
         case 11: DoRemoveIDFromFloppy(c, window); break;
@@ -362,8 +368,8 @@ void HandlePreferencesCommand(uint16_t item) {
         case 1: break;  // Preferences seam: DoPreferencesDialog(winInfo, theFrontWindow).
         case 2: break;  // Defaults seam: DoDefaultsPreferencesDialog(winInfo, theFrontWindow).
         case 3: break;  // Font and icons seam: DoFontIconSettingsDialog(winInfo, theFrontWindow).
-        case 4: break;  // Scan options seam: DoScanOptionsDialog(winInfo, theFrontWindow).
-        case 5: break;  // Auto scan seam: DoAutoScanSettingsDialog(winInfo, theFrontWindow).
+        case 4: DoScanOptionsDialog(CatalogRecord(winInfo), theFrontWindow); break;
+        case 5: DoAutoScanSettingsDialog(CatalogRecord(winInfo), theFrontWindow); break;
         default: break;
     }
 }
@@ -456,7 +462,7 @@ void HandleMenuCommand(int32_t menuResult, bool shift, bool option, bool command
                 quit.eventID = tb::kAEQuitApplication;
                 tb::AESendToSelf(quit);  // the quit Apple event; the main loop then quits
             }
-            // About seam: item 1 runs DoAboutDialog(winInfo, theFrontWindow).
+            if (item == 1) DoAboutDialog(CatalogRecord(winInfo), theFrontWindow);
             break;
         case kFileMenuID: HandleFileCommand(c, item, shift, option, command); break;
         case kEditMenuID: HandleEditCommand(c, item, shift); break;

@@ -1,0 +1,412 @@
+// The application's own dialogs, each run through the toolkit's modal loop.
+// Calls the dialog toolkit, the catalog model, the sorting and the windows.
+#include "Sources/Dialogs/dialogs_app.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "Sources/Dialogs/dialogs.h"
+#include "Sources/Drawing/sorting.h"
+#include "Sources/Initialization/initialization.h"
+#include "Sources/Interface/selection.h"
+#include "Sources/Labels/labelServices.h"
+#include "Sources/Palvek/dataMem_undo.h"
+#include "Sources/Palvek/filing_prefs.h"
+#include "Sources/Palvek/utilities.h"
+#include "Sources/Palvek/utilities_draw.h"
+#include "Sources/Palvek/utilities_scroll.h"
+#include "Toolbox/Drawing.h"
+#include "Toolbox/Menus.h"
+
+namespace {
+
+DialogScript sScript;
+
+enum : int16_t { kOK = 1, kCancel = 2 };
+constexpr uint16_t kNoSlot = 0xFFFF;
+
+std::string Localized(const char* key) {
+    Str255 text;
+    UGetLocalizedPString(key, text);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+// A group box: a groove frame with its title over the top edge.
+void DrawGroupBox(void* context, const tb::Rect& r, const char* key) {
+    auto c = static_cast<tb::CGContextRef>(context);
+    const tb::Rect frame{8, 1, int16_t(r.bottom - r.top - 1), int16_t(r.right - r.left - 1)};
+    UDrawGrooveBoxInContext(c, nullptr, &frame);
+    const std::string title = Localized(key);
+    const tb::TextExtent extent = tb::MeasureThemeText(reinterpret_cast<const unsigned char*>(title.data()),
+                                                       title.size(), tb::kSmallSystemFont, r.right - r.left - 24);
+    tb::CGContextSetRGBFillColor(c, 0.93, 0.93, 0.93, 1);
+    tb::CGContextFillRect(c, tb::CGRectMake(8, 0, extent.width + 8, 16));
+    tb::DrawThemeText(c, reinterpret_cast<const unsigned char*>(title.data()), title.size(), tb::kSmallSystemFont,
+                      tb::CGRectMake(12, 0, extent.width + 2, 16), 0, tb::CGColor{0, 0, 0, 1});
+}
+
+struct GroupBox {
+    int16_t item;
+    const char* key;
+};
+
+void GroupBoxProc(tb::DialogRef, int16_t, void* context, const tb::Rect& rect, void* refCon) {
+    DrawGroupBox(context, rect, static_cast<const char*>(refCon));
+}
+
+void InstallGroupBoxes(tb::DialogRef dialog, std::initializer_list<GroupBox> boxes) {
+    for (const GroupBox& box : boxes)
+        tb::SetDialogUserItemProc(dialog, box.item, GroupBoxProc, const_cast<char*>(box.key));
+}
+
+// How one dialog takes part in the common frame: what it shows first, what
+// a hit on any other item than OK and Cancel does, and whether OK may close it.
+struct ModalSpec {
+    int16_t number = 0;
+    bool returnIsDefault = true;
+    int16_t editItem = 0;
+    int16_t maxChars = 0;
+    std::function<void(tb::DialogRef)> setUp;
+    std::function<void(tb::DialogRef, int16_t)> hit;
+    std::function<bool(tb::DialogRef)> acceptOK;
+    std::function<void(tb::DialogRef)> onOK;
+};
+
+// The frame every dialog with OK and Cancel shares: the undo stack cleared,
+// the menus off while it runs, item 1 the default button.
+int16_t RunModalDialog(CatalogWindowInfo* record, WindowRef window, const ModalSpec& spec) {
+    ClearUndoStack();
+    tb::SetApplicationCursor(tb::kArrowCursor);
+    tb::HiliteMenu(0);
+    DisableAllMenus();
+    Str255 keys;
+    tb::DialogRef dialog = DLoadDialog(spec.number, keys);
+    if (!dialog) {
+        EnableAllMenus();
+        return kCancel;
+    }
+    tb::SetDialogDefaultItem(dialog, kOK);
+    if (spec.setUp) spec.setUp(dialog);
+    tb::ShowDialog(dialog);
+    tb::EventRecord event;
+    int16_t item = 0;
+    for (int round = 0;; ++round) {
+        if (sScript) sScript(dialog, round);
+        item = HandleMModal(HeaderOf(record), window, dialog, event, spec.returnIsDefault, spec.editItem != 0,
+                            spec.editItem, spec.maxChars, keys);
+        if (item == kCancel) break;
+        if (item == kOK) {
+            if (!spec.acceptOK || spec.acceptOK(dialog)) break;
+            continue;
+        }
+        if (item > 0 && spec.hit) spec.hit(dialog, item);
+    }
+    if (item == kOK && spec.onOK) spec.onOK(dialog);
+    DDisposeDialog(dialog);
+    EnableAllMenus();
+    if (spec.editItem) tb::SetApplicationCursor(tb::kArrowCursor);
+    return item;
+}
+
+void Toggle(tb::DialogRef dialog, int16_t item) {
+    tb::SetDialogItemValue(dialog, item, tb::GetDialogItemValue(dialog, item) ? 0 : 1);
+}
+
+// ---- Columns ----
+
+constexpr int16_t kColumnKinds = 18;
+constexpr int16_t kFirstColumnBox = 4;
+
+void LayOutSlotsFrom(CatalogWindowInfo* record, int16_t first) {
+    for (int16_t s = first; s < kColumnKinds && record->columns[s].inUse; ++s) {
+        ColumnHeader& col = record->columns[s];
+        col.frame.left = int16_t(s == 0 ? 5 : record->columns[s - 1].frame.right + 10);
+        col.frame.right = int16_t(col.frame.left + col.width);
+        record->columnSlotOfKind[col.kind] = s;
+    }
+}
+
+int16_t FirstFreeSlot(CatalogWindowInfo* record, int16_t from) {
+    for (int16_t s = from; s < kColumnKinds; ++s)
+        if (!record->columns[s].inUse) return s;
+    return -1;
+}
+
+void ShowColumnKind(CatalogWindowInfo* record, int16_t kind) {
+    int16_t slot = kind;
+    if (record->columns[kind].inUse) {
+        const int16_t freeSlot = FirstFreeSlot(record, kind);
+        if (freeSlot < 0) return;
+        for (int16_t s = freeSlot; s > kind; --s) record->columns[s] = record->columns[s - 1];
+    } else {
+        slot = FirstFreeSlot(record, 0);
+    }
+    ColumnHeader& col = record->columns[slot];
+    col = ColumnHeader{};
+    col.inUse = 1;
+    col.kind = kind;
+    col.headerNumber = int16_t(kind + 1);
+    col.width = record->columnWidths[kind];
+    col.frame.top = 1;
+    col.frame.bottom = 16;
+    LayOutSlotsFrom(record, slot);
+}
+
+void HideColumnKind(CatalogWindowInfo* record, int16_t kind) {
+    const int16_t slot = record->columnSlotOfKind[kind];
+    record->columnSlotOfKind[kind] = int16_t(kNoSlot);
+    for (int16_t s = slot; s + 1 < kColumnKinds; ++s) record->columns[s] = record->columns[s + 1];
+    record->columns[kColumnKinds - 1] = ColumnHeader{};
+    LayOutSlotsFrom(record, slot);
+}
+
+bool KindShown(CatalogWindowInfo* record, int16_t kind) { return uint16_t(record->columnSlotOfKind[kind]) != kNoSlot; }
+
+int16_t CheckedBoxes(tb::DialogRef dialog) {
+    int16_t n = 0;
+    for (int16_t k = 0; k < kColumnKinds; ++k) n += tb::GetDialogItemValue(dialog, int16_t(kFirstColumnBox + k)) ? 1 : 0;
+    return n;
+}
+
+// ---- Scan options ----
+
+struct FlagBox {
+    int16_t item;
+    uint32_t bit;
+    bool inverted;
+};
+constexpr FlagBox kScanOptionBoxes[] = {
+    {4, kScanStuffItZipArchives, false},  {5, kScanCompactProArchives, false},   {6, kScanAliases, false},
+    {7, kScanDesktopDatabaseFiles, false}, {8, kScanDesktopFolder, false},        {9, kScanTrash, false},
+    {10, kScanInvisibleItems, false},     {11, kScanUpdateWithoutAsking, true},   {12, kScanMatchByName, false},
+    {13, kScanMatchByCreationDate, false}, {14, kScanNoIdentFiles, false},        {15, kScanInvisibleAreHidden, false},
+    {16, kScanVersions, false},           {17, kScanOption11, false},            {18, kScanBlankCustomIconItems, false},
+};
+constexpr FlagBox kAutoScanBoxes[] = {
+    {4, kScanAutoNewInFront, false},
+    {5, kScanAutoKnownInFront, false},
+    {6, kScanAutoNewInBackground, false},
+    {7, kScanAutoKnownInBackground, false},
+};
+
+template <size_t N>
+void ShowFlags(tb::DialogRef dialog, const FlagBox (&boxes)[N]) {
+    for (const FlagBox& b : boxes) tb::SetDialogItemValue(dialog, b.item, ((gScanFlags & b.bit) != 0) != b.inverted);
+}
+
+template <size_t N>
+void StoreFlags(tb::DialogRef dialog, const FlagBox (&boxes)[N]) {
+    for (const FlagBox& b : boxes) {
+        const bool set = (tb::GetDialogItemValue(dialog, b.item) != 0) != b.inverted;
+        gScanFlags = set ? (gScanFlags | b.bit) : (gScanFlags & ~b.bit);
+    }
+}
+
+void EnableHiddenBox(tb::DialogRef dialog) {
+    tb::HiliteDialogItem(dialog, 15, tb::GetDialogItemValue(dialog, 10) ? 0 : 255);
+}
+
+void AboutGraphicProc(tb::DialogRef, int16_t, void* context, const tb::Rect& rect, void*) {
+    DrawSplashInContext(static_cast<tb::CGContextRef>(context), rect);
+}
+
+void AutoScanSettingsExplanationProc(tb::DialogRef, int16_t, void* context, const tb::Rect& rect, void*) {
+    const tb::Rect box{1, 1, int16_t(rect.bottom - rect.top - 1), int16_t(rect.right - rect.left - 1)};
+    UDrawMultiLineStringInContext(static_cast<tb::CGContextRef>(context), nullptr,
+                                  Localized("dialog box string auto scan dialog explanation"), box, true);
+}
+
+// A starting serial is decimal digits only, 1 to 32767.
+bool ParseStartingSerial(const std::string& text, uint16_t& value) {
+    if (text.empty() || text.size() > 5) return false;
+    uint32_t n = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9') return false;
+        n = n * 10 + uint32_t(ch - '0');
+    }
+    if (n < 1 || n > 32767) return false;
+    value = uint16_t(n);
+    return true;
+}
+
+constexpr int16_t kMaxNoteChars = 225;
+constexpr int16_t kNoteBufferBytes = 250;
+
+}  // namespace
+
+void SetDialogScriptForTests(DialogScript script) { sScript = std::move(script); }
+
+void DoAboutDialog(CatalogWindowInfo*, WindowRef) {
+    Str255 keys;
+    tb::DialogRef dialog = DLoadDialog(128, keys);
+    if (!dialog) return;
+    tb::PStrCopy(dAlertDLOGKeys, keys, sizeof dAlertDLOGKeys);
+    dAlertKeysCount = keys[0];
+    dAlertCancelItem = 1;
+    tb::SetDialogDefaultItem(dialog, 1);
+    tb::SetDialogUserItemProc(dialog, tb::CountDITL(dialog), AboutGraphicProc, nullptr);
+    tb::ShowDialog(dialog);
+    tb::EventRecord event;
+    for (int round = 0;; ++round) {
+        if (sScript) sScript(dialog, round);
+        if (HandleMModal(nullptr, nullptr, dialog, event, true, false, 0, 0, keys) != 0) break;
+    }
+    DDisposeDialog(dialog);
+    dAlertCancelItem = 0xFFFF;
+}
+
+void AdjustListViews(CatalogWindowInfo* record, WindowRef window, tb::DialogRef dialog) {
+    for (int16_t kind = 0; kind < kColumnKinds; ++kind) {
+        const bool checked = tb::GetDialogItemValue(dialog, int16_t(kFirstColumnBox + kind)) != 0;
+        if (checked && !KindShown(record, kind)) ShowColumnKind(record, kind);
+        else if (!checked && KindShown(record, kind)) HideColumnKind(record, kind);
+    }
+    if (window) {
+        ResetHorizontalScroll(record, window);
+        CDrawWindow(window);
+    }
+}
+
+void DoListViewsDialog(CatalogWindowInfo* record, WindowRef window) {
+    ModalSpec spec;
+    spec.number = 130;
+    spec.setUp = [record](tb::DialogRef d) {
+        for (int16_t k = 0; k < kColumnKinds; ++k) tb::SetDialogItemValue(d, int16_t(kFirstColumnBox + k), KindShown(record, k));
+        InstallGroupBoxes(d, {{22, "dialog group string sLVBorder"}});
+    };
+    spec.hit = [](tb::DialogRef d, int16_t item) {
+        if (item < kFirstColumnBox || item >= kFirstColumnBox + kColumnKinds) return;
+        // The last checked box stays checked: a window shows one column at least.
+        if (tb::GetDialogItemValue(d, item) && CheckedBoxes(d) <= 1) return;
+        Toggle(d, item);
+    };
+    spec.onOK = [record, window](tb::DialogRef d) {
+        USetFileSavedState(record, window, false);
+        AdjustListViews(record, window, d);
+    };
+    RunModalDialog(record, window, spec);
+}
+
+void DoScanOptionsDialog(CatalogWindowInfo* record, WindowRef window) {
+    ModalSpec spec;
+    spec.number = 137;
+    spec.setUp = [](tb::DialogRef d) {
+        ShowFlags(d, kScanOptionBoxes);
+        tb::SetDialogItemValue(d, 19, (gScanFlags & kScanLogicalSizes) ? 0 : 1);
+        tb::SetDialogItemValue(d, 20, (gScanFlags & kScanLogicalSizes) ? 1 : 0);
+        EnableHiddenBox(d);
+        InstallGroupBoxes(d, {{21, "dialog group string sScanOptLimitationBorder"},
+                              {22, "dialog group string sScanOptArchiveBorder"},
+                              {23, "dialog group string sScanOptScanExtBorder"},
+                              {24, "dialog group string sScanOptSizeBorder"},
+                              {25, "dialog group string sScanOptMatchBorder"}});
+    };
+    spec.hit = [](tb::DialogRef d, int16_t item) {
+        if (item >= 4 && item <= 18) Toggle(d, item);
+        if (item == 10) EnableHiddenBox(d);
+        if ((item == 19 || item == 20) && !tb::GetDialogItemValue(d, item)) {
+            tb::SetDialogItemValue(d, item, 1);
+            tb::SetDialogItemValue(d, int16_t(item == 19 ? 20 : 19), 0);
+        }
+    };
+    spec.onOK = [](tb::DialogRef d) {
+        StoreFlags(d, kScanOptionBoxes);
+        gScanFlags = tb::GetDialogItemValue(d, 20) ? (gScanFlags | kScanLogicalSizes) : (gScanFlags & ~kScanLogicalSizes);
+    };
+    RunModalDialog(record, window, spec);
+}
+
+void DoAutoScanSettingsDialog(CatalogWindowInfo* record, WindowRef window) {
+    ModalSpec spec;
+    spec.number = 180;
+    spec.setUp = [](tb::DialogRef d) {
+        ShowFlags(d, kAutoScanBoxes);
+        InstallGroupBoxes(d, {{8, "dialog group string sASAppInForegroundBorder"},
+                              {9, "dialog group string sASAppInBackgroundBorder"},
+                              {10, "dialog group string sASAutoScanBorder"}});
+        tb::SetDialogUserItemProc(d, 11, AutoScanSettingsExplanationProc, nullptr);
+    };
+    spec.hit = [](tb::DialogRef d, int16_t item) {
+        if (item >= 4 && item <= 7) Toggle(d, item);
+    };
+    spec.onOK = [](tb::DialogRef d) { StoreFlags(d, kAutoScanBoxes); };
+    RunModalDialog(record, window, spec);
+}
+
+void DoItemNotesDialog(CatalogWindowInfo* record, WindowRef window) {
+    if (!record || !record->selectionHead) return;
+    const DataPtr item = record->selectionHead->spec;
+    FileDirInfo info;
+    GetFileData(item, info, record->scratchRefNum);
+    Str255 name;
+    name[0] = 0;
+    GetItemName(record, item, info, name);
+    char note[kNoteBufferBytes + 1] = {};
+    int16_t length = kNoteBufferBytes;
+    if (!GetExtData(item, info, note, record->noteExtID, length, record->extScratchRefNum) || length < 0 ||
+        length > kNoteBufferBytes)
+        length = 0;
+    const int16_t previousLength = length;
+    ModalSpec spec;
+    spec.number = 135;
+    spec.returnIsDefault = false;
+    spec.editItem = 4;
+    spec.maxChars = kMaxNoteChars;
+    spec.setUp = [&](tb::DialogRef d) {
+        Str255 prompt;
+        const std::string tmpl = tb::GetDialogItemText(d, 3);
+        Str255 t;
+        tb::PStrSet(t, tmpl.data(), tmpl.size(), sizeof t);
+        UReplaceParamText(t, name, nullptr, nullptr, nullptr, prompt);
+        tb::SetDialogItemText(d, 3, std::string(reinterpret_cast<const char*>(prompt + 1), prompt[0]));
+        tb::SetDialogItemText(d, 4, std::string(note, size_t(length)));
+        tb::SelectDialogItemText(d, 4, 0, -1);
+    };
+    spec.onOK = [&](tb::DialogRef d) {
+        DisposeLinkedWindows(record, window);
+        USetFileSavedState(record, window, false);
+        std::string text = tb::GetDialogItemText(d, 4);
+        if (text.size() > size_t(kNoteBufferBytes)) text.resize(kNoteBufferBytes);
+        (void)previousLength;
+        PutExtData(record, item, info, text.data(), record->noteExtID, uint16_t(text.size()));
+        UpdateCustomBits(record, item, info);
+        PutFileData(item, info, record->scratchRefNum);
+        SetSortingMethod(record, -1, int16_t(record->volumeSortMethod), true);
+        CMarkWindowAsNeedingReorderSelections(record);
+        CMarkWindowContentAsDirty(record);
+        if (window) CDrawWindow(window);
+    };
+    RunModalDialog(record, window, spec);
+}
+
+void DoSetStartingSerialDialog(CatalogWindowInfo* record, WindowRef window) {
+    uint16_t value = record->startingSerial;
+    ModalSpec spec;
+    spec.number = 201;
+    spec.editItem = 4;
+    spec.maxChars = 5;
+    spec.setUp = [record](tb::DialogRef d) {
+        tb::SetDialogItemText(d, 4, std::to_string(record->startingSerial));
+        tb::SelectDialogItemText(d, 4, 0, -1);
+    };
+    spec.acceptOK = [&value](tb::DialogRef d) {
+        if (ParseStartingSerial(tb::GetDialogItemText(d, 4), value)) return true;
+        tb::SysBeep();
+        tb::SelectDialogItemText(d, 4, 0, -1);
+        return false;
+    };
+    spec.onOK = [&](tb::DialogRef) {
+        USetFileSavedState(record, window, false);
+        record->startingSerial = value;
+    };
+    RunModalDialog(record, window, spec);
+}
+
+void DisposeLinkedWindows(CatalogWindowInfo* record, WindowRef window) {
+    if (!record) return;
+    DisposeLinkedSearchWindow(window);
+    // The Get Info window closes here once it has a parent catalog.
+    if (lpParent && lpParent == window) LPCloseWindow();
+    if (record->labelListWindow) CloseAnyWindow(record->labelListWindow);
+}

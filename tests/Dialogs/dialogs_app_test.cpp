@@ -1,0 +1,232 @@
+// The application's dialogs, loaded from their resources and driven as a
+// user would: clicks and texts between the rounds of the modal loop.
+#include "Sources/Dialogs/dialogs_app.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Sources/Dialogs/dialogs.h"
+#include "Sources/Interface/selection.h"
+#include "Sources/Palvek/filing_prefs.h"
+#include "Toolbox/Dialogs.h"
+#include "tests/support/CatalogBuilder.h"
+
+using namespace qvtest;
+
+namespace {
+
+using Action = std::function<void(tb::DialogRef)>;
+
+// Runs the actions one at a time, each once the loop has taken the hits of the one before.
+class DialogRun {
+public:
+    explicit DialogRun(std::vector<Action> actions) : actions_(std::move(actions)) {
+        SetDialogScriptForTests([this](tb::DialogRef d, int round) {
+            ASSERT_LT(round, 200) << "the dialog did not close";
+            if (tb::DialogHasPendingHit(d) || next_ >= actions_.size()) return;
+            actions_[next_++](d);
+        });
+    }
+    ~DialogRun() { SetDialogScriptForTests(nullptr); }
+    size_t done() const { return next_; }
+
+private:
+    std::vector<Action> actions_;
+    size_t next_ = 0;
+};
+
+Action Click(int16_t item) {
+    return [item](tb::DialogRef d) { tb::DialogTestClickItem(d, item); };
+}
+Action Text(int16_t item, std::string text) {
+    return [item, text](tb::DialogRef d) { tb::SetDialogItemText(d, item, text); };
+}
+Action Expect(std::function<void(tb::DialogRef)> check) { return check; }
+
+// The record shows exactly `kinds`, in this order, with their stored widths.
+void ShowOnly(CatalogWindowInfo* c, const std::vector<int16_t>& kinds) {
+    for (auto& col : c->columns) col = ColumnHeader{};
+    int16_t left = 5;
+    for (size_t s = 0; s < kinds.size(); ++s) {
+        ColumnHeader& col = c->columns[s];
+        col.inUse = 1;
+        col.kind = kinds[s];
+        col.headerNumber = int16_t(kinds[s] + 1);
+        col.width = c->columnWidths[kinds[s]];
+        col.frame = tb::Rect{1, left, 16, int16_t(left + col.width)};
+        left = int16_t(col.frame.right + 10);
+    }
+    SetupHeaderPtrs(c);
+}
+
+std::vector<int16_t> ShownKinds(CatalogWindowInfo* c) {
+    std::vector<int16_t> kinds;
+    for (const auto& col : c->columns)
+        if (col.inUse) kinds.push_back(col.kind);
+    return kinds;
+}
+
+}  // namespace
+
+TEST(ColumnsDialog, CheckingAndUncheckingPlacesColumnsAndKeepsWidths) {
+    struct Case {
+        const char* what;
+        std::vector<int16_t> before;
+        std::vector<int16_t> clicks;  // kinds whose boxes are clicked
+        int16_t button;
+        std::vector<int16_t> after;
+    };
+    const std::vector<Case> cases = {
+        {"kind goes to its own slot", {0, 1, 6}, {2}, 1, {0, 1, 2, 6}},
+        {"kind 17 goes fifth", {0, 1, 2, 6}, {17}, 1, {0, 1, 2, 6, 17}},
+        {"a middle column closes its gap", {0, 1, 2, 6}, {1}, 1, {0, 2, 6}},
+        {"the last checked box stays checked", {3}, {3}, 1, {3}},
+        {"Cancel changes nothing", {0, 1, 2, 6}, {1, 17}, 2, {0, 1, 2, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CatalogBuilder catalog;
+        CatalogWindowInfo* info = catalog.info();
+        info->columnWidths[6] = 123;
+        ShowOnly(info, c.before);
+        info->savedState = 1;
+        std::vector<Action> actions;
+        for (int16_t kind : c.clicks) actions.push_back(Click(int16_t(kind + 4)));
+        actions.push_back(Click(c.button));
+        DialogRun run(actions);
+        DoListViewsDialog(info, nullptr);
+        EXPECT_EQ(ShownKinds(info), c.after);
+        EXPECT_EQ(info->savedState, c.button == 1 ? 0 : 1);
+        int16_t left = 5;
+        for (size_t s = 0; s < c.after.size(); ++s) {
+            const ColumnHeader& col = info->columns[s];
+            EXPECT_EQ(info->columnSlotOfKind[col.kind], int16_t(s));
+            EXPECT_EQ(col.width, info->columnWidths[col.kind]);
+            EXPECT_EQ(col.frame.left, left);
+            EXPECT_EQ(col.frame.right, left + col.width);
+            left = int16_t(col.frame.right + 10);
+        }
+    }
+}
+
+TEST(StartingSerialDialog, RefusesTextsOutsideOneTo32767AndStoresAValidOne) {
+    CatalogBuilder catalog;
+    CatalogWindowInfo* info = catalog.info();
+    info->startingSerial = 7;
+    std::vector<Action> actions = {Expect([](tb::DialogRef d) { EXPECT_EQ(tb::GetDialogItemText(d, 4), "7"); })};
+    for (const char* bad : {"40000", "0", "32768", "2a", ""}) {
+        actions.push_back(Text(4, bad));
+        actions.push_back(Click(1));
+    }
+    actions.push_back(Text(4, "250"));
+    actions.push_back(Click(1));
+    DialogRun run(actions);
+    DoSetStartingSerialDialog(info, nullptr);
+    EXPECT_EQ(run.done(), actions.size());  // every refused OK left the dialog open
+    EXPECT_EQ(info->startingSerial, 250);
+    EXPECT_EQ(info->savedState, 0);
+}
+
+TEST(StartingSerialDialog, CancelKeepsTheSerial) {
+    CatalogBuilder catalog;
+    catalog.info()->startingSerial = 32767;
+    DialogRun run({Text(4, "1"), Click(2)});
+    DoSetStartingSerialDialog(catalog.info(), nullptr);
+    EXPECT_EQ(catalog.info()->startingSerial, 32767);
+    EXPECT_EQ(catalog.info()->savedState, 1);
+}
+
+TEST(ScanOptionsDialog, EachItemWritesItsBit) {
+    struct Case {
+        int16_t item;
+        uint32_t after;  // gScanFlags after clicking the item from 0 and OK
+    };
+    const Case cases[] = {
+        {4, kScanStuffItZipArchives}, {5, kScanCompactProArchives}, {6, kScanAliases},
+        {7, kScanDesktopDatabaseFiles}, {8, kScanDesktopFolder}, {9, kScanTrash},
+        {10, kScanInvisibleItems}, {11, kScanUpdateWithoutAsking}, {12, kScanMatchByName},
+        {13, kScanMatchByCreationDate}, {14, kScanNoIdentFiles}, {16, kScanVersions},
+        {17, kScanOption11}, {18, kScanBlankCustomIconItems}, {20, kScanLogicalSizes}, {19, 0},
+    };
+    const uint32_t saved = gScanFlags;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        gScanFlags = 0;
+        DialogRun run({Expect([](tb::DialogRef d) {
+                           EXPECT_EQ(tb::GetDialogItemValue(d, 11), 1);  // asks before updating
+                           EXPECT_EQ(tb::GetDialogItemValue(d, 19), 1);
+                           EXPECT_EQ(tb::GetDialogItemHilite(d, 15), 255);
+                       }),
+                       Click(c.item), Click(1)});
+        DoScanOptionsDialog(nullptr, nullptr);
+        EXPECT_EQ(gScanFlags, c.after);
+    }
+    gScanFlags = saved;
+}
+
+TEST(ScanOptionsDialog, HiddenBoxFollowsInvisibleItemsAndKeepsItsValue) {
+    const uint32_t saved = gScanFlags;
+    gScanFlags = kScanInvisibleAreHidden;
+    DialogRun run({Expect([](tb::DialogRef d) {
+                       EXPECT_EQ(tb::GetDialogItemValue(d, 15), 1);
+                       EXPECT_EQ(tb::GetDialogItemHilite(d, 15), 255);
+                   }),
+                   Click(10), Expect([](tb::DialogRef d) { EXPECT_EQ(tb::GetDialogItemHilite(d, 15), 0); }),
+                   Click(10), Click(1)});
+    DoScanOptionsDialog(nullptr, nullptr);
+    EXPECT_EQ(gScanFlags, kScanInvisibleAreHidden);
+    gScanFlags = kScanTrash;
+    DialogRun cancel({Click(9), Click(2)});
+    DoScanOptionsDialog(nullptr, nullptr);
+    EXPECT_EQ(gScanFlags, kScanTrash);
+    gScanFlags = saved;
+}
+
+TEST(AutoScanDialog, ItemIsTwentyThreeMinusBit) {
+    const uint32_t saved = gScanFlags;
+    for (int16_t item = 4; item <= 7; ++item) {
+        gScanFlags = 0;
+        DialogRun run({Click(item), Click(1)});
+        DoAutoScanSettingsDialog(nullptr, nullptr);
+        EXPECT_EQ(gScanFlags, 1u << (23 - item)) << item;
+    }
+    gScanFlags = saved;
+}
+
+TEST(ItemNotesDialog, TakesAtMost225CharactersAndStoresTheNote) {
+    CatalogBuilder catalog;
+    DiskSpec disk;
+    disk.name = "Disk";
+    ItemSpec file = File("report.txt");
+    file.note = "old";
+    disk.items = {file};
+    VolumeHandle v = catalog.AddDisk(disk);
+    CatalogWindowInfo* info = catalog.info();
+    SelectionEntry entry;
+    entry.spec = FindItem(info, v, "report.txt");
+    info->selectionHead = info->selectionTail = &entry;
+    const std::string full(225, 'n');
+    DialogRun run({Expect([](tb::DialogRef d) {
+                       EXPECT_EQ(tb::GetDialogItemText(d, 4), "old");
+                       EXPECT_NE(tb::GetDialogItemText(d, 3).find("report.txt"), std::string::npos);
+                   }),
+                   Text(4, full),
+                   [](tb::DialogRef d) {
+                       tb::SelectDialogItemText(d, 4, 225, 225);
+                       tb::DialogTestPressKey(d, 'x', false);
+                   },
+                   Click(1)});
+    DoItemNotesDialog(info, nullptr);
+    info->selectionHead = info->selectionTail = nullptr;
+    FileDirInfo record;
+    GetFileData(entry.spec, record, 0);
+    char note[256] = {};
+    int16_t length = 250;
+    ASSERT_TRUE(GetExtData(entry.spec, record, note, info->noteExtID, length, 0));
+    EXPECT_EQ(std::string(note, size_t(length)), full);
+    EXPECT_EQ(info->savedState, 0);
+    EXPECT_TRUE(record.flags & kFDCustom);
+}
