@@ -7,6 +7,7 @@
 #include "Sources/Labels/labelServices.h"
 #include "Sources/MoreInterface/utilization.h"
 #include "Sources/MoreInterface/utilization_export.h"
+#include "Sources/MoreInterface/utilization_hierarchy.h"
 #include "Sources/Palvek/dataMem_scrap.h"
 #include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Palvek/filing.h"
@@ -236,6 +237,7 @@ void HandleViewCommand(uint16_t item) {
     if (!winInfo) return;
     CatalogWindowInfo* c = CatalogRecord(winInfo);
     switch (item) {
+        case 1: DoShowHiddenItems(c, theFrontWindow); break;
         case 3:
             if (c) ToggleStatusBar(c, theFrontWindow);
             break;
@@ -299,7 +301,9 @@ void HandleItemsCommand(uint16_t item) {
             if (CatalogWindowInfo* c = CatalogRecord(winInfo)) DoItemNotesDialog(c, theFrontWindow);
             break;
         case 8: break;   // Attributes seam: ADDoAttributeDialog(winInfo, theFrontWindow).
-        case 10: break;  // Show/Hide seam: DoShowHide(winInfo, theFrontWindow, hide) by the selection's hidden items.
+        case 10:
+            if (CatalogWindowInfo* c = CatalogRecord(winInfo)) DoShowHide(c, theFrontWindow, c->selectedHidden == 0);
+            break;
         case 12: break;  // Open in Finder seam: DoFinderLaunch(winInfo, theFrontWindow).
         case 13: break;  // Show in Finder seam: DoFinderShow(winInfo, theFrontWindow).
         case 15: break;  // Move to Trash seam: DoDelete(winInfo, theFrontWindow, 12, 1, 1).

@@ -140,7 +140,7 @@ static uint32_t SetRootEntriesToVisible(CatalogWindowInfo* cInfo) {
     return lines;
 }
 
-static void RecountLines(CatalogWindowInfo* cInfo) {
+void SWRecountLines(CatalogWindowInfo* cInfo) {
     cInfo->lineCount = cInfo->levelStack ? SetEntriesToVisible(cInfo, cInfo->levelStack->spec, false)
                                          : SetRootEntriesToVisible(cInfo);
 }
@@ -152,7 +152,7 @@ void SWGoUpInHierarchy(CatalogWindowInfo* cInfo, tb::Window* window) {
     SetEntriesToInvisible(cInfo, level->spec);
     cInfo->levelStack = level->outer;
     SortEntireList(cInfo);
-    RecountLines(cInfo);
+    SWRecountLines(cInfo);
     cInfo->rebuildPane1 = cInfo->rebuildPane2 = 1;
     if (cInfo->volumeRemoved) cInfo->recountSelection = 1;
     FileDirInfo record;
@@ -187,7 +187,7 @@ bool SWSetupOffscreenEntry2(CatalogWindowInfo* cInfo, tb::Window* window, int32_
 
 void SWDoShowHiddenItems(CatalogWindowInfo* cInfo, tb::Window* window) {
     cInfo->viewFlags ^= kViewShowHidden;
-    RecountLines(cInfo);
+    SWRecountLines(cInfo);
     cInfo->rebuildPane1 = cInfo->rebuildPane2 = 1;
     cInfo->recountSelection = 1;
     SWDrawWindow(cInfo, window);

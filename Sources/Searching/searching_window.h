@@ -30,6 +30,9 @@ void SWGoUpInHierarchy(CatalogWindowInfo* cInfo, tb::Window* window);
 // is in view (as its top line when it was off the page); true when it scrolled.
 bool SWSetupOffscreenEntry1(CatalogWindowInfo* cInfo, tb::Window* window, int32_t line);
 bool SWSetupOffscreenEntry2(CatalogWindowInfo* cInfo, tb::Window* window, int32_t line);
+// SetEntriesToVisible of the current level, or SetRootEntriesToVisible: kFDListed
+// set afresh and lineCount recounted.
+void SWRecountLines(CatalogWindowInfo* cInfo);
 // DoShowHiddenItems: toggles showing hidden items and recounts the lines.
 void SWDoShowHiddenItems(CatalogWindowInfo* cInfo, tb::Window* window);
 // Whether the item is a line of the window: a disk root at the top level, or
