@@ -10,7 +10,9 @@
 
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/MoreInterface/operationStatus.h"
+#include "Sources/Palvek/palvek.h"
 #include "Sources/Windows/windows.h"
+#include "tests/support/AppHarness.h"
 #include "tests/support/CatalogBuilder.h"
 
 using namespace qvtest;
@@ -189,6 +191,31 @@ TEST_F(IntegrityMalformed, SecondButtonOfAFailedSaveRunsTheCheck) {
     ASSERT_EQ(numbers.size(), 2u);
     EXPECT_EQ(numbers[1], 54);
     EXPECT_EQ(shown[1].detail, "13 items checked - 0 deleted items");
+}
+
+// The key row of catalog windows: Shift+Ctrl+Alt+Return checks the catalog in front.
+TEST(IntegrityKey, ShiftCtrlAltReturnChecksTheFrontCatalog) {
+    StartApplicationForTests();
+    CloseAllWindowsForTests();
+    ASSERT_TRUE(OpenNewUntitledWindow());
+    RunLoopUntilIdle();
+    std::vector<std::string> details;
+    SetAlertAnswerer([&](const AlertRequest& r) -> int16_t {
+        EXPECT_EQ(r.number, 54);
+        details.push_back(Text(r.params[1]));
+        return 1;
+    });
+    tb::EventRecord key;
+    key.what = tb::keyDown;
+    key.message = '\r';
+    key.modifiers = tb::shiftKey | tb::cmdKey;
+    HandleEvent(key);  // without Alt it is no check
+    EXPECT_TRUE(details.empty());
+    key.modifiers = tb::shiftKey | tb::cmdKey | tb::optionKey;
+    HandleEvent(key);
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_EQ(details[0], "0 items checked - 0 deleted items");
+    CloseAllWindowsForTests();
 }
 
 }  // namespace
