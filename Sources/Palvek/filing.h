@@ -174,8 +174,6 @@ extern uint32_t rbExtBufferInUse, rbExtStartOff, rbExtEndOff, extScratchStart;
 extern uint32_t wbBufferInUse, wbStartOff, wbEndOff;
 extern uint32_t wbExtBufferInUse, wbExtStartOff, wbExtEndOff;
 
-// A buffer of up to 1,024,000 bytes (smaller when memory is short, never below 65,536); null when none.
-tb::Handle NewFilingBuffer();
 // Releases every buffer of the writer and the reader.
 void ReleaseFilingBuffers();
 

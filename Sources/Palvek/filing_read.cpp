@@ -32,18 +32,10 @@ static uint32_t sReadOffset = 0;     // next unread byte of dataReadBuffer
 static uint64_t sForkSize = 0;       // size of the document being read
 static uint16_t sFormat = 0;         // its format word
 
-constexpr size_t kFilingBufferSize = 1024000;
-constexpr size_t kSmallestFilingBuffer = 65536;
 constexpr uint32_t kFolderLengthWordSize = 4;
 constexpr uint32_t kBlankType = 0x20202020;
 constexpr uint32_t kDiskTypeGuessLimit = 3145728;
 constexpr uint32_t kLastDiskType = 8;
-
-tb::Handle NewFilingBuffer() {
-    for (size_t size = kFilingBufferSize; size >= kSmallestFilingBuffer; size /= 2)
-        if (tb::Handle h = tb::NewHandleClear(size)) return h;
-    return nullptr;
-}
 
 void ReleaseFilingBuffers() {
     for (tb::Handle* h : {&dataReadBuffer, &extDataReadBuffer, &dataWriteBuffer, &extDataWriteBuffer}) {
@@ -192,6 +184,37 @@ int16_t FLookUpExtDataID(tb::Handle table, OSType kind) {
 
 // ---- Stores into the volume being read ----
 
+// Writes what a write-back buffer holds to its scratch fork at `pos`; a
+// failure is kept in filingError and shown as alert 20.
+static bool WriteBackRun(tb::FSIORefNum refNum, uint64_t pos, const tb::Handle buffer, uint32_t count) {
+    if (count == 0) return true;
+    OSErr err = tb::FSWriteFork(refNum, pos, buffer->bytes, count);
+    if (err == tb::noErr) return true;
+    filingError = err;
+    ShowNoMoreRAMBox(20);
+    return false;
+}
+
+static bool WriteBackItems(CatalogWindowInfo* cInfo, VolumeHandle volume) {
+    const bool written = WriteBackRun(cInfo->scratchRefNum, uint64_t(volume->scratchPos) + wbStartOff - kRootOffset,
+                                      dataWriteBuffer, wbBufferInUse);
+    wbBufferInUse = wbStartOff = wbEndOff = 0;
+    return written;
+}
+
+static bool WriteBackExt(CatalogWindowInfo* cInfo, VolumeHandle volume) {
+    const bool written = WriteBackRun(cInfo->extScratchRefNum, uint64_t(volume->extScratchPos) + wbExtStartOff,
+                                      extDataWriteBuffer, wbExtBufferInUse);
+    wbExtBufferInUse = wbExtStartOff = wbExtEndOff = 0;
+    return written;
+}
+
+// The room a write-back buffer offers: its size less 16 bytes.
+static uint32_t WriteBackRoom(tb::Handle buffer) {
+    const size_t size = tb::GetHandleSize(buffer);
+    return size > 16 ? uint32_t(size - 16) : 0;
+}
+
 void PutFileDataInWriteBuffer(CatalogWindowInfo* cInfo, VolumeHandle volume, uint32_t offset,
                               const FileDirInfo& record) {
     // A volume in memory takes the record in place (what PutFileData does, without the call).
@@ -200,32 +223,35 @@ void PutFileDataInWriteBuffer(CatalogWindowInfo* cInfo, VolumeHandle volume, uin
         std::memcpy(volume->items->bytes + (offset - kRootOffset), &record, kRecordSize);
         return;
     }
-    // Memory seam: a spilled volume's records go one by one through the item
-    // access into the scratch file until the write-back buffer of the memory
-    // manager exists.
-    PutFileData(DataPtr{volume, offset}, record, cInfo->scratchRefNum);
-}
-
-// Appends an ext block entry by entry through the extension data code, which
-// spills the area itself when memory is short; the stored-size estimates stay those read.
-static void PutExtBlockEntryByEntry(CatalogWindowInfo* cInfo, VolumeHandle volume, uint32_t offset,
-                                    FileDirInfo& record, const uint8_t* data, uint32_t length) {
-    uint32_t storedSize = volume->storedSize, extStoredSize = volume->extStoredSize;
-    ExtDataBlock head;
-    std::memcpy(&head, data, sizeof head);
-    uint32_t at = sizeof head;
-    for (uint16_t i = 0; i < head.entryCount && at + sizeof(ExtDataEntry) <= length; ++i) {
-        ExtDataEntry entry;
-        std::memcpy(&entry, data + at, sizeof entry);
-        PutExtData(cInfo, DataPtr{volume, offset}, record, data + at + sizeof entry, int16_t(entry.extID),
-                   entry.dataLength);
-        at += sizeof entry + entry.dataLength;
+    // A spilled volume's records are collected in runs and written in large
+    // pieces. The root is always written through, so that its copy in memory
+    // stays current; records before the run go straight to the file.
+    const bool inRun = wbBufferInUse > 0 && offset >= wbStartOff && offset < wbEndOff;
+    if (!(volume->volumeState & kVolItemsSpilled) || offset == kRootOffset ||
+        (wbBufferInUse > 0 && offset < wbStartOff)) {
+        PutFileData(DataPtr{volume, offset}, record, cInfo->scratchRefNum);
+        if (inRun) std::memcpy(dataWriteBuffer->bytes + (offset - wbStartOff), &record, kRecordSize);
+        return;
     }
-    volume->storedSize = storedSize;
-    volume->extStoredSize = extStoredSize;
+    if (inRun) {
+        std::memcpy(dataWriteBuffer->bytes + (offset - wbStartOff), &record, kRecordSize);
+        return;
+    }
+    if (!dataWriteBuffer) dataWriteBuffer = NewMemoryBuffer();
+    if (wbBufferInUse > 0 && (offset != wbEndOff || wbBufferInUse + kRecordSize >= WriteBackRoom(dataWriteBuffer)) &&
+        !WriteBackItems(cInfo, volume))
+        return;
+    if (kRecordSize >= WriteBackRoom(dataWriteBuffer)) {
+        PutFileData(DataPtr{volume, offset}, record, cInfo->scratchRefNum);
+        return;
+    }
+    if (wbBufferInUse == 0) wbStartOff = wbEndOff = offset;
+    std::memcpy(dataWriteBuffer->bytes + wbBufferInUse, &record, kRecordSize);
+    wbEndOff += kRecordSize;
+    wbBufferInUse += kRecordSize;
 }
 
-void PutExtDataInWriteBuffer(CatalogWindowInfo* cInfo, VolumeHandle volume, uint32_t offset, FileDirInfo& record,
+void PutExtDataInWriteBuffer(CatalogWindowInfo* cInfo, VolumeHandle volume, uint32_t, FileDirInfo& record,
                              const void* data, uint32_t length) {
     if (!(volume->volumeState & kVolExtSpilled)) {
         size_t oldSize = tb::GetHandleSize(volume->extData);
@@ -233,7 +259,7 @@ void PutExtDataInWriteBuffer(CatalogWindowInfo* cInfo, VolumeHandle volume, uint
         if (!volume->extData) {
             volume->extData = tb::NewHandleClear(length);
             stored = volume->extData != nullptr;
-        } else if (tb::FreeMem() > minFreeRAM) {
+        } else if (tb::FreeMem() > minFreeRAM || IsMemoryLow()) {
             stored = tb::SetHandleSize(volume->extData, oldSize + length) == tb::noErr;
         }
         if (stored) {
@@ -241,19 +267,48 @@ void PutExtDataInWriteBuffer(CatalogWindowInfo* cInfo, VolumeHandle volume, uint
             record.extOffset = uint32_t(oldSize);
             return;
         }
+        if (!MoveExtDataToScratch(cInfo, volume)) return;
     }
-    // Memory seam: the memory manager will move the area to the ext scratch file
-    // and collect blocks in its write-back buffer; until then the block goes
-    // through the extension data code.
-    PutExtBlockEntryByEntry(cInfo, volume, offset, record, static_cast<const uint8_t*>(data), length);
+    // The area grows at the end of the ext scratch file (made when it has none
+    // there yet); the bytes are collected in the write-back buffer.
+    OSErr err = AllocateMoreExtMem(cInfo, length, volume);
+    if (err != tb::noErr) {
+        filingError = err;
+        MemoryError(20, err);
+        return;
+    }
+    const uint32_t at = volume->extLength - length;
+    if (!extDataWriteBuffer) extDataWriteBuffer = NewMemoryBuffer();
+    const uint32_t room = WriteBackRoom(extDataWriteBuffer);
+    if (wbExtBufferInUse > 0 && (at != wbExtEndOff || wbExtBufferInUse + length >= room) &&
+        !WriteBackExt(cInfo, volume))
+        return;
+    record.extOffset = at;
+    if (length >= room) {
+        OSErr written = tb::FSWriteFork(cInfo->extScratchRefNum, uint64_t(volume->extScratchPos) + at, data, length);
+        if (written != tb::noErr) {
+            filingError = written;
+            ShowNoMoreRAMBox(20);
+        }
+        return;
+    }
+    if (wbExtBufferInUse == 0) wbExtStartOff = wbExtEndOff = at;
+    std::memcpy(extDataWriteBuffer->bytes + wbExtBufferInUse, data, length);
+    wbExtEndOff += length;
+    wbExtBufferInUse += length;
 }
 
-void ClearReadFileBuffer(CatalogWindowInfo*, VolumeHandle, bool) {
-    // Records of spilled volumes are stored as they come (see PutFileDataInWriteBuffer).
+void ClearReadFileBuffer(CatalogWindowInfo* cInfo, VolumeHandle volume, bool flush) {
+    if (flush && (volume->volumeState & kVolItemsSpilled) && dataWriteBuffer) WriteBackItems(cInfo, volume);
+    tb::DisposeHandle(dataWriteBuffer);
+    dataWriteBuffer = nullptr;
     wbBufferInUse = wbStartOff = wbEndOff = 0;
 }
 
-void ClearExtReadFileBuffer(CatalogWindowInfo*, VolumeHandle, bool) {
+void ClearExtReadFileBuffer(CatalogWindowInfo* cInfo, VolumeHandle volume, bool flush) {
+    if (flush && (volume->volumeState & kVolExtSpilled) && extDataWriteBuffer) WriteBackExt(cInfo, volume);
+    tb::DisposeHandle(extDataWriteBuffer);
+    extDataWriteBuffer = nullptr;
     wbExtBufferInUse = wbExtStartOff = wbExtEndOff = 0;
 }
 
@@ -863,8 +918,8 @@ OSErr ReadInFile(WindowRef window, CatalogWindowInfo*& record, tb::FSIORefNum re
     // The buffers stand for the ones the opening code makes around the read;
     // the writer's read windows go with them.
     ReleaseFilingBuffers();
-    dataReadBuffer = NewFilingBuffer();
-    extDataReadBuffer = NewFilingBuffer();
+    dataReadBuffer = NewMemoryBuffer();
+    extDataReadBuffer = NewMemoryBuffer();
     OSErr err = dataReadBuffer && extDataReadBuffer ? tb::FSGetForkSize(refNum, sForkSize) : OSErr(tb::memFullErr);
     if (err == tb::noErr) err = ReadHeader(refNum, fresh, imported);
     if (err != tb::noErr) {

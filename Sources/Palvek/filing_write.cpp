@@ -111,15 +111,15 @@ static void FillExtWindow(CatalogWindowInfo* cInfo, VolumeHandle volume, uint32_
 
 void SetUpWriteFileBuffer(CatalogWindowInfo* cInfo, VolumeHandle volume) {
     wbBufferInUse = 0;
-    if (!dataWriteBuffer) dataWriteBuffer = NewFilingBuffer();
+    if (!dataWriteBuffer) dataWriteBuffer = NewMemoryBuffer();
     rbStartOff = rbEndOff = rbBufferInUse = 0;
     rbExtStartOff = rbExtEndOff = rbExtBufferInUse = 0;
     if ((volume->volumeState & kVolItemsSpilled) && volume->areaLength > kRecordSize) {
-        if (!dataReadBuffer) dataReadBuffer = NewFilingBuffer();
+        if (!dataReadBuffer) dataReadBuffer = NewMemoryBuffer();
         if (dataReadBuffer) FillItemWindow(cInfo, volume, kFirstItemOffset);
     }
     if ((volume->volumeState & kVolExtSpilled) && volume->extLength > 0) {
-        if (!extDataReadBuffer) extDataReadBuffer = NewFilingBuffer();
+        if (!extDataReadBuffer) extDataReadBuffer = NewMemoryBuffer();
         if (extDataReadBuffer) FillExtWindow(cInfo, volume, 0);
     }
 }
@@ -159,7 +159,7 @@ void GetExtDataFromReadBuffer(CatalogWindowInfo* cInfo, const DataPtr& item, con
         length = blockLength;
         return;
     }
-    if (!extDataReadBuffer) extDataReadBuffer = NewFilingBuffer();
+    if (!extDataReadBuffer) extDataReadBuffer = NewMemoryBuffer();
     if (!extDataReadBuffer) return;
     bool inside = at >= rbExtStartOff && at + sizeof(ExtDataBlock) <= rbExtEndOff &&
                   at + BlockLengthAt(extDataReadBuffer->bytes + (at - rbExtStartOff)) <= rbExtEndOff;

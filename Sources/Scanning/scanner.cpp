@@ -80,20 +80,86 @@ static bool IsQuietFolderError(OSErr err) {
 // ---------------------------------------------------------------------------
 // Write-behind of records and extension data
 
+// A buffer run that cannot be written stops the scan with its error.
+static void StoreRunError(OSErr err) {
+    if (scanningError == 0) scanningError = err;
+    diskScanAborted = 1;
+    ShowNoMoreRAMBox(20);
+}
+
+// Writes the run of records the buffer holds to the item scratch file and
+// empties the buffer.
+static void WriteRecordRun(CatalogWindowInfo* winInfo, VolumeHandle volume) {
+    if (sbBufferInUse > 0) {
+        OSErr err = tb::FSWriteFork(winInfo->scratchRefNum, uint64_t(volume->scratchPos) + sbStartOff - kRootOffset,
+                                    scanBuffer->bytes, sbBufferInUse);
+        if (err != noErr) StoreRunError(err);
+    }
+    sbStartOff = sbEndOff = sbBufferInUse = 0;
+}
+
 void PutFileDataInScanBuffer(CatalogWindowInfo* winInfo, VolumeHandle volume, uint32_t offset,
                              const FileDirInfo& record, bool isUpdate) {
-    // In memory the record goes straight into the item area. A spilled item
-    // area is written record by record for now; batching runs of records in
-    // scanBuffer comes with the memory reserve, and then isUpdate tells an
-    // update of an earlier record from a new one.
-    (void)isUpdate;
-    PutFileData(DataPtr{volume, offset}, record, winInfo->scratchRefNum);
+    const DataPtr ptr{volume, offset};
+    // In memory the record goes straight into the item area; so does an
+    // update of an earlier record while nothing is held back. The root is
+    // always written through, so that its copy in memory stays current.
+    if (!(volume->volumeState & kVolItemsSpilled) || (isUpdate && sbBufferInUse == 0) || offset == kRootOffset) {
+        PutFileData(ptr, record, winInfo->scratchRefNum);
+        if (offset == kRootOffset && sbBufferInUse > 0 && offset >= sbStartOff && offset < sbEndOff)
+            std::memcpy(scanBuffer->bytes + (offset - sbStartOff), &record, kRecordSize);
+        return;
+    }
+    if (sbBufferInUse > 0 && offset < sbStartOff) {
+        PutFileData(ptr, record, winInfo->scratchRefNum);
+        return;
+    }
+    if (sbBufferInUse > 0 && offset < sbEndOff) {
+        std::memcpy(scanBuffer->bytes + (offset - sbStartOff), &record, kRecordSize);
+        return;
+    }
+    if (!scanBuffer) scanBuffer = NewMemoryBuffer();
+    // A record that does not continue the run, or that the buffer has no
+    // room for, starts a new one.
+    if (sbBufferInUse > 0 && (offset != sbEndOff || sbBufferInUse + kRecordSize > tb::GetHandleSize(scanBuffer)))
+        WriteRecordRun(winInfo, volume);
+    if (kRecordSize > tb::GetHandleSize(scanBuffer)) {
+        PutFileData(ptr, record, winInfo->scratchRefNum);
+        return;
+    }
+    if (sbBufferInUse == 0) sbStartOff = sbEndOff = offset;
+    std::memcpy(scanBuffer->bytes + sbBufferInUse, &record, kRecordSize);
+    sbEndOff += kRecordSize;
+    sbBufferInUse += kRecordSize;
 }
 
 void GetFileDataFromScanBuffer(CatalogWindowInfo* winInfo, VolumeHandle volume, uint32_t offset,
                                FileDirInfo& record) {
-    // Nothing is held back in scanBuffer yet, so every record is where dataMem keeps it.
+    if ((volume->volumeState & kVolItemsSpilled) && sbBufferInUse > 0 && offset >= sbStartOff && offset < sbEndOff) {
+        std::memcpy(&record, scanBuffer->bytes + (offset - sbStartOff), kRecordSize);
+        return;
+    }
     GetFileData(DataPtr{volume, offset}, record, winInfo->scratchRefNum);
+}
+
+void FlushScanBuffers(CatalogWindowInfo* winInfo) {
+    if (extBuffer) {
+        if ((currentData->volumeState & kVolExtSpilled) && ebBufferInUse > ebStartOff) {
+            OSErr err = tb::FSWriteFork(winInfo->extScratchRefNum, uint64_t(currentData->extScratchPos) + ebStartOff,
+                                        extBuffer->bytes, ebBufferInUse - ebStartOff);
+            if (err != noErr) StoreRunError(err);
+        }
+        tb::DisposeHandle(extBuffer);
+        extBuffer = nullptr;
+    }
+    if (scanBuffer) {
+        if (currentData->volumeState & kVolItemsSpilled) WriteRecordRun(winInfo, currentData);
+        tb::DisposeHandle(scanBuffer);
+        scanBuffer = nullptr;
+    }
+    sbStartOff = sbEndOff = sbBufferInUse = 0;
+    ebStartOff = ebBufferInUse = 0;
+    if (scanningError != 0) diskScanAborted = 1;
 }
 
 // The current end of the volume's extension area.
@@ -106,10 +172,22 @@ static bool HasExtArea(VolumeHandle volume) {
     return volume->extData != nullptr || volume->extScratchPos != int32_t(kNoScratchPos);
 }
 
-// Reads or writes bytes of the extension area, in memory or in the scratch file.
+// Whether a spilled extension area is collected in extBuffer from ebStartOff on.
+static bool ExtBufferHolds(VolumeHandle volume, uint32_t offset) {
+    return (volume->volumeState & kVolExtSpilled) && extBuffer && offset >= ebStartOff;
+}
+
+// Reads or writes bytes of the extension area, in memory, in the extension
+// buffer or in the scratch file. A range never straddles ebStartOff: the
+// item being built owns the area's last block, and the buffer starts at or
+// before it.
 static OSErr ReadExtBytes(CatalogWindowInfo* winInfo, VolumeHandle volume, uint32_t offset, void* out, uint32_t n) {
     if (!(volume->volumeState & kVolExtSpilled)) {
         std::memcpy(out, volume->extData->bytes + offset, n);
+        return noErr;
+    }
+    if (ExtBufferHolds(volume, offset)) {
+        std::memcpy(out, extBuffer->bytes + (offset - ebStartOff), n);
         return noErr;
     }
     size_t actual = 0;
@@ -125,7 +203,41 @@ static OSErr WriteExtBytes(CatalogWindowInfo* winInfo, VolumeHandle volume, uint
         std::memcpy(volume->extData->bytes + offset, in, n);
         return noErr;
     }
+    if (ExtBufferHolds(volume, offset)) {
+        std::memcpy(extBuffer->bytes + (offset - ebStartOff), in, n);
+        return noErr;
+    }
     return tb::FSWriteFork(winInfo->extScratchRefNum, uint64_t(uint32_t(volume->extScratchPos)) + offset, in, n);
+}
+
+// Before bytes are appended to a spilled extension area: the buffer comes
+// into use at the area's old end, and when the area's new end would not fit
+// in it, what lies before the item's block goes to the scratch file and the
+// block moves to the front. Without a buffer that can hold the block the
+// bytes go to the file directly.
+static OSErr MakeExtBufferRoom(CatalogWindowInfo* winInfo, VolumeHandle volume, uint32_t oldEnd, uint32_t blockOffset,
+                               uint32_t newEnd) {
+    if (!(volume->volumeState & kVolExtSpilled)) return noErr;
+    if (!extBuffer) {
+        extBuffer = NewMemoryBuffer();
+        ebStartOff = oldEnd;
+    }
+    const uint32_t room = tb::GetHandleSize(extBuffer) > 16 ? uint32_t(tb::GetHandleSize(extBuffer) - 16) : 0;
+    if (newEnd - ebStartOff <= room) return noErr;
+    const uint32_t from = blockOffset < ebStartOff ? ebStartOff : blockOffset;
+    OSErr err = tb::FSWriteFork(winInfo->extScratchRefNum, uint64_t(uint32_t(volume->extScratchPos)) + ebStartOff,
+                                extBuffer->bytes, from - ebStartOff);
+    if (err != noErr) return err;
+    std::memmove(extBuffer->bytes, extBuffer->bytes + (from - ebStartOff), oldEnd - from);
+    ebStartOff = from;
+    if (newEnd - ebStartOff <= room) return noErr;
+    // Not even the block fits: the buffer is written out and set aside.
+    err = tb::FSWriteFork(winInfo->extScratchRefNum, uint64_t(uint32_t(volume->extScratchPos)) + ebStartOff,
+                          extBuffer->bytes, oldEnd - ebStartOff);
+    tb::DisposeHandle(extBuffer);
+    extBuffer = nullptr;
+    ebStartOff = 0;
+    return err;
 }
 
 // Makes room for `growth` bytes at the end of the extension area, creating
@@ -161,8 +273,7 @@ static int64_t ExtWriteFailed(OSErr err) {
 int64_t PutExtDataInScanBuffer(CatalogWindowInfo* winInfo, VolumeHandle volume, uint32_t extOffset, const void* data,
                                uint16_t length, int16_t extID) {
     // The item being built owns the last block of the area, so its entries are
-    // appended in place. A spilled area is written straight to the scratch
-    // file for now; collecting it in extBuffer comes with the memory reserve.
+    // appended in place. A spilled area is collected in extBuffer.
     const ExtDataBlock emptyBlock = {uint16_t(kExtBlockHeader), 0};
     ExtDataBlock block = emptyBlock;
     const uint32_t oldEnd = HasExtArea(volume) ? ExtAreaEnd(volume) : 0;
@@ -188,6 +299,10 @@ int64_t PutExtDataInScanBuffer(CatalogWindowInfo* winInfo, VolumeHandle volume, 
     if (!GrowExtArea(winInfo, volume, growth)) return extOffset;
 
     uint32_t blockOffset = (newBlock || moveBlock) ? oldEnd : extOffset;
+    if (OSErr err = MakeExtBufferRoom(winInfo, volume, oldEnd, moveBlock ? oldBlockOffset : blockOffset,
+                                      oldEnd + growth);
+        err != noErr)
+        return ExtWriteFailed(err);
     if (moveBlock) {
         std::vector<uint8_t> old(block.blockLength);
         OSErr err = ReadExtBytes(winInfo, volume, oldBlockOffset, old.data(), uint32_t(old.size()));

@@ -46,6 +46,9 @@ extern uint32_t sbBufferInUse;
 extern tb::Handle extBuffer;
 extern uint32_t ebStartOff;
 extern uint32_t ebBufferInUse;
+// Writes what both buffers hold for the volume being scanned (currentData)
+// to the scratch files and releases them; a failed write stops the scan.
+void FlushScanBuffers(CatalogWindowInfo* winInfo);
 
 // A custom-icon file with a blank name (spaces, non-breaking spaces, tabs,
 // returns, or nothing) and at most this many bytes in both forks holds only

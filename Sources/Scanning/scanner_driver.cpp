@@ -259,36 +259,6 @@ void MarkContainersNeverSorted(CatalogWindowInfo* winInfo) {
     }
 }
 
-void StoreBufferWriteError(OSErr err) {
-    if (err == tb::noErr) return;
-    if (scanningError == 0) scanningError = err;
-    diskScanAborted = 1;
-    ShowNoMoreRAMBox(kAlertOutOfMemory);
-}
-
-// The runs the write-behind buffers still hold go to the scratch files.
-void FlushScanBuffers(CatalogWindowInfo* winInfo) {
-    if (extBuffer) {
-        if ((currentData->volumeState & kVolExtSpilled) && ebBufferInUse > ebStartOff)
-            StoreBufferWriteError(tb::FSWriteFork(winInfo->extScratchRefNum,
-                                                  uint64_t(currentData->extScratchPos) + ebStartOff, extBuffer->bytes,
-                                                  ebBufferInUse - ebStartOff));
-        tb::DisposeHandle(extBuffer);
-        extBuffer = nullptr;
-    }
-    if (scanBuffer) {
-        if ((currentData->volumeState & kVolItemsSpilled) && sbEndOff > sbStartOff)
-            StoreBufferWriteError(tb::FSWriteFork(winInfo->scratchRefNum,
-                                                  uint64_t(currentData->scratchPos) + sbStartOff - kRootOffset,
-                                                  scanBuffer->bytes, sbEndOff - sbStartOff));
-        tb::DisposeHandle(scanBuffer);
-        scanBuffer = nullptr;
-    }
-    sbStartOff = sbEndOff = sbBufferInUse = 0;
-    ebStartOff = ebBufferInUse = 0;
-    if (scanningError != 0) diskScanAborted = 1;
-}
-
 void CutAreaAtEnd(CatalogWindowInfo* winInfo, tb::FSIORefNum refNum, int32_t pos, bool items) {
     if (pos == int32_t(kNoScratchPos)) return;
     if (items) MoveVolumeToEndOfFile(winInfo, currentData);

@@ -18,11 +18,18 @@
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/Palvek/dataMem.h"
 #include "Sources/Palvek/dataMem_undo.h"
+#include "Sources/Palvek/filing_prefs.h"
+#include "Sources/Scanning/scanner_driver.h"
 #include "Sources/Windows/windows.h"
+#include "Toolbox/Clock.h"
 #include "Toolbox/Memory.h"
 #include "tests/support/CatalogBuilder.h"
+#include "tests/support/DocumentBuilder.h"
+#include "tests/support/DocumentFiles.h"
+#include "tests/support/ListedVolumes.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TreeBuilder.h"
 
 using namespace qvtest;
 
@@ -469,6 +476,128 @@ TEST(ScratchFolder, FilesLeftByAnEarlierRunAreRemovedAtStartUp) {
     RemoveLeftoverScratchFiles();
     EXPECT_NE(access(left.c_str(), F_OK), 0);
     EXPECT_EQ(ReadText(elsewhere / "target"), "keep");
+}
+
+// ---------------------------------------------------------------------------
+// Whole catalogs larger than memory: read or scanned under a 2 MB budget,
+// they save to the same documents as with memory to spare.
+
+class SpilledCatalogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = tb::FreeMem() + tb::MemoryInUse();
+        SetAlertAnswerer([this](const AlertRequest& r) {
+            alerts.push_back(r.number);
+            return int16_t(1);
+        });
+    }
+    void TearDown() override {
+        tb::DisposeHandle(mainBuffer);
+        tb::DisposeHandle(emergencyBuffer);
+        mainBuffer = emergencyBuffer = nullptr;
+        tb::SetMemoryBudget(saved_);
+        gMemLow = 0;
+        SetAlertAnswerer(nullptr);
+        tb::SetClockForTests(0);
+    }
+    // Start-up under a budget of `bytes`: the reserves come out of it.
+    void StartWithBudget(int64_t bytes) {
+        tb::SetMemoryBudget(tb::MemoryInUse() + bytes);
+        AllocateBuffer();
+    }
+    static bool AnySpilled(CatalogWindowInfo* c) {
+        for (VolumeHandle v = c->volumeListHead; v; v = v->nextVolume)
+            if (v->volumeState & (kVolItemsSpilled | kVolExtSpilled)) return true;
+        return false;
+    }
+
+    ScratchFolderGuard folder;
+    TempDir dir;
+    std::vector<int16_t> alerts;  // alert 17 may come: memory is low by design
+
+private:
+    int64_t saved_ = 0;
+};
+
+TEST_F(SpilledCatalogs, ReadAndSavedUnderASmallBudgetTheDocumentIsTheSame) {
+    DocumentBuilder d;
+    for (uint32_t n = 1; n <= 3; ++n) {
+        DocDisk disk;
+        disk.serial = n;
+        disk.name = "Disk " + std::to_string(n);
+        for (int f = 0; f < 40; ++f) {
+            DocItem folderItem = DocFolder("folder " + std::to_string(f), {});
+            for (int i = 0; i < 100; ++i) {
+                DocItem file = DocFile("file " + std::to_string(i), uint64_t(i * 7 + n));
+                if (i % 3 == 0) file.ext.push_back({2, "note of file " + std::to_string(i)});
+                folderItem.children.push_back(file);
+            }
+            disk.items.push_back(folderItem);
+        }
+        d.disks.push_back(disk);
+    }
+    const std::vector<uint8_t> image = d.Build();
+
+    auto readAndSave = [&](const std::string& name, bool spills) {
+        CatalogWindowInfo* record = nullptr;
+        EXPECT_EQ(ReadDocument(dir / (name + ".in.qvc"), image, record), 0);
+        std::vector<uint8_t> bytes;
+        if (!record) return bytes;
+        EXPECT_EQ(AnySpilled(record), spills) << name;
+        EXPECT_EQ(+record->volumeCount, 3u);
+        EXPECT_EQ(WriteDocument(record, dir / (name + ".out.qvc"), false, &bytes), 0);
+        DisposeCatalogWindowRecord(record);
+        return bytes;
+    };
+    const std::vector<uint8_t> roomy = readAndSave("roomy", false);
+    StartWithBudget(2'000'000);
+    const std::vector<uint8_t> tight = readAndSave("tight", true);
+    ASSERT_FALSE(roomy.empty());
+    EXPECT_TRUE(roomy == tight);
+    for (int16_t a : alerts) EXPECT_EQ(a, 17);
+}
+
+TEST_F(SpilledCatalogs, ScannedAndSavedUnderASmallBudgetTheDocumentIsTheSame) {
+    SetDefaultPreferences();
+    gScanFlags |= kScanNoIdentFiles;
+    ListedVolumes volumes;
+    std::vector<tb::FSVolumeRefNum> disks;
+    for (int n = 1; n <= 3; ++n) {
+        const std::string root = dir / ("Scan Disk " + std::to_string(n));
+        TreeBuilder tree(root);
+        tree.Folder("");
+        // Names longer than a record holds go whole to ext data: the first
+        // disk alone has more of it than memory holds.
+        const std::string longName(n == 1 ? 190 : 40, 'n');
+        for (int f = 0; f < 20; ++f)
+            for (int i = 0; i < (n == 1 ? 450 : 100); ++i)
+                tree.File("folder " + std::to_string(f) + "/" + longName + std::to_string(i), uint64_t(i));
+        disks.push_back(volumes.Add(root));
+        ASSERT_NE(disks.back(), 0);
+    }
+    tb::SetClockForTests(3'900'000'000u);
+
+    auto scanAndSave = [&](const std::string& name, bool spills) {
+        CatalogWindowInfo* c = NewCatalogWindowRecord(nullptr, tb::Rect{});
+        std::vector<uint8_t> bytes;
+        if (!c) return bytes;
+        c->catalogID[0] = 1, c->catalogID[1] = 2, c->catalogID[2] = 3;
+        for (tb::FSVolumeRefNum disk : disks) EXPECT_EQ(ScanDrive(c, nullptr, disk, true, true), 0);
+        EXPECT_EQ(+c->volumeCount, 3u);
+        EXPECT_EQ(AnySpilled(c), spills) << name;
+        // Free space moves with whatever else runs on this machine.
+        for (VolumeHandle v = c->volumeListHead; v; v = v->nextVolume) v->freeBytes = 0;
+        ClearUndoStack();
+        EXPECT_EQ(WriteDocument(c, dir / (name + ".qvc"), false, &bytes), 0) << name;
+        DisposeCatalogWindowRecord(c);
+        return bytes;
+    };
+    const std::vector<uint8_t> roomy = scanAndSave("roomy", false);
+    StartWithBudget(2'000'000);
+    const std::vector<uint8_t> tight = scanAndSave("tight", true);
+    ASSERT_FALSE(roomy.empty());
+    EXPECT_TRUE(roomy == tight);
+    for (int16_t a : alerts) EXPECT_EQ(a, 17);
 }
 
 }  // namespace

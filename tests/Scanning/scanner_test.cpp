@@ -1013,7 +1013,18 @@ protected:
         DisposeVolume(volume_);
     }
     bool Spilled() const { return GetParam(); }
+    // A spilled area is collected in the extension buffer; the scan writes
+    // it out at its end, as here before the file is looked at.
+    void Flush() {
+        if (!Spilled()) return;
+        const uint32_t areaEnd = ebBufferInUse;
+        currentData = volume_;
+        FlushScanBuffers(&winInfo_);
+        currentData = nullptr;
+        ebBufferInUse = areaEnd;
+    }
     uint64_t AreaLength() {
+        Flush();
         if (!Spilled()) return GetHandleSize(volume_->extData);
         uint64_t size = 0;
         EXPECT_EQ(tb::FSGetForkSize(winInfo_.extScratchRefNum, size), tb::noErr);
@@ -1021,6 +1032,7 @@ protected:
         return size;
     }
     ExtDataBlock BlockAt(uint32_t offset) {
+        Flush();
         ExtDataBlock b{};
         if (Spilled())
             EXPECT_EQ(tb::FSReadFork(winInfo_.extScratchRefNum, offset, &b, sizeof(b)), tb::noErr);
@@ -1030,6 +1042,7 @@ protected:
     }
     // The data of entry `id` in the block at `extOffset`; "-" when absent.
     std::string Entry(int64_t extOffset, int16_t id) {
+        Flush();
         FileDirInfo r{};
         r.extOffset = uint32_t(extOffset);
         char data[64];
