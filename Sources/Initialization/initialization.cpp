@@ -5,6 +5,7 @@
 
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/DiskTypes/diskTypes.h"
+#include "Sources/Palvek/dataMem.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/menus.h"
 #include "Sources/Palvek/palvek.h"
@@ -31,7 +32,7 @@ void InitApplication() {
     TAddEventHandlersForApplication();
     // Drag and drop is set up here once it exists.
     InstallAEHandlers();
-    // The memory reserve is taken here once spilling exists.
+    AllocateBuffer();
     gHasScriptableFinder = tb::AEFileManagerIsScriptable();
     gInBackground = 0;
     gQuit = false;

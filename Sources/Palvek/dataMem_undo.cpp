@@ -202,12 +202,16 @@ void SelectJustAdded(CatalogWindowInfo* cInfo, WindowRef window) {
     }
 }
 
-// Takes out every volume the last operation added. Each successor is taken
-// first: the volume taken out is linked onto the undo stack.
-void RemoveJustAdded(CatalogWindowInfo* cInfo) {
+// Takes out every volume the last operation added, closing the catalog's
+// search report first. Each successor is taken first: the volume taken out
+// is linked onto the undo stack.
+void RemoveJustAdded(CatalogWindowInfo* cInfo, WindowRef window) {
     for (VolumeHandle v = cInfo->volumeListHead; v;) {
         VolumeHandle next = v->nextVolume;
-        if (v->volumeState & kVolJustAdded) RemoveVolumeFromList(cInfo, v);
+        if (v->volumeState & kVolJustAdded) {
+            DisposeLinkedSearchWindow(window);
+            RemoveVolumeFromList(cInfo, v);
+        }
         v = next;
     }
 }
@@ -229,12 +233,14 @@ void SwapCopies(CatalogWindowInfo* cInfo) {
 }
 
 // What every Undo ends with: the lines recounted, the panes and the
-// selection rebuilt at the next draw, the catalog unsaved.
-void FinishUndo(CatalogWindowInfo* cInfo) {
+// selection rebuilt, the window redrawn and titled, the catalog unsaved.
+void FinishUndo(CatalogWindowInfo* cInfo, WindowRef window) {
     cInfo->lineCount = CountListedLines(cInfo);
     cInfo->rebuildPane1 = cInfo->rebuildPane2 = cInfo->recountSelection = 1;
-    cInfo->needsSetUpList = 1;
-    cInfo->savedState = 0;
+    CMarkWindowContentAsDirty(cInfo);
+    CDrawWindow(window);
+    SetUpWindowTitle(cInfo, window);
+    USetFileSavedState(cInfo, window, false);
 }
 
 }  // namespace
@@ -257,19 +263,21 @@ void DoUndo() {
     if (!cInfo || mode < kUndoClear || mode > kUndoUndoneMoveToTrash) return;
     ShowAllDisksUnselected(cInfo, window);
     if (ReinsertsDisks(mode)) {
+        // The disks put back are the only ones the next Undo takes out again.
+        ForgetJustAdded(cInfo);
         while (VolumeHandle volume = PopUndoStack()) PutBackStackedVolume(cInfo, volume);
         SelectJustAdded(cInfo, window);
         SortVolumeList(cInfo);
         gUndoMode = uint16_t(mode + 1);
     } else if (RemovesDisks(mode)) {
-        RemoveJustAdded(cInfo);
+        RemoveJustAdded(cInfo, window);
         SortVolumeList(cInfo);
         gUndoMode = uint16_t(mode - 1);
     } else {
         SwapCopies(cInfo);
         gUndoMode = mode == kUndoUndoneRescan ? kUndoRescan : kUndoUndoneRescan;
     }
-    FinishUndo(cInfo);
+    FinishUndo(cInfo, window);
 }
 
 bool GetUndoItemText(Str255 text) {

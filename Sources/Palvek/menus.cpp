@@ -103,15 +103,10 @@ void AdjustFileAndEdit(CatalogWindowInfo* c, const CatalogFacts& f) {
 
     tb::EnableMenuItem(edit, 0);
     SetEnabled(edit, 10, f.hasRows);
-    if (gUndoMode != kUndoNothing) {
-        tb::Str255 text;
-        UGetLocalizedPStringForIndex("undo string %ld", gUndoMode, text);
-        tb::SetMenuItemText(edit, 1, text);
-        tb::EnableMenuItem(edit, 1);
-    } else {
-        SetItemTextKey(edit, 1, "undo string default");
-        tb::DisableMenuItem(edit, 1);
-    }
+    tb::Str255 undoText;
+    const bool canUndo = GetUndoItemText(undoText);
+    tb::SetMenuItemText(edit, 1, undoText);
+    SetEnabled(edit, 1, canUndo);
     const bool scrapHoldsDisks = scrapInUse != 0;
     const bool paste = scrapHoldsDisks && !c->levelStack;
     SetItemTextKey(edit, 5, paste ? "menu item paste item" : "menu item paste");

@@ -10,9 +10,18 @@
 #include "Sources/Reports/labelList.h"
 #include "Toolbox/Memory.h"
 #include "Sources/Dialogs/dialogs.h"
+#include "Sources/Palvek/filing_prefs.h"
+#include "Sources/Palvek/menus.h"
+#include "Sources/Palvek/palvek.h"
 #include "Sources/Palvek/utilities.h"
+#include "Sources/Scanning/scanner_driver.h"
+#include "Toolbox/Menus.h"
+#include "tests/support/AppHarness.h"
 #include "tests/support/CatalogBuilder.h"
+#include "tests/support/ListedVolumes.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TreeBuilder.h"
 
 namespace {
 
@@ -197,18 +206,19 @@ std::vector<VolumeHandle> SelectedRoots(CatalogWindowInfo* c) {
     return out;
 }
 
+// Takes disks out of a catalog as Clear does.
+void ClearAsClearDoes(CatalogWindowInfo* c, WindowRef window, const std::vector<VolumeHandle>& volumes) {
+    ClearUndoStack();
+    ForgetJustAdded(c);
+    for (VolumeHandle v : volumes) RemoveVolumeFromList(c, v);
+    gUndoMode = kUndoClear;
+    gUndoWinInfo = c;
+    gUndoWindow = window;
+}
+
 class Undo : public UndoStack {
 protected:
-    // Takes disks out of the catalog as Clear does.
-    void ClearDisks(const std::vector<VolumeHandle>& volumes) {
-        CatalogWindowInfo* c = catalog.info();
-        ClearUndoStack();
-        ForgetJustAdded(c);
-        for (VolumeHandle v : volumes) RemoveVolumeFromList(c, v);
-        gUndoMode = kUndoClear;
-        gUndoWinInfo = c;
-        gUndoWindow = nullptr;
-    }
+    void ClearDisks(const std::vector<VolumeHandle>& volumes) { ClearAsClearDoes(catalog.info(), nullptr, volumes); }
 };
 
 TEST_F(Undo, ClearedDisksComeBackSelectedAndGoAgain) {
@@ -366,6 +376,115 @@ TEST(UndoItem, TheTextFollowsTheMode) {
                   std::string(reinterpret_cast<char*>(expected + 1), expected[0]));
     }
     gUndoMode = saved;
+}
+
+// ---------------------------------------------------------------------------
+// Edit > Undo in the running application
+
+class UndoInTheApplication : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qvtest::StartApplicationForTests();
+        qvtest::CloseAllWindowsForTests();
+        savedFlags_ = gScanFlags;
+        gScanFlags |= kScanNoIdentFiles | kScanUpdateWithoutAsking;
+    }
+    void TearDown() override {
+        qvtest::CloseAllWindowsForTests();
+        gScanFlags = savedFlags_;
+        // Start-up took the memory reserve; later tests squeeze memory without it.
+        tb::DisposeHandle(mainBuffer);
+        tb::DisposeHandle(emergencyBuffer);
+        mainBuffer = emergencyBuffer = nullptr;
+    }
+    // Edit > Undo chosen from the menu bar, and the item's text afterwards.
+    std::string ChooseUndo() {
+        EXPECT_TRUE(tb::ChooseMenuItem(kEditMenuID, 1, 0));
+        qvtest::RunLoopUntilIdle();
+        MAdjustMenus();
+        return qvtest::MenuText(kEditMenuID, 1);
+    }
+    static std::string Text(const char* key) {
+        Str255 text;
+        UGetLocalizedPString(key, text);
+        return tb::PStrToUTF8(text);
+    }
+    WindowRef NewWindow() {
+        EXPECT_TRUE(OpenNewUntitledWindow());
+        qvtest::RunLoopUntilIdle();
+        return qvtest::ListedWindows().back();
+    }
+
+    qvtest::TempDir dir;
+    qvtest::ListedVolumes volumes;
+
+private:
+    uint32_t savedFlags_ = 0;
+};
+
+TEST_F(UndoInTheApplication, UndoSwapsARescansCopiesAndPutsBackClearedDisks) {
+    WindowRef window = NewWindow();
+    CatalogWindowInfo* c = qvtest::Catalog(window);
+    ASSERT_NE(c, nullptr);
+    qvtest::TreeBuilder tree(dir / "Undo Disk");
+    tree.Folder("");
+    tree.File("a.txt", 10);
+    tree.File("Docs/b.txt", 20);
+    const tb::FSVolumeRefNum disk = volumes.Add(tree.root());
+    ASSERT_NE(disk, 0);
+
+    // Scanned, then rescanned after a change: the old copy waits on the stack.
+    ASSERT_EQ(ScanDrive(c, window, disk, true, true), 0);
+    VolumeHandle old = c->volumeListHead;
+    ASSERT_NE(old, nullptr);
+    FileDirInfo root;
+    GetFileData(DataPtr{old, kRootOffset}, root, c->scratchRefNum);
+    root.modified -= 100;
+    PutFileData(DataPtr{old, kRootOffset}, root, c->scratchRefNum);
+    tree.File("Docs/new.txt", 5);
+    ASSERT_EQ(ScanDrive(c, window, disk, true, true), 0);
+    VolumeHandle fresh = c->volumeListHead;
+    ASSERT_NE(fresh, old);
+    ASSERT_EQ(gUndoMode, kUndoRescan);
+    MAdjustMenus();
+    EXPECT_EQ(qvtest::MenuText(kEditMenuID, 1), Text("undo string 9"));
+
+    EXPECT_EQ(ChooseUndo(), Text("undo string 8"));
+    EXPECT_EQ(gUndoMode, kUndoUndoneRescan);
+    EXPECT_EQ(Listed(c), std::vector<VolumeHandle>{old});
+    EXPECT_EQ(Stacked(), std::vector<VolumeHandle>{fresh});
+    EXPECT_EQ(RootFlags(c, old) & kFDDeleted, 0);
+
+    EXPECT_EQ(ChooseUndo(), Text("undo string 9"));
+    EXPECT_EQ(gUndoMode, kUndoRescan);
+    EXPECT_EQ(Listed(c), std::vector<VolumeHandle>{fresh});
+    EXPECT_EQ(Stacked(), std::vector<VolumeHandle>{old});
+
+    // Three disks taken out as Clear does, then Undo: all back and selected.
+    qvtest::CatalogBuilder builder;
+    std::vector<VolumeHandle> three;
+    for (uint32_t n = 2; n <= 4; ++n) {
+        three.push_back(builder.BuildDisk(Disk("Disk " + std::to_string(n), n)));
+        InsertDiskIntoList(c, three.back(), false);
+    }
+    ClearAsClearDoes(c, window, three);
+    EXPECT_EQ(ChooseUndo(), Text("undo string 3"));
+    EXPECT_EQ(gUndoMode, kUndoUndoneClear);
+    EXPECT_EQ(Listed(c).size(), 4u);
+    EXPECT_EQ(CountSelections(c), 3);
+    for (VolumeHandle v : three) EXPECT_NE(RootFlags(c, v) & kFDSelected, 0);
+    EXPECT_EQ(c->savedState, 0);
+
+    // The undo window closes; a scan in another window then starts afresh.
+    USetFileSavedState(c, window, true);
+    CloseAnyWindow(window);
+    qvtest::RunLoopUntilIdle();
+    EXPECT_EQ(gUndoWinInfo, nullptr);
+    EXPECT_EQ(gUndoMode, kUndoNothing);
+    WindowRef other = NewWindow();
+    ASSERT_EQ(ScanDrive(qvtest::Catalog(other), other, disk, true, true), 0);
+    EXPECT_EQ(gUndoWinInfo, qvtest::Catalog(other));
+    EXPECT_EQ(ChooseUndo(), Text("undo string 8"));
 }
 
 }  // namespace
