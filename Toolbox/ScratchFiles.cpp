@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -90,6 +91,9 @@ OSErr FSCreateScratchFile(const FSRef& folder, const std::string& name, FSRef& o
     const int err = errno;
     close(dir);
     if (fd < 0) return OSErrFromErrno(err);
+    // The lock says the file is in use for as long as it is open here; it
+    // goes with the process, however that ends.
+    flock(fd, LOCK_EX | LOCK_NB);
     OSErr result = FSAdoptFork(fd, refNum);
     if (result != noErr) return result;
     out = FSRefChild(folder, name);
@@ -108,8 +112,12 @@ void FSRemoveLeftoverScratchFiles(FSVolumeRefNum volume) {
             dirent* e = readdir(d);
             if (!e) break;
             struct stat st;
-            if (fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-                unlinkat(dir, e->d_name, 0);
+            if (fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+            // A file another process still holds is in use, not left over.
+            int fd = openat(dir, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) continue;
+            if (flock(fd, LOCK_EX | LOCK_NB) == 0) unlinkat(dir, e->d_name, 0);
+            close(fd);
         }
         if (d) closedir(d);
         close(dir);

@@ -25,7 +25,8 @@ OSErr FSFindScratchFolder(FSVolumeRefNum volume, FSRef& out);
 OSErr FSCreateScratchFile(const FSRef& folder, const std::string& name, FSRef& out, FSIORefNum& refNum);
 
 // Removes the files that a run which did not end cleanly left in the scratch
-// folders that are ours (only one instance of the program runs at a time).
+// folders that are ours: those no process holds open any more (each file is
+// locked while it is open).
 void FSRemoveLeftoverScratchFiles(FSVolumeRefNum volume);
 
 }  // namespace tb

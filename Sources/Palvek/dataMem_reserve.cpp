@@ -95,8 +95,8 @@ void ClearVolumeBusy(VolumeHandle volume) {
 // Memory health
 
 void AllocateBuffer() {
-    // One instance runs at a time: what is in the scratch folders now was
-    // left by a run that did not end cleanly.
+    // What no running process holds in the scratch folders was left by a run
+    // that did not end cleanly.
     RemoveLeftoverScratchFiles();
     tb::DisposeHandle(mainBuffer);
     tb::DisposeHandle(emergencyBuffer);

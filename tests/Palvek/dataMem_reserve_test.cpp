@@ -473,8 +473,12 @@ TEST(ScratchFolder, FilesLeftByAnEarlierRunAreRemovedAtStartUp) {
     }
     const std::string link = folder.folder() + "/link";
     ASSERT_EQ(symlink((elsewhere / "target").c_str(), link.c_str()), 0);
+    // A file still open (another window's, or another process's) is in use.
+    CatalogBuilder open;
+    ASSERT_EQ(NewTempFile(open.info()), 0);
     RemoveLeftoverScratchFiles();
     EXPECT_NE(access(left.c_str(), F_OK), 0);
+    EXPECT_EQ(access(open.info()->scratchFileRef.path.c_str(), F_OK), 0);
     EXPECT_EQ(ReadText(elsewhere / "target"), "keep");
 }
 
