@@ -15,6 +15,7 @@
 #include "Sources/Palvek/palvek.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Scanning/scanner_driver.h"
+#include "Sources/Scanning/scanner_progress.h"
 #include "Toolbox/Menus.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/CatalogBuilder.h"
@@ -397,6 +398,13 @@ protected:
         tb::DisposeHandle(emergencyBuffer);
         mainBuffer = emergencyBuffer = nullptr;
     }
+    // Scans as the Scan command does: the progress window closes after.
+    static OSErr Scan(WindowRef window, tb::FSVolumeRefNum disk) {
+        OSErr err = ScanDrive(qvtest::Catalog(window), window, disk, true, true);
+        CloseScanProgressWindow();
+        qvtest::RunLoopUntilIdle();
+        return err;
+    }
     // Edit > Undo chosen from the menu bar, and the item's text afterwards.
     std::string ChooseUndo() {
         EXPECT_TRUE(tb::ChooseMenuItem(kEditMenuID, 1, 0));
@@ -434,7 +442,7 @@ TEST_F(UndoInTheApplication, UndoSwapsARescansCopiesAndPutsBackClearedDisks) {
     ASSERT_NE(disk, 0);
 
     // Scanned, then rescanned after a change: the old copy waits on the stack.
-    ASSERT_EQ(ScanDrive(c, window, disk, true, true), 0);
+    ASSERT_EQ(Scan(window, disk), 0);
     VolumeHandle old = c->volumeListHead;
     ASSERT_NE(old, nullptr);
     FileDirInfo root;
@@ -442,7 +450,7 @@ TEST_F(UndoInTheApplication, UndoSwapsARescansCopiesAndPutsBackClearedDisks) {
     root.modified -= 100;
     PutFileData(DataPtr{old, kRootOffset}, root, c->scratchRefNum);
     tree.File("Docs/new.txt", 5);
-    ASSERT_EQ(ScanDrive(c, window, disk, true, true), 0);
+    ASSERT_EQ(Scan(window, disk), 0);
     VolumeHandle fresh = c->volumeListHead;
     ASSERT_NE(fresh, old);
     ASSERT_EQ(gUndoMode, kUndoRescan);
@@ -482,7 +490,7 @@ TEST_F(UndoInTheApplication, UndoSwapsARescansCopiesAndPutsBackClearedDisks) {
     EXPECT_EQ(gUndoWinInfo, nullptr);
     EXPECT_EQ(gUndoMode, kUndoNothing);
     WindowRef other = NewWindow();
-    ASSERT_EQ(ScanDrive(qvtest::Catalog(other), other, disk, true, true), 0);
+    ASSERT_EQ(Scan(other, disk), 0);
     EXPECT_EQ(gUndoWinInfo, qvtest::Catalog(other));
     EXPECT_EQ(ChooseUndo(), Text("undo string 8"));
 }
