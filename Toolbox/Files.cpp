@@ -922,6 +922,16 @@ OSErr FSOpenFork(const FSRef& ref, ForkPermission perm, FSIORefNum& refNum) {
     return FSAdoptFork(fd, refNum);
 }
 
+OSErr FSLockForkExclusive(FSIORefNum refNum) {
+    int fd = ForkFD(refNum);
+    if (fd < 0) return rfNumErr;
+    struct flock lock{};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return noErr;
+    return errno == EAGAIN || errno == EACCES ? OSErr(opWrErr) : OSErr(noErr);
+}
+
 OSErr FSAdoptFork(int fd, FSIORefNum& refNum) {
     refNum = 0;
     size_t slot = 0;

@@ -133,6 +133,11 @@ OSErr FSSetForkSize(FSIORefNum refNum, uint64_t size);
 OSErr FSAllocateFork(FSIORefNum refNum, uint64_t size);
 OSErr FSFlushFork(FSIORefNum refNum);
 OSErr FSCloseFork(FSIORefNum refNum);
+// Takes an exclusive lock on a fork open for writing (an open-file-description
+// write lock over the whole file, held until the fork closes), so that no
+// other program or window writes the same document; opWrErr when another
+// holds it. A file system without such locks leaves the fork unlocked.
+OSErr FSLockForkExclusive(FSIORefNum refNum);
 // For the Toolbox's own use: takes an open descriptor of a regular file as a
 // fork (the fork owns it from then on; on an error it is closed).
 OSErr FSAdoptFork(int fd, FSIORefNum& refNum);

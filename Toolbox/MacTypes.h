@@ -34,6 +34,7 @@ enum : OSErr {
     vLckdErr = -46,
     fBsyErr = -47,
     dupFNErr = -48,
+    opWrErr = -49,
     paramErr = -50,
     rfNumErr = -51,
     nsvErr = -35,

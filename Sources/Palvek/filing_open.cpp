@@ -35,6 +35,12 @@ bool IsCatalogDocument(const tb::FSCatalogInfo& info, const unsigned char* name)
 tb::OSErr OpenForChanges(const tb::FSRef& ref, tb::FSIORefNum& refNum) {
     tb::OSErr err = tb::FSOpenFork(ref, tb::fsRdWrPerm, refNum);
     if (err != tb::noErr) return err;
+    // A document another program or window holds for writing is in use.
+    if (tb::FSLockForkExclusive(refNum) != tb::noErr) {
+        tb::FSCloseFork(refNum);
+        refNum = 0;
+        return kOpenRefused;
+    }
     tb::FSVolumeInfo volume;
     if (tb::FSGetVolumeInfo(ref.volume, volume) == tb::noErr &&
         (volume.flags & (tb::kFSVolFlagHardwareLockedMask | tb::kFSVolFlagSoftwareLockedMask))) {

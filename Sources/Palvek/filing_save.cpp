@@ -74,8 +74,9 @@ bool DoSave(CatalogWindowInfo* record, WindowRef window) {
         SaveFileError(record, 15, err);
         return false;
     }
-    // The old fork names the file that was replaced.
+    // The old fork names the file that was replaced; the new one is held as the document was.
     tb::FSCloseFork(record->documentRefNum);
+    tb::FSLockForkExclusive(newRefNum);
     record->documentRefNum = newRefNum;
     USetFileSavedState(record, window, true);
     return true;
@@ -110,6 +111,7 @@ bool DoSaveAs(CatalogWindowInfo* record, WindowRef window) {
         return true;
     }
     tb::FSPathMakeRef(target.path, record->documentRef);
+    tb::FSLockForkExclusive(newRefNum);
     record->documentRefNum = newRefNum;
     record->readOnly = 0;
     record->importedOldFormat = 0;

@@ -211,3 +211,34 @@ TEST_F(SavingCatalogs, ADocumentReadInPartIsNotBoundToItsFile) {
     after.resize(bytes.size());
     EXPECT_EQ(after, bytes);
 }
+
+TEST_F(SavingCatalogs, ADocumentIsHeldForItsWindowAndOpensReadOnlyWhereItIsInUse) {
+    WindowRef w = OpenTestCatalog("Held.qvc");
+    CatalogWindowInfo* c = Catalog(w);
+    ASSERT_NE(c->documentRefNum, 0);
+    tb::FSIORefNum other = 0;
+    ASSERT_EQ(tb::FSOpenFork(c->documentRef, tb::fsRdWrPerm, other), tb::noErr);
+    EXPECT_EQ(tb::FSLockForkExclusive(other), tb::opWrErr);
+    tb::FSCloseFork(other);
+    // Saved in place, the new file is held the same way.
+    USetFileSavedState(c, w, false);
+    ASSERT_TRUE(DoSave(c, w));
+    ASSERT_EQ(tb::FSOpenFork(c->documentRef, tb::fsRdWrPerm, other), tb::noErr);
+    EXPECT_EQ(tb::FSLockForkExclusive(other), tb::opWrErr);
+    tb::FSCloseFork(other);
+    CloseAnyWindow(w);
+
+    // Held elsewhere: the document opens read-only after note alert 48 with -49.
+    const std::string path = WriteTestCatalog(dir / "Busy.qvc");
+    tb::FSRef ref;
+    ASSERT_EQ(tb::FSPathMakeRef(path, ref), tb::noErr);
+    ASSERT_EQ(tb::FSOpenFork(ref, tb::fsRdWrPerm, other), tb::noErr);
+    ASSERT_EQ(tb::FSLockForkExclusive(other), tb::noErr);
+    AlertScript note(48, {1});
+    OpenFileRef(ref, true, false);
+    EXPECT_EQ(note.shown(), std::vector<int16_t>{48});
+    ASSERT_NE(Catalog(theFrontWindow), nullptr);
+    EXPECT_EQ(Catalog(theFrontWindow)->readOnly, 1);
+    EXPECT_EQ(Catalog(theFrontWindow)->documentRefNum, 0);
+    tb::FSCloseFork(other);
+}
