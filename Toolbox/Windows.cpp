@@ -5,6 +5,7 @@
 #include "Toolbox/Windows.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,7 @@ struct Window {
     std::string title;  // Mac Roman bytes
     Rect bounds;        // content, global, as last set or seen
     Rect lastSentBounds;
+    double smoothX = 0, smoothY = 0;  // fine wheel movement not yet sent as whole units
 };
 
 namespace {
@@ -276,16 +278,38 @@ gboolean OnMotion(GtkWidget*, GdkEventMotion* m, gpointer data) {
     return TRUE;
 }
 
+// Wheel units: up and left positive. Fine (smooth) deltas add up per window
+// and go out in whole units; Shift turns a vertical wheel sideways.
 gboolean OnScroll(GtkWidget*, GdkEventScroll* s, gpointer data) {
     auto* w = static_cast<Window*>(data);
     Event e = MouseEvent(w, kEventMouseWheelMoved, s->x_root, s->y_root, s->state, 0);
+    int16_t axis = kEventMouseWheelAxisY;
+    int32_t delta = 0;
     switch (s->direction) {
-        case GDK_SCROLL_UP: e.wheelDelta = 1; break;
-        case GDK_SCROLL_DOWN: e.wheelDelta = -1; break;
-        case GDK_SCROLL_LEFT: e.wheelAxis = kEventMouseWheelAxisX; e.wheelDelta = 1; break;
-        case GDK_SCROLL_RIGHT: e.wheelAxis = kEventMouseWheelAxisX; e.wheelDelta = -1; break;
+        case GDK_SCROLL_UP: delta = 1; break;
+        case GDK_SCROLL_DOWN: delta = -1; break;
+        case GDK_SCROLL_LEFT: axis = kEventMouseWheelAxisX; delta = 1; break;
+        case GDK_SCROLL_RIGHT: axis = kEventMouseWheelAxisX; delta = -1; break;
+        case GDK_SCROLL_SMOOTH: {
+            w->smoothX -= s->delta_x;
+            w->smoothY -= s->delta_y;
+            // A little slack so that 0.4 three times makes one unit.
+            const auto whole = [](double& sum) {
+                const double units = std::trunc(sum + (sum < 0 ? -1e-9 : 1e-9));
+                sum -= units;
+                return int32_t(units);
+            };
+            const int32_t dx = whole(w->smoothX), dy = whole(w->smoothY);
+            if (dy != 0) delta = dy;
+            else if (dx != 0) axis = kEventMouseWheelAxisX, delta = dx;
+            break;
+        }
         default: return FALSE;
     }
+    if (delta == 0) return TRUE;
+    if (axis == kEventMouseWheelAxisY && (s->state & GDK_SHIFT_MASK)) axis = kEventMouseWheelAxisX;
+    e.wheelAxis = axis;
+    e.wheelDelta = delta;
     e.platformEvent = s;
     gui::NoteUserInput(e.modifiers, false);
     SendEventToEventTarget(&e, w->target.get());
@@ -368,7 +392,7 @@ OSStatus CreateNewWindow(WindowClass windowClass, uint32_t attributes, const Rec
     w->content = gtk_layout_new(nullptr, nullptr);
     gtk_style_context_add_class(gtk_widget_get_style_context(w->content), GTK_STYLE_CLASS_VIEW);
     gtk_widget_add_events(w->content, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
-                                          GDK_SCROLL_MASK);
+                                          GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
     gtk_box_pack_start(GTK_BOX(box), w->content, TRUE, TRUE, 0);
 
     g_signal_connect(w->content, "draw", G_CALLBACK(OnDraw), w);
@@ -662,6 +686,21 @@ void SimulateUserEvent(const EventRecord& record) {
         e.keyCode = (record.message >> 8) & 0xFF;
         RouteKey(w, e);
     }
+}
+
+void SimulateWheel(WindowRef window, Point local, WheelMotion motion, double smoothDY, uint16_t modifiers) {
+    if (!Known(window)) return;
+    LocalToGlobal(window, local);
+    GdkEventScroll s{};
+    s.type = GDK_SCROLL;
+    static const GdkScrollDirection directions[] = {GDK_SCROLL_UP, GDK_SCROLL_DOWN, GDK_SCROLL_LEFT, GDK_SCROLL_RIGHT,
+                                                    GDK_SCROLL_SMOOTH};
+    s.direction = directions[motion];
+    s.delta_y = smoothDY;
+    s.x_root = local.h;
+    s.y_root = local.v;
+    s.state = (modifiers & shiftKey) ? GDK_SHIFT_MASK : 0;
+    OnScroll(window->content, &s, window);
 }
 
 }  // namespace tb

@@ -148,4 +148,11 @@ void SetWindowModality(WindowRef window, bool modal);
 // Runs the main context until nothing is pending (windows shown and drawn).
 void FlushWindowSystem();
 
+// A wheel movement over a point of the window's content, routed exactly as
+// the window system's: a notch in one direction, or fine movement of
+// `smoothDY` (positive = down) that adds up to whole units. Shift in
+// `modifiers` (shiftKey) is held down with it.
+enum WheelMotion { kWheelUp, kWheelDown, kWheelLeft, kWheelRight, kWheelSmooth };
+void SimulateWheel(WindowRef window, Point local, WheelMotion motion, double smoothDY = 0, uint16_t modifiers = 0);
+
 }  // namespace tb

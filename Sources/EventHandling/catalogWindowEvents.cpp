@@ -5,8 +5,10 @@
 #include "Sources/EventHandling/catalogWindowEvents.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "Sources/Drawing/display.h"
+#include "Sources/Drawing/display_scroll.h"
 #include "Sources/Drawing/sorting.h"
 #include "Sources/Interface/selection.h"
 #include "Sources/MoreInterface/operationStatus.h"
@@ -54,20 +56,36 @@ tb::OSStatus CWEMouseWheelHandler(tb::EventHandlerCallRef, tb::EventRef event, v
     tb::GlobalToLocal(window, local);
     tb::Rect content;
     tb::GetWindowPortBounds(window, content);
+    // The status bar and the column headers do not scroll.
     if (local.v < content.top + record->listTop || local.v >= content.bottom || local.h < content.left ||
         local.h >= content.right)
         return tb::eventNotHandledErr;
     const bool vertical = event->wheelAxis == tb::kEventMouseWheelAxisY;
-    LongScrollBar& bar = !vertical ? record->hScrollBar
-                         : (record->splitY != 0 && local.v >= record->splitY) ? record->pane2ScrollBar
-                                                                              : record->pane1ScrollBar;
+    const bool lower = vertical && record->splitY != 0 && local.v >= record->splitY;
+    LongScrollBar& bar = !vertical ? record->hScrollBar : lower ? record->pane2ScrollBar : record->pane1ScrollBar;
     const int32_t step = vertical ? event->wheelDelta : 10 * event->wheelDelta;
-    const int32_t value = std::clamp(bar.value - step, bar.minimum, std::max(bar.minimum, bar.maximum));
-    if (value == bar.value) return tb::noErr;
-    bar.value = value;
-    if (vertical) SetUpList(record, window, true, true);
-    ResetScrollbars(record, window);
-    tb::InvalWindowContent(window);
+    const int32_t old = UGetLongScrollBarValue(&bar);
+    const int32_t value = std::clamp(old - step, UGetLongScrollBarMinimum(&bar),
+                                     std::max(UGetLongScrollBarMinimum(&bar), UGetLongScrollBarMaximum(&bar)));
+    if (value == old) return tb::noErr;
+    USetLongScrollBarValue(&bar, value);
+    if (!vertical) {
+        // The column headers move with the list.
+        tb::InvalWindowRect(window, tb::Rect{int16_t(content.top + record->headerTop), content.left,
+                                             int16_t(content.bottom - 15), int16_t(content.right - 15)});
+        return tb::noErr;
+    }
+    tb::Rect pane{int16_t(content.top + record->listTop), content.left, int16_t(content.bottom - 15),
+                  int16_t(content.right - 15)};
+    if (record->splitY != 0) {
+        if (lower) pane.top = record->splitY;
+        else pane.bottom = record->splitY;
+    }
+    // One notch moves one cached row; more walk the distance.
+    if (value == old + 1) lower ? ScrollDown2(record, window) : ScrollDown1(record, window);
+    else if (value == old - 1) lower ? ScrollUp2(record, window) : ScrollUp1(record, window);
+    else SetUpList(record, window, !lower, lower);
+    tb::InvalWindowRect(window, pane);
     return tb::noErr;
 }
 
@@ -99,7 +117,15 @@ tb::OSStatus CWEWindowActivatedHandler(tb::EventHandlerCallRef, tb::EventRef eve
 }
 
 tb::OSStatus CWECloseWindowHandler(tb::EventHandlerCallRef, tb::EventRef, void* userData) {
-    CloseAnyWindow(static_cast<WindowRef>(userData));
+    WindowRef window = static_cast<WindowRef>(userData);
+    if (window == mDnCWindow) {
+        // The press ends with its window, so later presses are tracked again.
+        CWEStopMouseStillDownTimer();
+        clickMode = 0;
+        mouseStillDown = false;
+        mDnCWindow = nullptr;
+    }
+    CloseAnyWindow(window);
     return tb::noErr;
 }
 
@@ -109,7 +135,78 @@ tb::OSStatus CWEWindowSizeHandler(tb::EventHandlerCallRef, tb::EventRef event, v
     return tb::noErr;
 }
 
+tb::OSStatus CWEClickHandler(tb::EventHandlerCallRef next, tb::EventRef event, void* userData) {
+    tb::EventRecord classic;
+    tb::ConvertEventRefToEventRecord(event, classic);
+    g_wDrawEventDisabled = true;
+    const tb::OSStatus standard = tb::CallNextEventHandler(next, event);
+    g_wDrawEventDisabled = false;
+    if (standard == tb::noErr) return tb::noErr;
+    // A press on the list goes on to the main loop, which brings the window forward.
+    if (event->kind == tb::kEventMouseDown) return tb::eventNotHandledErr;
+    if (RecordOf(userData)) {
+        switch (event->kind) {
+            case tb::kEventMouseUp:
+                gNameHit = false;
+                mouseStillDown = false;
+                if (dontSetMUpTime && classic.modifiers == 0) {
+                    dontSetMUpTime = false;
+                    lastMouseUp = 0;
+                } else {
+                    lastMouseUp = classic.when;
+                    lastMouseUpWhere = event->where;
+                }
+                CWEStopMouseStillDownTimer();
+                break;
+            default: break;
+        }
+    }
+    ResetLongOperation();
+    return tb::noErr;
+}
+
+tb::OSStatus CWEKeyPressHandler(tb::EventHandlerCallRef next, tb::EventRef event, void* userData) {
+    WindowRef window = static_cast<WindowRef>(userData);
+    CatalogWindowInfo* record = RecordOf(userData);
+    if (!record) return tb::eventNotHandledErr;
+    const tb::OSStatus standard = tb::CallNextEventHandler(next, event);
+    if (standard == tb::noErr) return tb::noErr;
+    bool routed = true;
+    LongScrollBar& bar = record->pane1ScrollBar;
+    auto* control = static_cast<tb::ControlRef>(bar.control);
+    switch (event->charCode & 0xFF) {
+        case tb::kPageUpCharCode:
+            if (UGetLongScrollBarValue(&bar) > UGetLongScrollBarMinimum(&bar))
+                ScrollProc1(control, tb::kControlPageUpPart);
+            break;
+        case tb::kPageDownCharCode:
+            if (UGetLongScrollBarValue(&bar) < UGetLongScrollBarMaximum(&bar))
+                ScrollProc1(control, tb::kControlPageDownPart);
+            break;
+        case tb::kHomeCharCode: ScrollWindowToEnd(record, window, true); break;
+        case tb::kEndCharCode: ScrollWindowToEnd(record, window, false); break;
+        default: routed = false; break;
+    }
+    ResetLongOperation();
+    return routed ? tb::noErr : standard;
+}
+
 }  // namespace
+
+WindowRef mDnCWindow = nullptr;
+int16_t clickMode = 0;
+bool gNameHit = false;
+bool dontSetMUpTime = false;
+uint32_t lastMouseUp = 0;
+tb::Point lastMouseUpWhere{};
+static tb::EventLoopTimerRef sg_cMouseStillDownTimer = nullptr;
+
+void CWEStopMouseStillDownTimer() {
+    if (!sg_cMouseStillDownTimer) return;
+    const tb::OSStatus err = tb::RemoveEventLoopTimer(sg_cMouseStillDownTimer);
+    if (err != tb::noErr) std::printf("fail remove mouse still down timer (%ld)\n", long(err));
+    sg_cMouseStillDownTimer = nullptr;
+}
 
 void CWEAddEventHandlersForCatalogWindow(WindowRef window) {
     tb::EventTargetRef target = tb::GetWindowEventTarget(window);
@@ -120,9 +217,16 @@ void CWEAddEventHandlersForCatalogWindow(WindowRef window) {
                                             {tb::kEventClassWindow, tb::kEventWindowDeactivated}};
     const tb::EventTypeSpec close[] = {{tb::kEventClassWindow, tb::kEventWindowClose}};
     const tb::EventTypeSpec size[] = {{tb::kEventClassWindow, tb::kEventWindowGetMinimumSize}};
+    const tb::EventTypeSpec clicks[] = {{tb::kEventClassMouse, tb::kEventMouseDown},
+                                        {tb::kEventClassMouse, tb::kEventMouseUp},
+                                        {tb::kEventClassMouse, tb::kEventMouseDragged}};
+    const tb::EventTypeSpec keys[] = {{tb::kEventClassKeyboard, tb::kEventRawKeyDown},
+                                      {tb::kEventClassKeyboard, tb::kEventRawKeyRepeat}};
     tb::InstallEventHandler(target, CWEMouseWheelHandler, 1, wheel, window, nullptr);
     tb::InstallEventHandler(target, CWEDrawWindowHandler, 2, draw, window, nullptr);
     tb::InstallEventHandler(target, CWEWindowActivatedHandler, 2, activation, window, nullptr);
     tb::InstallEventHandler(target, CWECloseWindowHandler, 1, close, window, nullptr);
     tb::InstallEventHandler(target, CWEWindowSizeHandler, 1, size, window, nullptr);
+    tb::InstallEventHandler(target, CWEClickHandler, 3, clicks, window, nullptr);
+    tb::InstallEventHandler(target, CWEKeyPressHandler, 2, keys, window, nullptr);
 }

@@ -10,6 +10,7 @@
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Reports/labelList.h"
+#include "Toolbox/Controls.h"
 #include "Toolbox/Endian.h"
 #include "Toolbox/Printing.h"
 
@@ -750,6 +751,9 @@ static void TakeOverWindowState(CatalogWindowInfo* record, const CatalogWindowIn
     record->hScrollBar = provisional->hScrollBar;
     record->pane1ScrollBar = provisional->pane1ScrollBar;
     record->pane2ScrollBar = provisional->pane2ScrollBar;
+    // The scroll bar controls answer to this record's bars from now on.
+    for (LongScrollBar* bar : {&record->hScrollBar, &record->pane1ScrollBar, &record->pane2ScrollBar})
+        if (bar->control) tb::SetControlReference(static_cast<tb::ControlRef>(bar->control), bar);
     record->untitledNumber = provisional->untitledNumber;
     record->fileFormat = kCurrentFileFormat;
     // The kind decides how the record is treated everywhere; a document only ever holds a catalog.

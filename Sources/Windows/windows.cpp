@@ -19,6 +19,7 @@
 #include "Toolbox/Printing.h"
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/Drawing/display.h"
+#include "Sources/Drawing/display_scroll.h"
 #include "Sources/Drawing/sorting.h"
 #include "Sources/EventHandling/catalogWindowEvents.h"
 #include "Sources/Interface/selection.h"
@@ -238,21 +239,23 @@ static tb::Rect NewCatalogWindowBounds() {
     return r;
 }
 
-static void NewScrollBar(WindowRef window, LongScrollBar& bar, const tb::Rect& rect) {
-    // The scrolling actions are installed by the list's scrolling code.
+static void NewScrollBar(WindowRef window, LongScrollBar& bar, const tb::Rect& rect, tb::ControlActionProcPtr action) {
     bar = LongScrollBar{};
-    UNewLongScrollBar(&bar, window, &rect, 1, 1, 1, nullptr);
+    UNewLongScrollBar(&bar, window, &rect, 1, 1, 1, action);
 }
 
 static void MakeScrollBars(CatalogWindowInfo* record, WindowRef window) {
     tb::Rect r;
     tb::GetWindowPortBounds(window, r);
     NewScrollBar(window, record->pane1ScrollBar,
-                 tb::Rect{r.top, int16_t(r.right - 15), int16_t(r.bottom - 14), int16_t(r.right + 1)});
-    NewScrollBar(window, record->pane2ScrollBar, tb::Rect{r.top, int16_t(r.right - 15), r.top, int16_t(r.right + 1)});
+                 tb::Rect{r.top, int16_t(r.right - 15), int16_t(r.bottom - 14), int16_t(r.right + 1)},
+                 ScrollProc1);
+    NewScrollBar(window, record->pane2ScrollBar, tb::Rect{r.top, int16_t(r.right - 15), r.top, int16_t(r.right + 1)},
+                 ScrollProc2);
     NewScrollBar(window, record->hScrollBar,
                  tb::Rect{int16_t(r.bottom - 15), int16_t(r.left + record->placardWidth), int16_t(r.bottom + 1),
-                          int16_t(r.right - 14)});
+                          int16_t(r.right - 14)},
+                 HScrollProc);
 }
 
 bool DoNewCatalogWindow() {

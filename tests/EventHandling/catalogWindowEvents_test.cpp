@@ -1,0 +1,259 @@
+#include "Sources/EventHandling/catalogWindowEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "Sources/Drawing/display.h"
+#include "Sources/Drawing/display_scroll.h"
+#include "Sources/Palvek/filing.h"
+#include "Sources/Palvek/utilities_scroll.h"
+#include "Toolbox/Controls.h"
+#include "Toolbox/Windows.h"
+#include "tests/support/AppFixture.h"
+#include "tests/support/DocumentFiles.h"
+
+using namespace qvtest;
+
+namespace {
+
+class CatalogWindowEvents : public AppWindowsTest {
+protected:
+    // A catalog of `disks` disks, one line each at All Disks, opened in a
+    // window whose upper pane is `paneHeight` pixels above the bottom bar.
+    WindowRef OpenDisks(int disks, int paneHeight, int width = 600) {
+        CatalogBuilder b;
+        for (int i = 0; i < disks; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "Disk %03d", i);
+            b.AddDisk(Disk(name, uint32_t(i + 1), {File("f", 1)}));
+        }
+        const std::string path = dir / "many.qvc";
+        EXPECT_EQ(WriteDocument(b.info(), path, false), tb::noErr);
+        tb::FSRef ref;
+        EXPECT_EQ(tb::FSPathMakeRef(path, ref), tb::noErr);
+        OpenFileRef(ref, true, false);
+        WindowRef w = theFrontWindow;
+        RunLoopUntilIdle();
+        CatalogWindowInfo* c = Catalog(w);
+        tb::Rect r;
+        tb::GetWindowBounds(w, tb::kWindowContentRgn, r);
+        r.bottom = int16_t(r.top + c->listTop + paneHeight + 15);
+        r.right = int16_t(r.left + width);
+        tb::SetWindowBounds(w, tb::kWindowContentRgn, r);
+        RunLoopUntilIdle();
+        return w;
+    }
+
+    static void Wheel(WindowRef w, int16_t v, int16_t h, tb::WheelMotion motion, double dy = 0,
+                      uint16_t modifiers = 0) {
+        tb::SimulateWheel(w, tb::Point{v, h}, motion, dy, modifiers);
+    }
+
+    // A key pressed in the window.
+    static void Key(WindowRef w, uint8_t code) {
+        tb::EventRecord e;
+        e.what = tb::keyDown;
+        e.message = code;
+        e.window = w;
+        tb::SimulateUserEvent(e);
+        RunLoopUntilIdle();
+    }
+
+    static int Rows(OffscreenEntry* head) {
+        int n = 0;
+        for (; head; head = head->next) ++n;
+        return n;
+    }
+
+    // Splits the window at `y` and lays the panes out again.
+    static void Split(WindowRef w, int16_t y) {
+        CatalogWindowInfo* c = Catalog(w);
+        c->splitY = y;
+        c->rebuildPane2 = 1;
+        ResetScrollbars(c, w);
+        SetUpList(c, w, true, true);
+    }
+};
+
+TEST_F(CatalogWindowEvents, WheelScrollsThePaneUnderThePointerOnly) {
+    WindowRef w = OpenDisks(60, 300);
+    CatalogWindowInfo* c = Catalog(w);
+    const int16_t inList = int16_t(c->listTop + 20);
+
+    Wheel(w, int16_t(c->listTop - 2), 50, tb::kWheelDown);  // over the column headers
+    EXPECT_EQ(c->pane1ScrollBar.value, 1);
+    Wheel(w, inList, 50, tb::kWheelDown);
+    EXPECT_EQ(c->pane1ScrollBar.value, 2);
+    EXPECT_EQ(c->pane1TopLine, 1);
+    EXPECT_EQ(Rows(c->pane1RowsHead), c->pane1PageLines);
+    Wheel(w, inList, 50, tb::kWheelUp);
+    Wheel(w, inList, 50, tb::kWheelUp);  // at the top: nothing more
+    EXPECT_EQ(c->pane1ScrollBar.value, 1);
+    EXPECT_EQ(c->pane1TopLine, 0);
+
+    // Fine movement adds up: three times 0.4 makes one line.
+    for (int i = 0; i < 3; ++i) Wheel(w, inList, 50, tb::kWheelSmooth, 0.4);
+    EXPECT_EQ(c->pane1ScrollBar.value, 2);
+    Wheel(w, inList, 50, tb::kWheelUp);
+
+    Split(w, int16_t(c->listTop + 120));
+    Wheel(w, int16_t(c->splitY + 30), 50, tb::kWheelDown);
+    Wheel(w, int16_t(c->splitY + 30), 50, tb::kWheelDown);
+    EXPECT_EQ(c->pane1ScrollBar.value, 1);
+    EXPECT_EQ(c->pane2ScrollBar.value, 3);
+    EXPECT_EQ(c->pane2TopLine, 2);
+    Wheel(w, inList, 50, tb::kWheelDown);
+    EXPECT_EQ(c->pane1ScrollBar.value, 2);
+    EXPECT_EQ(c->pane2ScrollBar.value, 3);
+}
+
+TEST_F(CatalogWindowEvents, SidewaysWheelMovesTheColumnsTenPixelsAUnit) {
+    WindowRef w = OpenDisks(5, 150, 330);
+    CatalogWindowInfo* c = Catalog(w);
+    ASSERT_GT(c->hScrollBar.maximum, 40);
+    const int16_t inList = int16_t(c->listTop + 20);
+    const int32_t start = c->hScrollBar.value;
+    Wheel(w, inList, 50, tb::kWheelRight);
+    Wheel(w, inList, 50, tb::kWheelRight);
+    EXPECT_EQ(c->hScrollBar.value, start + 20);
+    Wheel(w, inList, 50, tb::kWheelDown, 0, tb::shiftKey);  // Shift turns the wheel sideways
+    EXPECT_EQ(c->hScrollBar.value, start + 30);
+    EXPECT_EQ(c->pane1ScrollBar.value, 1);
+    Wheel(w, inList, 50, tb::kWheelLeft);
+    EXPECT_EQ(c->hScrollBar.value, start + 20);
+}
+
+TEST(PageScrollLines, PageIsTheSpanLessTwoLinesAndAtLeastOne) {
+    struct Case {
+        int span, lineHeight, lines;
+    };
+    const Case cases[] = {{315, 20, 13}, {215, 18, 9}, {115, 130, 1}, {40, 20, 1}, {0, 18, 1}};
+    for (const Case& k : cases) EXPECT_EQ(PageScrollLines(k.span, k.lineHeight), k.lines) << k.span;
+}
+
+TEST_F(CatalogWindowEvents, PageKeysHomeAndEndMoveTheUpperPane) {
+    WindowRef w = OpenDisks(80, 200);
+    CatalogWindowInfo* c = Catalog(w);
+    ASSERT_EQ(gLineHeight, 18);
+    Key(w, tb::kPageUpCharCode);  // at the top: nothing
+    EXPECT_EQ(c->pane1ScrollBar.value, 1);
+    Key(w, tb::kPageDownCharCode);
+    EXPECT_EQ(c->pane1ScrollBar.value, 10);  // (200 + 15) / 18 - 2 = 9 lines
+    EXPECT_EQ(c->pane1TopLine, 9);
+    Key(w, tb::kEndCharCode);
+    EXPECT_EQ(c->pane1ScrollBar.value, c->pane1ScrollBar.maximum);
+    EXPECT_EQ(c->pane1TopLine + c->pane1PageLines - 2, 79);  // the last line on the last full row
+    Key(w, tb::kPageDownCharCode);  // at the end: nothing
+    EXPECT_EQ(c->pane1ScrollBar.value, c->pane1ScrollBar.maximum);
+    Key(w, tb::kHomeCharCode);
+    EXPECT_EQ(c->pane1TopLine, 0);
+    ASSERT_TRUE(c->pane1RowsHead);
+    EXPECT_EQ(c->pane1RowsHead->spec.volume, c->volumeListHead);
+}
+
+TEST_F(CatalogWindowEvents, OneLineUpFromTheEndFillsThePageAgainInBothPanes) {
+    WindowRef w = OpenDisks(40, 300);
+    CatalogWindowInfo* c = Catalog(w);
+    Split(w, int16_t(c->listTop + 140));
+    struct Pane {
+        LongScrollBar* bar;
+        OffscreenEntry** head;
+        int16_t* page;
+    };
+    for (const Pane& p : {Pane{&c->pane1ScrollBar, &c->pane1RowsHead, &c->pane1PageLines},
+                          Pane{&c->pane2ScrollBar, &c->pane2RowsHead, &c->pane2PageLines}}) {
+        auto* control = static_cast<tb::ControlRef>(p.bar->control);
+        USetLongScrollBarValue(p.bar, p.bar->maximum - 1);
+        CMarkWindowContentAsDirty(c);
+        RunLoopUntilIdle();
+        tb::TrackControlPart(control, tb::kControlDownButtonPart);  // to the maximum: a row short
+        EXPECT_EQ(Rows(*p.head), *p.page - 1);
+        tb::TrackControlPart(control, tb::kControlDownButtonPart);  // refused at the maximum
+        EXPECT_EQ(p.bar->value, p.bar->maximum);
+        tb::TrackControlPart(control, tb::kControlUpButtonPart);
+        EXPECT_EQ(Rows(*p.head), *p.page);
+        EXPECT_EQ(p.bar->value, p.bar->maximum - 1);
+    }
+}
+
+TEST_F(CatalogWindowEvents, ScrollBarStepShiftsTheCacheAndPageStepWalks) {
+    WindowRef w = OpenDisks(40, 200);
+    CatalogWindowInfo* c = Catalog(w);
+    auto* bar = static_cast<tb::ControlRef>(c->pane1ScrollBar.control);
+    const DataPtr second = c->pane1RowsHead->next->spec;
+    OffscreenEntry* kept = c->pane1RowsHead->next;
+    tb::TrackControlPart(bar, tb::kControlDownButtonPart);
+    EXPECT_EQ(c->pane1ScrollBar.value, 2);
+    EXPECT_EQ(c->pane1RowsHead, kept);  // the rows below moved up, none rebuilt
+    EXPECT_EQ(c->pane1RowsHead->spec.volume, second.volume);
+    tb::TrackControlPart(bar, tb::kControlPageDownPart);
+    RunLoopUntilIdle();
+    EXPECT_EQ(c->pane1ScrollBar.value, 2 + 9);
+    EXPECT_EQ(c->pane1TopLine, 10);
+}
+
+TEST_F(CatalogWindowEvents, BringingALineIntoViewByMode) {
+    WindowRef w = OpenDisks(60, 200);  // 12 page lines, the last partly shown
+    CatalogWindowInfo* c = Catalog(w);
+    ASSERT_EQ(c->pane1PageLines, 12);
+    struct Case {
+        int32_t top, line;
+        int16_t mode;
+        int16_t scrolled;
+        int32_t newTop;
+    };
+    const Case cases[] = {
+        {10, 21, 1, 0, 10},  // the partly shown row is in view for mode 1
+        {10, 21, 2, 1, 21},  // ... not for mode 2, which puts it at the top
+        {10, 15, 2, 0, 10},
+        {10, 30, 1, 1, 30},
+        {10, 9, 0, 0, 10},   // just above the top counts as in view
+        {10, 40, 0, 1, 30},  // on the last full row
+        {10, 5, 0, 1, 0},    // as low as the lines above it allow
+    };
+    for (const Case& k : cases) {
+        USetLongScrollBarValue(&c->pane1ScrollBar, k.top + 1);
+        CMarkWindowContentAsDirty(c);
+        RunLoopUntilIdle();
+        ASSERT_EQ(c->pane1TopLine, k.top);
+        VolumeHandle v = c->volumeListHead;
+        for (int32_t i = 0; i < k.line; ++i) v = v->nextVolume;
+        EXPECT_EQ(SetupOffscreenEntry1(c, w, DataPtr{v, kRootOffset}, k.line, k.mode), k.scrolled) << k.line;
+        RunLoopUntilIdle();
+        EXPECT_EQ(c->pane1TopLine, k.newTop) << k.line << " mode " << k.mode;
+    }
+    EXPECT_EQ(SetupOffscreenEntry2(c, w, DataPtr{c->volumeListHead, kRootOffset}, 0, 1), 1);  // not split
+}
+
+TEST_F(CatalogWindowEvents, ClosingTheWindowOfAPressEndsThePress) {
+    WindowRef pressed = OpenDisks(3, 150);
+    ASSERT_TRUE(OpenNewUntitledWindow());
+    WindowRef other = theFrontWindow;
+    mDnCWindow = pressed;
+    mouseStillDown = true;
+    clickMode = 3;
+    tb::Event close;
+    close.eventClass = tb::kEventClassWindow;
+    close.kind = tb::kEventWindowClose;
+    close.window = pressed;
+    EXPECT_EQ(tb::SendEventToEventTarget(&close, tb::GetWindowEventTarget(pressed)), tb::noErr);
+    EXPECT_FALSE(tb::IsValidWindowPtr(pressed));
+    EXPECT_EQ(mDnCWindow, nullptr);
+    EXPECT_FALSE(mouseStillDown);
+    EXPECT_EQ(clickMode, 0);
+    EXPECT_TRUE(tb::IsValidWindowPtr(other));
+}
+
+TEST_F(CatalogWindowEvents, AWindowIsNeverSmallerThanItsMinimum) {
+    WindowRef w = OpenDisks(3, 150);
+    tb::Rect r;
+    tb::GetWindowBounds(w, tb::kWindowContentRgn, r);
+    tb::SetWindowBounds(w, tb::kWindowContentRgn, tb::Rect{r.top, r.left, int16_t(r.top + 100), int16_t(r.left + 100)});
+    RunLoopUntilIdle();
+    tb::GetWindowBounds(w, tb::kWindowContentRgn, r);
+    EXPECT_GE(r.right - r.left, 325);
+    EXPECT_GE(r.bottom - r.top, 200);
+}
+
+}  // namespace
