@@ -514,7 +514,7 @@ std::string DialogTestClipboardText() {
 
 void SetApplicationCursor(CursorKind kind) {
     if (!HaveDisplay()) return;
-    static const char* const kNames[] = {"default", "text", "wait", "progress"};
+    static const char* const kNames[] = {"default", "text", "wait", "progress", "row-resize", "col-resize", "grab", "grabbing"};
     GdkDisplay* display = gdk_display_get_default();
     GdkCursor* cursor = gdk_cursor_new_from_name(display, kNames[kind]);
     GList* windows = gtk_window_list_toplevels();

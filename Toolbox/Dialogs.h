@@ -106,7 +106,17 @@ void DialogTestSetClipboardText(const std::string& utf8);
 std::string DialogTestClipboardText();
 
 // The pointer over every window of the application.
-enum CursorKind { kArrowCursor, kIBeamCursor, kWatchCursor, kSpinningCursor };
+// The list's cursors: up-down and left-right resize, open and closed hand.
+enum CursorKind {
+    kArrowCursor,
+    kIBeamCursor,
+    kWatchCursor,
+    kSpinningCursor,
+    kRowResizeCursor,
+    kColResizeCursor,
+    kGrabCursor,
+    kGrabbingCursor,
+};
 void SetApplicationCursor(CursorKind kind);
 
 // ---- The progress window of long operations ----

@@ -126,6 +126,12 @@ void FlushEvents(uint16_t mask) {
 uint16_t GetCurrentKeyModifiers() { return sModifiers; }
 bool Button() { return sButtonDown; }
 
+uint32_t GetDblTime() {
+    gint ms = 400;
+    if (GtkSettings* settings = gtk_settings_get_default()) g_object_get(settings, "gtk-double-click-time", &ms, nullptr);
+    return uint32_t(ms) * 60 / 1000;
+}
+
 bool WaitNextEvent(uint16_t mask, EventRecord& event, uint32_t sleepTicks) {
     const bool forever = sleepTicks >= 0x7FFFFFFF;
     const gint64 deadline = g_get_monotonic_time() + gint64(sleepTicks) * G_USEC_PER_SEC / 60;

@@ -120,6 +120,8 @@ void PostEventRecord(const EventRecord& event);
 // Modifier state and mouse button as the last input left them.
 uint16_t GetCurrentKeyModifiers();
 bool Button();
+// The desktop's double-click time, in ticks.
+uint32_t GetDblTime();
 
 // ---- Carbon events ----
 

@@ -10,6 +10,8 @@
 #include "Sources/Drawing/display.h"
 #include "Sources/Drawing/display_scroll.h"
 #include "Sources/Drawing/sorting.h"
+#include "Sources/Interface/clicking.h"
+#include "Sources/Interface/keyboard.h"
 #include "Sources/Interface/selection.h"
 #include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Palvek/filing_prefs.h"
@@ -142,11 +144,27 @@ tb::OSStatus CWEClickHandler(tb::EventHandlerCallRef next, tb::EventRef event, v
     const tb::OSStatus standard = tb::CallNextEventHandler(next, event);
     g_wDrawEventDisabled = false;
     if (standard == tb::noErr) return tb::noErr;
-    // A press on the list goes on to the main loop, which brings the window forward.
-    if (event->kind == tb::kEventMouseDown) return tb::eventNotHandledErr;
-    if (RecordOf(userData)) {
+    WindowRef window = static_cast<WindowRef>(userData);
+    CatalogWindowInfo* record = RecordOf(userData);
+    tb::Point local = event->where;
+    tb::GlobalToLocal(window, local);
+    if (record) {
         switch (event->kind) {
+            case tb::kEventMouseDown: {
+                gDragOccurred = false;
+                if (window != theFrontWindow) USelectWindow(window);
+                const uint16_t m = classic.modifiers;
+                bool stillDown = false;
+                CHandleMDown(record, window, classic, local, m & tb::shiftKey, m & tb::cmdKey, m & tb::optionKey,
+                             (m & tb::controlKey) || event->button == tb::kEventMouseButtonSecondary, &stillDown);
+                if (stillDown) CWEStartMouseStillDownTimer();
+                break;
+            }
+            case tb::kEventMouseDragged:
+                if (mouseStillDown) DoContentMStillDn(local);
+                break;
             case tb::kEventMouseUp:
+                if (mouseStillDown) DoContentMUp(local);
                 gNameHit = false;
                 mouseStillDown = false;
                 if (dontSetMUpTime && classic.modifiers == 0) {
@@ -172,6 +190,7 @@ tb::OSStatus CWEKeyPressHandler(tb::EventHandlerCallRef next, tb::EventRef event
     const tb::OSStatus standard = tb::CallNextEventHandler(next, event);
     if (standard == tb::noErr) return tb::noErr;
     bool routed = true;
+    const bool cmd = event->modifiers & tb::cmdKey, shift = event->modifiers & tb::shiftKey;
     LongScrollBar& bar = record->pane1ScrollBar;
     auto* control = static_cast<tb::ControlRef>(bar.control);
     switch (event->charCode & 0xFF) {
@@ -185,7 +204,23 @@ tb::OSStatus CWEKeyPressHandler(tb::EventHandlerCallRef next, tb::EventRef event
             break;
         case tb::kHomeCharCode: ScrollWindowToEnd(record, window, true); break;
         case tb::kEndCharCode: ScrollWindowToEnd(record, window, false); break;
-        default: routed = false; break;
+        case tb::kDownArrowCharCode:
+            if (cmd) DoCmdDownArrow(record, window);
+            else DoDownArrow(record, window, shift);
+            break;
+        case tb::kUpArrowCharCode:
+            if (cmd) DoCmdUpArrow(record, window);
+            else DoUpArrow(record, window, shift);
+            break;
+        case tb::kTabCharCode:
+            if (cmd) routed = false;
+            else if (shift) DoShiftTab(record, window);
+            else DoTab(record, window);
+            break;
+        default:
+            routed = !cmd && (event->charCode & 0xFF) >= 32 && (event->charCode & 0xFF) != tb::kDeleteCharCode;
+            if (routed) SelectString(record, window, uint8_t(event->charCode & 0xFF), event->when);
+            break;
     }
     ResetLongOperation();
     return routed ? tb::noErr : standard;
@@ -200,6 +235,16 @@ bool dontSetMUpTime = false;
 uint32_t lastMouseUp = 0;
 tb::Point lastMouseUpWhere{};
 static tb::EventLoopTimerRef sg_cMouseStillDownTimer = nullptr;
+
+static void MouseStillDownTimer(tb::EventLoopTimerRef, void*) {
+    if (mouseStillDown) DoContentMStillDn(CTrackedPointer());
+}
+
+void CWEStartMouseStillDownTimer() {
+    CWEStopMouseStillDownTimer();
+    tb::InstallEventLoopIdleTimer(tb::GetMainEventLoop(), 0.1, 0.1, MouseStillDownTimer, nullptr,
+                                  &sg_cMouseStillDownTimer);
+}
 
 void CWEStopMouseStillDownTimer() {
     if (!sg_cMouseStillDownTimer) return;

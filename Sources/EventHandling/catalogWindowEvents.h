@@ -9,7 +9,8 @@
 
 // Installs the catalog window's handlers; called once when the window is made.
 void CWEAddEventHandlersForCatalogWindow(WindowRef window);
-// Removes the timer that tracks a held press, when one is installed.
+// Installs the timer that tracks a held press every 0.1 second, and removes it.
+void CWEStartMouseStillDownTimer();
 void CWEStopMouseStillDownTimer();
 
 // The press in progress: its window (none when no press is tracked) and

@@ -3,8 +3,11 @@
 // in ascending line order.
 #include "Sources/Interface/selection.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
+#include "Sources/Interface/clicking.h"
 #include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Windows/windows.h"
 
@@ -71,31 +74,37 @@ SelectionEntry* AddASelection(CatalogWindowInfo* cInfo, tb::Window* window, cons
     if (!entry) return nullptr;
     entry->sweepFlag = sweepFlag;
     entry->spec = spec;
-    entry->line = row + cInfo->pane1TopLine;
+    entry->line = row + (pane2Selected ? cInfo->pane2TopLine : cInfo->pane1TopLine);
     if (!extend) ClearSelectionList(cInfo, window, true);
     CountInTotals(cInfo, spec, record, +1);
     InsertSelectionIntoList(cInfo, entry);
+    cInfo->selectionEntries += 1;
     const FileDirInfo stored = MarkSelected(cInfo, spec, true);
-    RefreshVisibleRow(cInfo, entry->line, spec, stored);
+    if (RefreshVisibleRow(cInfo, entry->line, spec, stored) && redraw && window) CDrawWindow(window);
     return entry;
 }
 
-void RemoveSelectionFromList(CatalogWindowInfo* cInfo, tb::Window*, const DataPtr& spec, bool onlySwept, bool) {
+void RemoveSelectionFromList(CatalogWindowInfo* cInfo, tb::Window* window, const DataPtr& spec, bool onlySwept,
+                             bool redraw) {
+    bool changed = false;
     for (SelectionEntry* e = cInfo->selectionHead; e;) {
         SelectionEntry* next = e->next;
         if (DataEqual(e->spec, spec)) {
             if (onlySwept && e->sweepFlag == 0) return;
             Unlink(cInfo, e);
+            cInfo->selectionEntries -= 1;
             const FileDirInfo stored = MarkSelected(cInfo, spec, false);
             CountInTotals(cInfo, spec, stored, -1);
-            RefreshVisibleRow(cInfo, e->line, spec, stored);
+            changed |= RefreshVisibleRow(cInfo, e->line, spec, stored);
             delete e;
         }
         e = next;
     }
+    if (changed && redraw && window) CDrawWindow(window);
 }
 
-void ClearSelectionList(CatalogWindowInfo* cInfo, tb::Window*, bool) {
+void ClearSelectionList(CatalogWindowInfo* cInfo, tb::Window* window, bool redraw) {
+    bool changed = false;
     cInfo->selectedBytes = 0;
     cInfo->selectedItems = 0;
     cInfo->selectedHidden = 0;
@@ -103,11 +112,13 @@ void ClearSelectionList(CatalogWindowInfo* cInfo, tb::Window*, bool) {
         SelectionEntry* next = e->next;
         StepLongOperation(kOSDontActivateProgressWindow);
         const FileDirInfo stored = MarkSelected(cInfo, e->spec, false);
-        RefreshVisibleRow(cInfo, e->line, e->spec, stored);
+        changed |= RefreshVisibleRow(cInfo, e->line, e->spec, stored);
         delete e;
         e = next;
     }
     cInfo->selectionHead = cInfo->selectionTail = nullptr;
+    cInfo->selectionEntries = 0;
+    if (changed && redraw && window) CDrawWindow(window);
 }
 
 int32_t CountSelections(CatalogWindowInfo* cInfo) {
@@ -144,11 +155,25 @@ void InsertSelectionIntoList(CatalogWindowInfo* cInfo, SelectionEntry* entry) {
 }
 
 void ReorderSelectionList(CatalogWindowInfo* cInfo) {
-    SelectionEntry* e = cInfo->selectionHead;
-    cInfo->selectionHead = cInfo->selectionTail = nullptr;
-    while (e) {
-        SelectionEntry* next = e->next;
-        InsertSelectionIntoList(cInfo, e);
-        e = next;
+    // A stable sort by line, linked once: entries of equal lines keep their order.
+    std::vector<SelectionEntry*> entries;
+    for (SelectionEntry* e = cInfo->selectionHead; e; e = e->next) entries.push_back(e);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const SelectionEntry* a, const SelectionEntry* b) { return a->line < b->line; });
+    SelectionEntry* prev = nullptr;
+    for (SelectionEntry* e : entries) {
+        e->prev = prev;
+        e->next = nullptr;
+        if (prev) prev->next = e;
+        prev = e;
     }
+    cInfo->selectionHead = entries.empty() ? nullptr : entries.front();
+    cInfo->selectionTail = prev;
+}
+
+void AdjustSelections(CatalogWindowInfo* cInfo, int32_t row, uint32_t oldLineCount, uint32_t newLineCount) {
+    const int32_t reference = row + (pane2Selected ? cInfo->pane2TopLine : cInfo->pane1TopLine);
+    const int32_t delta = int32_t(newLineCount) - int32_t(oldLineCount);
+    for (SelectionEntry* e = cInfo->selectionHead; e; e = e->next)
+        if (e->line > reference) e->line += delta;
 }

@@ -41,3 +41,29 @@ void RemoveSelectionFromList(CatalogWindowInfo* cInfo, tb::Window* window, const
                              bool redraw);
 // Deselects everything.
 void ClearSelectionList(CatalogWindowInfo* cInfo, tb::Window* window, bool redraw);
+
+// After a container at pane-relative `row` of the pressed pane was opened or
+// closed, moves the entries below it by the change in line count.
+void AdjustSelections(CatalogWindowInfo* cInfo, int32_t row, uint32_t oldLineCount, uint32_t newLineCount);
+
+// ---------------------------------------------------------------------------
+// Clicking on rows and sweeping a rubber band
+
+#include "Toolbox/Events.h"
+#include "Toolbox/MacTypes.h"
+
+// A press on a row: a hit on a cell's content selects (plainly, toggled with
+// `cmd`, as a range with `shift`); a miss starts a rubber band. 0 after a
+// completed drag, else 1.
+uint8_t HandleSelectionClick(CatalogWindowInfo* cInfo, tb::Window* window, tb::Point where, const DataPtr& spec,
+                             const FileDirInfo& record, int16_t row, bool shift, bool cmd, bool control,
+                             const tb::EventRecord& event);
+// Whether `rect` touches the drawn content of a visible cell of the row
+// (pane-relative, 0-based); a Name hit sets gNameHit.
+bool CheckLineActiveArea(CatalogWindowInfo* cInfo, tb::Window* window, const tb::Rect& rect, const DataPtr& spec,
+                         const FileDirInfo& record, int16_t row, bool inPane2);
+// One tracking step of a sweep at the pointer, and its end.
+void MStillDnSelect(CatalogWindowInfo* cInfo, tb::Window* window, tb::Point pt);
+void MUpSelect(CatalogWindowInfo* cInfo, tb::Window* window);
+// The rectangle of the pane of the sweep.
+void SetUpSelectionRectClip(CatalogWindowInfo* cInfo, tb::Window* window, tb::Rect& rect);

@@ -66,6 +66,7 @@ void DeselectVolume(CatalogWindowInfo* cInfo, VolumeHandle volume) {
             else cInfo->selectionHead = e->next;
             if (e->next) e->next->prev = e->prev;
             else cInfo->selectionTail = e->prev;
+            cInfo->selectionEntries -= 1;
             delete e;
         }
         e = next;

@@ -2,6 +2,7 @@
 #include "Sources/Palvek/menus.h"
 
 #include "Sources/Dialogs/dialogs_app.h"
+#include "Sources/Interface/keyboard.h"
 #include "Sources/Drawing/drawData.h"
 #include "Sources/Scanning/scanner_batch.h"
 #include "Sources/Labels/labelServices.h"
@@ -278,7 +279,9 @@ void HandleEditCommand(CatalogWindowInfo* c, uint16_t item, bool shift) {
         case 5: DoPaste(c, theFrontWindow); break;
         case 6: DoClear(c, theFrontWindow); break;
         case 8: DoCopyPath(c); break;
-        case 10: break;  // Select All seam: DoSelectAll, LEDoSelectAll or RDoSelectAll by the window's kind.
+        case 10:  // Select All; the label editor's and the report's come with those windows.
+            if (CatalogWindowInfo* record = CatalogRecord(winInfo)) DoSelectAll(record, theFrontWindow);
+            break;
         default: break;
     }
 }

@@ -594,6 +594,7 @@ static void DisposeCatalogWindowState(CatalogWindowInfo* record) {
         s = next;
     }
     record->selectionHead = record->selectionTail = nullptr;
+    record->selectionEntries = 0;
     for (HierarchyLevel* l = record->levelStack; l;) {
         HierarchyLevel* outer = l->outer;
         delete l;

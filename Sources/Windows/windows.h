@@ -129,6 +129,7 @@ struct CatalogWindowInfo : CatFileData {
     uint64_t selectedBytes = 0;
     uint32_t selectedItems = 0;
     uint32_t selectedHidden = 0;
+    uint32_t selectionEntries = 0;  // entries of the selection list, kept by its operations
     tb::FSRef documentRef;
     tb::FSRef scratchFileRef;
     tb::FSRef extScratchFileRef;

@@ -43,3 +43,22 @@ TEST(SelectionList, InsertsKeepLinesAscendingAndReorderPutsRenumberedEntriesRigh
     EXPECT_EQ(info.selectionTail->next, nullptr);
     EXPECT_EQ(info.selectionHead->prev, nullptr);
 }
+
+TEST(SelectionList, ReorderIsStableForEqualLines) {
+    CatalogWindowInfo info;
+    std::vector<std::unique_ptr<SelectionEntry>> entries;
+    for (int32_t line : {4, 1, 4, 0}) {
+        entries.push_back(std::make_unique<SelectionEntry>());
+        entries.back()->line = line;
+        InsertSelectionIntoList(&info, entries.back().get());
+    }
+    // Stale lines: both entries of line 4 become 2, in their list order.
+    SelectionEntry* first4 = info.selectionTail->prev;
+    SelectionEntry* second4 = info.selectionTail;
+    first4->line = second4->line = 2;
+    info.selectionHead->line = 9;
+    ReorderSelectionList(&info);
+    EXPECT_EQ(Lines(info), (std::vector<int32_t>{1, 2, 2, 9}));
+    EXPECT_EQ(info.selectionHead->next, first4);
+    EXPECT_EQ(info.selectionTail->prev, second4);
+}
