@@ -26,6 +26,9 @@ struct Control {
     ControlPartCode hilite = 0;
     bool syncing = false;
     bool indeterminate = false;  // progress bars: pulses at each update
+    bool placed = false;  // the widget stands at placedBounds, shown when placedVisible
+    Rect placedBounds;
+    bool placedVisible = false;
 };
 
 namespace {
@@ -57,14 +60,26 @@ void SyncAdjustment(Control* c) {
     c->syncing = false;
 }
 
+// Moves the widget only when its place changed: every move asks GTK for a
+// new layout, and the window's draw handler lays its controls out.
 void Place(Control* c) {
     const int width = c->bounds.right - c->bounds.left, height = c->bounds.bottom - c->bounds.top;
+    const bool visible = c->visible && width > 0 && height > 0;
+    const Rect& p = c->placedBounds;
+    const bool same = c->placed && p.top == c->bounds.top && p.left == c->bounds.left &&
+                      p.bottom == c->bounds.bottom && p.right == c->bounds.right;
+    if (same && visible == c->placedVisible) return;
     GtkWidget* layout = gui::ContentWidget(c->window);
     if (!layout) return;
-    gtk_layout_move(GTK_LAYOUT(layout), c->widget, c->bounds.left, c->bounds.top);
-    if (width > 0 && height > 0) gtk_widget_set_size_request(c->widget, width, height);
-    if (c->visible && width > 0 && height > 0) gtk_widget_show(c->widget);
+    if (!same) {
+        gtk_layout_move(GTK_LAYOUT(layout), c->widget, c->bounds.left, c->bounds.top);
+        if (width > 0 && height > 0) gtk_widget_set_size_request(c->widget, width, height);
+    }
+    if (visible) gtk_widget_show(c->widget);
     else gtk_widget_hide(c->widget);
+    c->placed = true;
+    c->placedBounds = c->bounds;
+    c->placedVisible = visible;
 }
 
 ControlPartCode PartForScroll(GtkScrollType scroll, bool& jump) {
@@ -270,6 +285,8 @@ void HiliteControl(ControlRef c, ControlPartCode part) {
 ControlPartCode GetControlHilite(ControlRef c) { return Known(c) ? c->hilite : 0; }
 
 void DrawControls(WindowRef window) {
+    // Within the window's own drawing GTK draws the controls right after it.
+    if (gui::DrawingWindow() == window) return;
     for (Control* c : sControls)
         if (c->window == window) gtk_widget_queue_draw(c->widget);
 }

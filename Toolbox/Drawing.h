@@ -39,15 +39,6 @@ struct CGColor {
 };
 inline CGColor CGColorForRGB(const RGBColor& c) { return {c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0, 1}; }
 
-// ---- Plain text lines (the least the catalog window needs until the full
-// cell drawing is here) ----
-// Draws a Mac Roman length-prefixed string, its baseline at (x, baseline), in
-// the system font at `size` pixels (bold when `emphasized`), cut with an
-// ellipsis to `maxWidth` pixels; flush right in that width when asked.
-void DrawPlainTextLine(CGContextRef context, const unsigned char* text, int16_t x, int16_t baseline, uint16_t size,
-                       int16_t maxWidth, const CGColor& color = CGColor{}, bool flushRight = false,
-                       bool emphasized = false);
-
 // ---------------------------------------------------------------------------
 // Contexts
 

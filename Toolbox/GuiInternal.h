@@ -51,6 +51,8 @@ void UTF8ToP(const std::string& s, unsigned char* out);
 // Windows: the widgets Controls and Menus place things in.
 GtkWidget* ContentWidget(WindowRef window);  // a GtkLayout, content-local coordinates
 GtkWidget* ToplevelWidget(WindowRef window);
+// The window whose content is being drawn just now, or null.
+WindowRef DrawingWindow();
 
 // Controls: releases the controls of a window that is being disposed.
 void DisposeControlsOf(WindowRef window);

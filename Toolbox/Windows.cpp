@@ -43,6 +43,7 @@ namespace {
 std::vector<Window*> sOrder;  // front to back
 Window* sActive = nullptr;
 Window* sLastPresented = nullptr;
+Window* sDrawing = nullptr;  // the window whose draw handler runs
 gint64 sLastPresentTime = 0;
 
 bool Known(WindowRef w) { return w && std::find(sOrder.begin(), sOrder.end(), w) != sOrder.end(); }
@@ -186,7 +187,10 @@ gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
     e.kind = kEventWindowDrawContent;
     e.window = w;
     e.context = cr;
+    Window* outer = sDrawing;
+    sDrawing = w;
     SendEventToEventTarget(&e, keep.get());
+    sDrawing = outer;
     cairo_restore(cr);
     return FALSE;  // the controls are drawn on top
 }
@@ -352,6 +356,7 @@ gboolean OnKey(GtkWidget*, GdkEventKey* key, gpointer data) {
 namespace gui {
 GtkWidget* ContentWidget(WindowRef window) { return Known(window) ? window->content : nullptr; }
 GtkWidget* ToplevelWidget(WindowRef window) { return Known(window) ? window->top : nullptr; }
+WindowRef DrawingWindow() { return sDrawing; }
 }  // namespace gui
 
 EventTargetRef GetWindowEventTarget(WindowRef window) { return Known(window) ? window->target.get() : nullptr; }

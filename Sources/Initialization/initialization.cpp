@@ -5,6 +5,7 @@
 
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/DiskTypes/diskTypes.h"
+#include "Sources/Drawing/drawData.h"
 #include "Sources/Palvek/dataMem.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/menus.h"
@@ -39,6 +40,7 @@ void InitApplication() {
     gJustBecameActive = false;
     if (gHaveAqua) gPrefFlags |= kPrefPlainListBackground;
     else gPrefFlags &= ~uint32_t(kPrefPlainListBackground);
+    DDLoadListIcons();
     UInitIntlStuff();
     hierarchyMenu = tb::GetMenu(kHierarchyMenuID);
     tb::InsertMenu(hierarchyMenu, tb::kInsertHierarchicalMenu);
@@ -99,8 +101,10 @@ void DrawSplashPICT(WindowRef window, const tb::Rect& rect) {
             const unsigned char version[] = "\x05" "0.9.0";
             CatenatePStrings(text, version);
         }
-        tb::DrawPlainTextLine(context, text, 0, int16_t(line.bottom - 4), line.emphasized ? 12 : 11,
-                              int16_t(rect.right - rect.left - 10), line.color, true, line.emphasized);
+        // Flush right in a box 30 pixels high ending `bottom` below the top.
+        const tb::CGRect box = tb::CGRectMake(0, line.bottom - 30, rect.right - rect.left - 10, 30);
+        const tb::TextStyle style{0, 11, int16_t(line.emphasized ? tb::kFaceBold : 0)};
+        tb::DrawThemeText(context, text + 1, text[0], style, box, 2, line.color);
     }
 }
 

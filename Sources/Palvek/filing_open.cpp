@@ -9,6 +9,7 @@
 #include "Sources/Palvek/menus.h"
 #include "Sources/Palvek/palvek.h"
 #include "Sources/Palvek/utilities.h"
+#include "Sources/Palvek/utilities_scroll.h"
 #include "Toolbox/Controls.h"
 #include "Toolbox/Text.h"
 #include "Toolbox/Volumes.h"
@@ -172,6 +173,10 @@ bool OpenDocument(const tb::FSRef& ref, bool keepFront, bool readOnly) {
         return false;
     }
     record->readOnly = openedReadOnly ? 1 : 0;
+    // The scroll bar controls belong to the new record's bars now.
+    for (LongScrollBar* bar : {&record->pane1ScrollBar, &record->pane2ScrollBar, &record->hScrollBar})
+        tb::SetControlReference(UGetLongScrollBarControlH(bar), bar);
+    ResetHorizontalScroll(record, window);
     record->window = window;
     tb::SetWRefCon(window, record);
     winInfo = HeaderOf(record);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "Sources/Initialization/initialization.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/filing.h"
@@ -16,6 +19,7 @@
 #include "tests/support/AppHarness.h"
 #include "tests/support/CatalogBuilder.h"
 #include "tests/support/DocumentFiles.h"
+#include "tests/support/ListedVolumes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -126,6 +130,27 @@ TEST_F(Application, OpenEventWithNothingToOpenMakesAnUntitledWindow) {
     RunLoopUntilIdle();
     ASSERT_EQ(ListedWindows().size(), 1u);
     EXPECT_EQ(TitleOf(ListedWindows()[0]), "Untitled Catalog");
+}
+
+TEST_F(Application, OpenEventNamingADiskAsksBeforeScanningIt) {
+    ListedVolumes volumes;
+    const std::string disk = dir_ / "Gamma";
+    std::filesystem::create_directory(disk);
+    std::ofstream(disk + "/file.txt") << "hello";
+    volumes.Add(disk);
+    struct Case {
+        int16_t answer;
+        uint32_t disks;
+    };
+    for (const Case& c : {Case{2, 0}, Case{1, 1}}) {  // Cancel, then Scan
+        AlertScript answers(101, {c.answer});
+        SendDocuments(tb::kAEOpenDocuments, {disk});
+        RunLoopUntilIdle();
+        EXPECT_EQ(answers.shown(), std::vector<int16_t>{101});
+        ASSERT_EQ(ListedWindows().size(), 1u);  // an untitled window takes the disk
+        EXPECT_EQ(uint32_t(Catalog(ListedWindows()[0])->volumeCount), c.disks) << c.answer;
+        CloseAllWindowsForTests();
+    }
 }
 
 TEST_F(Application, PrintEventClosesOnlyTheWindowsItOpened) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "Sources/Drawing/display.h"
@@ -15,6 +16,7 @@
 #include "Sources/Palvek/menus.h"
 #include "Sources/Palvek/palvek.h"
 #include "Toolbox/Menus.h"
+#include "Toolbox/Navigation.h"
 #include "Toolbox/Navigation.h"
 #include "Toolbox/Windows.h"
 #include "tests/support/AppHarness.h"
@@ -109,26 +111,65 @@ TEST_F(CatalogWindows, TheViewMenuListsWindowsWithCommandKeys) {
 TEST_F(CatalogWindows, ClosingAsksAboutUnsavedChanges) {
     struct Case {
         int16_t answer;
+        const char* saveAs;  // the save dialog's answer: a name, or null for Cancel
         bool closes;
     };
-    // Save (whose file dialog is cancelled, so the window stays), Cancel, Don't Save.
-    tb::NavSetShownHookForTests([] { tb::NavTestRespond(false); });
-    for (const Case& c : {Case{1, false}, Case{2, false}, Case{3, true}}) {
+    const Case cases[] = {
+        {1, "Kept.qvc", true},  // Save, and the save dialog names a file
+        {1, nullptr, false},    // Save, but the save dialog is cancelled
+        {2, nullptr, false},    // Cancel
+        {3, nullptr, true},     // Don't Save
+    };
+    for (const Case& c : cases) {
         WindowRef w = NewWindow();
         USetFileSavedState(Catalog(w), w, false);
         EXPECT_TRUE(tb::IsWindowModified(w));
+        const std::string name = c.saveAs ? c.saveAs : "";
+        tb::NavSetShownHookForTests([this, name] {
+            if (name.empty()) return tb::NavTestRespond(false);
+            tb::NavTestSetSaveName(dir_.path(), name);
+            tb::NavTestRespond(true);
+        });
         AlertScript answers(86, {c.answer});
         TypeKey('w', true);
         RunLoopUntilIdle();
         EXPECT_EQ(answers.shown(), std::vector<int16_t>{86});
         EXPECT_EQ(!tb::IsValidWindowPtr(w), c.closes) << c.answer;
+        if (c.saveAs) {
+            EXPECT_TRUE(std::filesystem::exists(dir_ / c.saveAs));
+        }
+        tb::NavSetShownHookForTests(nullptr);
         CloseAllWindowsForTests();
     }
-    tb::NavSetShownHookForTests(nullptr);
     // A saved catalog closes without a question.
     WindowRef w = NewWindow();
     CloseAnyWindow(w);
     EXPECT_FALSE(tb::IsValidWindowPtr(w));
+}
+
+TEST_F(CatalogWindows, ForcedDrawingReadsOnlyCatalogRecords) {
+    // A head-only record is much shorter than a catalog's: forced drawing
+    // must never take it for one.
+    WindowRef w = nullptr;
+    ASSERT_EQ(tb::CreateNewWindow(tb::kUtilityWindowClass, 0, tb::Rect{50, 50, 150, 250}, &w), tb::noErr);
+    WindowInfoHeader* head = NewWindowInfoHeader(getInfoType, w);
+    tb::SetWRefCon(w, head);
+    EXPECT_EQ(CatalogRecordOf(w), nullptr);
+    g_wDrawEventDisabled = true;
+    CDrawWindow(w);
+    g_wDrawEventDisabled = false;
+    EXPECT_EQ(head->windowType, getInfoType);
+    // A catalog's forced drawing lays its list out at once.
+    WindowRef catalog = NewWindow();
+    Catalog(catalog)->needsSetUpList = 1;
+    g_wDrawEventDisabled = true;
+    CDrawWindow(catalog);
+    g_wDrawEventDisabled = false;
+    EXPECT_EQ(Catalog(catalog)->needsSetUpList, 0);
+    EXPECT_GT(Catalog(catalog)->pane1PageLines, 0);
+    tb::SetWRefCon(w, nullptr);
+    tb::DisposeWindow(w);
+    delete head;
 }
 
 TEST_F(CatalogWindows, AWindowShowingDisksIsDrawn) {
