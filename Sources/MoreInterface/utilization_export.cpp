@@ -90,6 +90,20 @@ tb::OSErr WriteTextFile(const tb::FSRef& target, const std::function<tb::OSErr(L
     return err;
 }
 
+// Steps reach the progress window in batches: reading the clock for every
+// row would cost more than building the row.
+class ProgressSteps {
+public:
+    void Step(bool counts) {
+        if (counts) ++steps_;
+        if ((++calls_ & 63) == 0) StepLongOperationTo(steps_, kOSStepProgressBar | kOSActivateProgressWindow);
+    }
+
+private:
+    int32_t steps_ = 0;
+    uint32_t calls_ = 0;
+};
+
 void StartProgress(const char* titleKey, const char* textKey, int32_t steps) {
     tb::Str255 title, text;
     UGetLocalizedPString(titleKey, title);
@@ -112,7 +126,7 @@ tb::OSErr ExportTextToFile(CatalogWindowInfo* cInfo, const tb::FSRef& target, ui
             ConstructScrapLine(cInfo, spec, record, w.end(), length, indentNames, exact);
             return w.EndLine(length);
         };
-        const uint16_t stepBar = kOSStepProgressBar | kOSActivateProgressWindow;
+        ProgressSteps progress;
         DataPtr spec;
         FileDirInfo record;
         switch (scope) {
@@ -121,7 +135,7 @@ tb::OSErr ExportTextToFile(CatalogWindowInfo* cInfo, const tb::FSRef& target, ui
                           int32_t(cInfo->selectedItems));
             for (SelectionEntry* e = cInfo->selectionHead; e && err == tb::noErr && !longOperationAborted; e = e->next) {
                 GetFileData(e->spec, record, cInfo->scratchRefNum);
-                StepLongOperation((record.flags & kFDContainer) ? uint16_t(kOSActivateProgressWindow) : stepBar);
+                progress.Step(!(record.flags & kFDContainer));
                 err = add(e->spec, record);
             }
             break;
@@ -131,7 +145,7 @@ tb::OSErr ExportTextToFile(CatalogWindowInfo* cInfo, const tb::FSRef& target, ui
             if (!GetFirstEntry(cInfo, spec, record)) break;
             const uint16_t depth = record.depth;
             while (spec.offset != 0 && record.depth >= depth && err == tb::noErr && !longOperationAborted) {
-                StepLongOperation((record.flags & kFDContainer) ? uint16_t(kOSActivateProgressWindow) : stepBar);
+                progress.Step(!(record.flags & kFDContainer));
                 err = add(spec, record);
                 GetNextUnsortedItem(cInfo, spec, record);
             }
@@ -142,7 +156,7 @@ tb::OSErr ExportTextToFile(CatalogWindowInfo* cInfo, const tb::FSRef& target, ui
                           int32_t(cInfo->lineCount));
             bool more = GetFirstEntry(cInfo, spec, record);
             while (more && err == tb::noErr && !longOperationAborted) {
-                StepLongOperation(stepBar);
+                progress.Step(true);
                 err = add(spec, record);
                 more = GetNextEntry(cInfo, spec, true, spec, record);
             }
@@ -162,12 +176,13 @@ tb::OSErr ExportPathListToFile(CatalogWindowInfo* cInfo, const tb::FSRef& target
         tb::Str255 before, after;
         tb::UTF8ToPStr(UCopyLocalizedCFString("ZR param string before path").value_or(""), before, sizeof before);
         tb::UTF8ToPStr(UCopyLocalizedCFString("ZR param string after path").value_or(""), after, sizeof after);
+        ProgressSteps progress;
         StartProgress("progress bar string export ZR title", "progress bar string export ZR message",
                       int32_t(cInfo->selectedItems));
         for (SelectionEntry* e = cInfo->selectionHead; e && err == tb::noErr && !longOperationAborted; e = e->next) {
             FileDirInfo record;
             GetFileData(e->spec, record, cInfo->scratchRefNum);
-            if (!(record.flags & kFDContainer)) StepLongOperation(kOSStepProgressBar | kOSActivateProgressWindow);
+            progress.Step(!(record.flags & kFDContainer));
             tb::Str255 path, line;
             GetPathString(cInfo, e->spec, path);
             tb::PStrCopy(line, before, sizeof line);
