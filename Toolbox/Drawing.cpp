@@ -664,6 +664,71 @@ void DrawThemeBevelButton(CGContextRef c, const CGRect& r, bool active, uint16_t
     else PlainButton(c, r, value == 1 ? 0.8 : 0.93);
 }
 
+namespace {
+
+GtkStyleContext* ToolbarStyle() {
+    static const char* const nodes[] = {"toolbar", nullptr};
+    static const char* const classes[] = {"", nullptr};
+    static GtkStyleContext* s = StyleFor(nodes, classes);
+    return s;
+}
+
+GtkStyleContext* SeparatorStyle() {
+    static const char* const nodes[] = {"separator", nullptr};
+    static const char* const classes[] = {"vertical", nullptr};
+    static GtkStyleContext* s = StyleFor(nodes, classes);
+    return s;
+}
+
+GtkStyleContext* FrameStyle() {
+    static const char* const nodes[] = {"frame", "border", nullptr};
+    static const char* const classes[] = {"", "", nullptr};
+    static GtkStyleContext* s = StyleFor(nodes, classes);
+    return s;
+}
+
+GtkStateFlags ActiveFlags(bool active) { return active ? GTK_STATE_FLAG_NORMAL : GTK_STATE_FLAG_BACKDROP; }
+
+}  // namespace
+
+void DrawThemeToolbar(CGContextRef c, const CGRect& r, bool active) {
+    if (HaveTheme()) RenderBox(ToolbarStyle(), c, r, ActiveFlags(active));
+    else PlainButton(c, r, 0.93);
+}
+
+void DrawThemeSeparator(CGContextRef c, const CGRect& r, bool active) {
+    if (HaveTheme()) {
+        GtkStyleContext* style = SeparatorStyle();
+        gtk_style_context_save(style);
+        gtk_style_context_set_state(style, ActiveFlags(active));
+        gtk_render_background(style, c, r.origin.x, r.origin.y, r.size.width, r.size.height);
+        gtk_render_frame(style, c, r.origin.x, r.origin.y, r.size.width, r.size.height);
+        // Themes that draw separators only as a widget's 1-pixel background
+        // get a line of the border colour instead.
+        GdkRGBA colour{0.7, 0.7, 0.7, 1};
+        gtk_style_context_lookup_color(style, "borders", &colour);
+        gtk_style_context_restore(style);
+        cairo_save(c);
+        cairo_set_source_rgba(c, colour.red, colour.green, colour.blue, colour.alpha);
+        const bool vertical = r.size.height >= r.size.width;
+        if (vertical) cairo_rectangle(c, r.origin.x, r.origin.y, 1, r.size.height);
+        else cairo_rectangle(c, r.origin.x, r.origin.y, r.size.width, 1);
+        cairo_fill(c);
+        cairo_restore(c);
+    } else {
+        cairo_save(c);
+        cairo_set_source_rgb(c, 0.6, 0.6, 0.6);
+        cairo_rectangle(c, r.origin.x, r.origin.y, std::min<CGFloat>(1, r.size.width), r.size.height);
+        cairo_fill(c);
+        cairo_restore(c);
+    }
+}
+
+void DrawThemePlacard(CGContextRef c, const CGRect& r, bool active) {
+    if (HaveTheme()) RenderBox(FrameStyle(), c, r, ActiveFlags(active));
+    else PlainButton(c, r, 0.95);
+}
+
 void DrawThemeFocusRect(CGContextRef c, const CGRect& r, bool focused) {
     if (!focused) return;
     cairo_save(c);

@@ -158,6 +158,11 @@ void DrawThemeTextBox(CGContextRef c, const std::string& utf8, const TextStyle& 
 void DrawThemeListHeader(CGContextRef c, const CGRect& r, bool active, bool sorted, bool descending);
 // A small bevel button, pressed when value is 1.
 void DrawThemeBevelButton(CGContextRef c, const CGRect& r, bool active, uint16_t value);
+// A window's tool bar background (the status bar), a separator line (vertical
+// when r is taller than wide), and a placard: a small framed field.
+void DrawThemeToolbar(CGContextRef c, const CGRect& r, bool active);
+void DrawThemeSeparator(CGContextRef c, const CGRect& r, bool active);
+void DrawThemePlacard(CGContextRef c, const CGRect& r, bool active);
 // A keyboard or drop focus ring around r.
 void DrawThemeFocusRect(CGContextRef c, const CGRect& r, bool focused);
 

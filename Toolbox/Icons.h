@@ -29,7 +29,8 @@ using IconRef = Icon*;
 IconRef GetIconRefFromTypeInfo(OSType creator, OSType type, const std::string& extension);
 // GetIconRef(kOnSystemDisk, creator, type): the system's icons of creator
 // 'macs' ('fldr', 'docu', 'APPL', 'hdsk', 'flpy', 'cddr', 'rmov', 'srvr') and
-// 'ddsk' 'rohd' (a disk image); null for any other.
+// 'ddsk' 'rohd' (a disk image), and the buttons' 'goup' (up a level) and
+// 'popd' (a popup's triangle); null for any other.
 IconRef GetIconRef(OSType creator, OSType type);
 // An icon of the program's own images ("lock", "archive", "triangle_open"
 // ...), from the bundle; null when the bundle lacks it.

@@ -86,27 +86,3 @@ void DrawADataRowInContext(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::Win
     }
     tb::CGContextRestoreGState(c);
 }
-
-void DrawColumnHeadersInContext(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::Window* window) {
-    tb::Rect content;
-    WCGetContentQDRect(cInfo, window, content);
-    const int16_t top = cInfo->headerTop, bottom = int16_t(cInfo->listTop);
-    const int32_t scroll = UGetLongScrollBarValue(&cInfo->hScrollBar);
-    tb::CGContextSaveGState(c);
-    tb::CGContextClipToRect(c, tb::CGRectMake(content.left, top, content.right - content.left, bottom - top));
-    // The header row's background, then each shown column's button over the
-    // band its background tint takes in the panes.
-    tb::Rect row{top, content.left, bottom, content.right};
-    UDrawThemeListHeaderInContext(c, window, &row, reinterpret_cast<const unsigned char*>(""), -1, 0, 0, 0);
-    for (int slot = 0; slot < kColumnCount && cInfo->columns[slot].inUse; ++slot) {
-        const ColumnHeader& h = cInfo->columns[slot];
-        tb::Rect r{top, int16_t(h.frame.left - 4 - scroll), bottom, int16_t(h.frame.right + 6 - scroll)};
-        if (r.left > content.right) break;
-        tb::Str255 title;
-        UGetLocalizedPStringForIndex("column header %d", h.headerNumber, title);
-        const bool sorted = cInfo->fileSortColumn == uint16_t(h.headerNumber);
-        UDrawThemeListHeaderInContext(c, window, &r, title, -1, sorted ? 1 : 0, cInfo->fileSortDescending ? 1 : 0,
-                                      int16_t(WCJustificationForColumn(h.kind)));
-    }
-    tb::CGContextRestoreGState(c);
-}

@@ -37,6 +37,6 @@ bool WCIsColumnVisible(const CatalogWindowInfo* cInfo, const tb::Rect& rect, int
 void DrawADataRowInContext(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::Window* window, OffscreenEntry* entry,
                            int16_t row, bool suppressHighlight, int16_t pane, bool nameOnly);
 
-// The column header row: each shown column's header button and title, the
-// sorted one with its arrow.
+// The column header row (split box, split bar, the shown columns' headers
+// with the sort indicator): windowComponents_status.cpp.
 void DrawColumnHeadersInContext(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::Window* window);

@@ -8,7 +8,9 @@
 #include <cstdio>
 
 #include "Sources/Drawing/display.h"
+#include "Sources/Drawing/display_levels.h"
 #include "Sources/Drawing/display_scroll.h"
+#include "Sources/Drawing/windowComponents_status.h"
 #include "Sources/Drawing/sorting.h"
 #include "Sources/Interface/clicking.h"
 #include "Sources/Interface/keyboard.h"
@@ -45,7 +47,11 @@ tb::OSStatus CWEDrawWindowHandler(tb::EventHandlerCallRef, tb::EventRef event, v
         record->needsSetUpList = 0;
         ResetScrollbars(record, window);
     }
-    if (event->kind == tb::kEventWindowDrawContent && event->context) DrawListInContext(event->context, record, window);
+    if (event->kind == tb::kEventWindowDrawContent && event->context) {
+        DrawAStatusBarInContext(event->context, record, window);
+        DrawListInContext(event->context, record, window);
+        DrawSelectionSizeInContext(event->context, record, window);
+    }
     tb::DrawControls(window);
     return tb::noErr;
 }
@@ -109,6 +115,7 @@ tb::OSStatus CWEWindowActivatedHandler(tb::EventHandlerCallRef, tb::EventRef eve
         SetSortingMethod(record, int16_t(record->fileSortMethod), int16_t(record->volumeSortMethod), false);
         SetSortingMethod(record, int16_t(15 + record->fileSortDescending), int16_t(16 + record->volumeSortDescending),
                          false);
+        SetupPopupMenu(record);
         HiliteScrollBars(record, 0);
     } else {
         WHandleDeactivatedWindow(window);
@@ -134,6 +141,21 @@ tb::OSStatus CWECloseWindowHandler(tb::EventHandlerCallRef, tb::EventRef, void* 
 tb::OSStatus CWEWindowSizeHandler(tb::EventHandlerCallRef, tb::EventRef event, void*) {
     event->dimensions = tb::Point{200, 325};  // a catalog window is at least 325 wide and 200 high
     event->dimensionsSet = true;
+    return tb::noErr;
+}
+
+// A Command-click on the title shows the window's levels (where the window
+// system offers one).
+tb::OSStatus CWEWindowPathSelectHandler(tb::EventHandlerCallRef, tb::EventRef event, void*) {
+    if (!hierarchyMenu) return tb::eventNotHandledErr;
+    event->menu = hierarchyMenu;
+    return tb::noErr;
+}
+
+tb::OSStatus CWEWindowMenuCommandSelectHandler(tb::EventHandlerCallRef, tb::EventRef event, void* userData) {
+    CatalogWindowInfo* record = RecordOf(userData);
+    if (!record || event->commandMenuID != kHierarchyMenuID) return tb::eventNotHandledErr;
+    HandleHierarchyMenuItem(record, static_cast<WindowRef>(userData), event->commandItem);
     return tb::noErr;
 }
 
@@ -274,4 +296,8 @@ void CWEAddEventHandlersForCatalogWindow(WindowRef window) {
     tb::InstallEventHandler(target, CWEWindowSizeHandler, 1, size, window, nullptr);
     tb::InstallEventHandler(target, CWEClickHandler, 3, clicks, window, nullptr);
     tb::InstallEventHandler(target, CWEKeyPressHandler, 2, keys, window, nullptr);
+    const tb::EventTypeSpec path[] = {{tb::kEventClassWindow, tb::kEventWindowPathSelect}};
+    const tb::EventTypeSpec command[] = {{tb::kEventClassCommand, tb::kEventCommandProcess}};
+    tb::InstallEventHandler(target, CWEWindowPathSelectHandler, 1, path, window, nullptr);
+    tb::InstallEventHandler(target, CWEWindowMenuCommandSelectHandler, 1, command, window, nullptr);
 }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "Sources/Drawing/display_levels.h"
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/Drawing/sorting.h"
 #include "Sources/Interface/selection.h"
@@ -175,9 +176,11 @@ bool RemovesDisks(uint16_t mode) {
            mode == kUndoUndoneMoveToTrash;
 }
 
-// Nothing stays selected, and the window shows all disks (it has no deeper
-// levels to leave yet).
-void ShowAllDisksUnselected(CatalogWindowInfo* cInfo, WindowRef window) { ClearSelectionList(cInfo, window, true); }
+// Nothing stays selected, and the window shows all disks.
+void ShowAllDisksUnselected(CatalogWindowInfo* cInfo, WindowRef window) {
+    while (cInfo->levelStack) GoUpInHierarchy(cInfo, window);
+    ClearSelectionList(cInfo, window, true);
+}
 
 // Puts a stacked volume back into the catalog: its items back in memory when
 // memory allows, its root no longer marked deleted.

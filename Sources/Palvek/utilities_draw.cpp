@@ -370,7 +370,7 @@ void UDrawListTextInContext(CGContextRef c, WindowRef, ConstStr255 text, const t
 void UDrawThemeListHeaderInContext(CGContextRef c, WindowRef w, const tb::Rect* r, ConstStr255 title, int16_t active,
                                    uint16_t value, uint16_t adornment, int16_t justification) {
     const bool isActive = active == -1 ? UIsActiveWindow(w) : active != 0;
-    tb::DrawThemeListHeader(c, UCGRectOf(*r), isActive, value == 1, adornment != 0);
+    tb::DrawThemeListHeader(c, UCGRectOf(*r), isActive, value == 1, (adornment & 0x0100) == 0);
     tb::Rect t = *r;
     t.left = int16_t(t.left + 6);
     t.right = int16_t(t.right - (value == 1 ? 16 : 6));

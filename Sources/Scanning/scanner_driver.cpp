@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Sources/Drawing/display_levels.h"
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/ItemManipulation/finderEvents.h"
 #include "Sources/Palvek/dataMem_undo.h"
@@ -351,6 +352,8 @@ OSErr ScanDrive(CatalogWindowInfo* winInfo, WindowRef window, tb::FSVolumeRefNum
 
     // The scan becomes the catalog's undoable operation: the last one ends here.
     ClearUndoStack();
+    // A level of the disk being rescanned would point into its old copy.
+    DisplayAllDisks(winInfo, window);
     ForgetJustAdded(winInfo);
     if (choice == ScanChoice::kUpdate || choice == ScanChoice::kUpdateWithLabels)
         TakeOldDisk(winInfo, matched, choice == ScanChoice::kUpdateWithLabels, carried);

@@ -10,8 +10,10 @@
 
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/Drawing/display.h"
+#include "Sources/Drawing/display_levels.h"
 #include "Sources/Drawing/drawData.h"
 #include "Sources/Drawing/sorting.h"
+#include "Sources/Drawing/windowComponents_status.h"
 #include "Sources/Interface/selection.h"
 #include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Windows/windows.h"
@@ -53,113 +55,19 @@ bool SWIsLine(CatalogWindowInfo* cInfo, const DataPtr& spec, const FileDirInfo& 
     return (record.flags & kFDListed) != 0;
 }
 
-// Calls `visit` for each child of a container along its chain, bounded by
-// the volume's record count so a damaged chain cannot loop.
-template <typename Visit>
-static void ForEachChild(CatalogWindowInfo* cInfo, const DataPtr& spec, const FileDirInfo& record, Visit visit) {
-    if (!(record.flags & kFDContainer) || record.firstChild == 0) return;
-    DataPtr child{spec.volume, record.firstChild};
-    for (uint32_t steps = VolumeRecordCount(spec.volume); child.offset != 0 && steps > 0; --steps) {
-        FileDirInfo childRecord;
-        ReadItem(cInfo, child, childRecord);
-        const uint32_t next = childRecord.nextSibling;
-        visit(child, childRecord);
-        child.offset = next;
-    }
-}
-
-static inline bool IsOpenContainer(const FileDirInfo& r) {
-    return (r.flags & kFDContainer) && (r.flags & kFDExpanded);
-}
-
 void SWOpenHierarchy(CatalogWindowInfo* cInfo, const DataPtr& spec, FileDirInfo& record) {
-    SortDirectory(cInfo, spec, record);
-    ForEachChild(cInfo, spec, record, [&](const DataPtr& child, FileDirInfo& childRecord) {
-        StepLongOperation(kOSDontActivateProgressWindow);
-        if ((childRecord.flags & kFDHidden) && !ShowsHidden(cInfo)) return;
-        cInfo->lineCount += 1;
-        childRecord.flags |= kFDListed;
-        WriteItem(cInfo, child, childRecord);
-        if (IsOpenContainer(childRecord)) SWOpenHierarchy(cInfo, child, childRecord);
-    });
+    OpenHierarchy(cInfo, spec, record);
 }
 
 void SWCloseHierarchy(CatalogWindowInfo* cInfo, tb::Window* window, const DataPtr& spec) {
     FileDirInfo record;
     ReadItem(cInfo, spec, record);
-    ForEachChild(cInfo, spec, record, [&](const DataPtr& child, FileDirInfo& childRecord) {
-        StepLongOperation(kOSDontActivateProgressWindow);
-        if ((childRecord.flags & kFDListed) && cInfo->lineCount > 0) cInfo->lineCount -= 1;
-        childRecord.flags &= uint16_t(~kFDListed);
-        WriteItem(cInfo, child, childRecord);
-        if (childRecord.flags & kFDSelected) RemoveSelectionFromList(cInfo, window, child, false, false);
-        if (IsOpenContainer(childRecord)) SWCloseHierarchy(cInfo, window, child);
-    });
+    CloseHierarchy(cInfo, window, spec, record);
 }
 
-// kFDListed from scratch below a container; the number of lines.
-static uint32_t SetEntriesToVisible(CatalogWindowInfo* cInfo, const DataPtr& spec, bool hiddenAbove) {
-    FileDirInfo record;
-    ReadItem(cInfo, spec, record);
-    if (record.descendantCount == 0) return 0;
-    uint32_t lines = 0;
-    ForEachChild(cInfo, spec, record, [&](const DataPtr& child, FileDirInfo& childRecord) {
-        const bool hidden = hiddenAbove || (childRecord.flags & kFDHidden);
-        const uint16_t before = childRecord.flags;
-        if (!hidden || ShowsHidden(cInfo)) {
-            childRecord.flags |= kFDListed;
-            lines += 1;
-        } else {
-            childRecord.flags &= uint16_t(~kFDListed);
-        }
-        if (childRecord.flags != before) WriteItem(cInfo, child, childRecord);
-        if (IsOpenContainer(childRecord)) lines += SetEntriesToVisible(cInfo, child, hidden);
-    });
-    return lines;
-}
+void SWRecountLines(CatalogWindowInfo* cInfo) { RecountShownLines(cInfo); }
 
-static void SetEntriesToInvisible(CatalogWindowInfo* cInfo, const DataPtr& spec) {
-    FileDirInfo record;
-    ReadItem(cInfo, spec, record);
-    ForEachChild(cInfo, spec, record, [&](const DataPtr& child, FileDirInfo& childRecord) {
-        childRecord.flags &= uint16_t(~(kFDListed | kFDSelected));
-        WriteItem(cInfo, child, childRecord);
-        if (IsOpenContainer(childRecord)) SetEntriesToInvisible(cInfo, child);
-    });
-}
-
-static uint32_t SetRootEntriesToVisible(CatalogWindowInfo* cInfo) {
-    uint32_t lines = 0;
-    for (VolumeHandle v = cInfo->volumeListHead; v; v = v->nextVolume) {
-        FileDirInfo root;
-        ReadItem(cInfo, {v, kRootOffset}, root);
-        if ((root.flags & kFDHidden) && !ShowsHidden(cInfo)) continue;
-        lines += 1;
-        if (root.flags & kFDExpanded) lines += SetEntriesToVisible(cInfo, {v, kRootOffset}, false);
-    }
-    return lines;
-}
-
-void SWRecountLines(CatalogWindowInfo* cInfo) {
-    cInfo->lineCount = cInfo->levelStack ? SetEntriesToVisible(cInfo, cInfo->levelStack->spec, false)
-                                         : SetRootEntriesToVisible(cInfo);
-}
-
-void SWGoUpInHierarchy(CatalogWindowInfo* cInfo, tb::Window* window) {
-    HierarchyLevel* level = cInfo->levelStack;
-    if (!level) return;
-    ClearSelectionList(cInfo, window, false);
-    SetEntriesToInvisible(cInfo, level->spec);
-    cInfo->levelStack = level->outer;
-    SortEntireList(cInfo);
-    SWRecountLines(cInfo);
-    cInfo->rebuildPane1 = cInfo->rebuildPane2 = 1;
-    if (cInfo->volumeRemoved) cInfo->recountSelection = 1;
-    FileDirInfo record;
-    ReadItem(cInfo, level->spec, record);
-    AddASelection(cInfo, window, level->spec, record, level->line - cInfo->pane1TopLine, false, 0, false);
-    delete level;
-}
+void SWGoUpInHierarchy(CatalogWindowInfo* cInfo, tb::Window* window) { GoUpInHierarchy(cInfo, window); }
 
 // ---------------------------------------------------------------------------
 // Scrolling and drawing
@@ -205,8 +113,9 @@ void SWDrawWindow(CatalogWindowInfo* cInfo, tb::Window* window) {
     CDrawWindow(window);
 }
 
-// The selection-size placard comes with the status bar.
-void SWDrawSelectionSize(CatalogWindowInfo*, tb::Window*) {}
+void SWDrawSelectionSize(CatalogWindowInfo* cInfo, tb::Window* window) {
+    if (window) DrawSelectionSize(cInfo, window);
+}
 
 // ---------------------------------------------------------------------------
 // Core services
