@@ -7,6 +7,7 @@
 #include "Sources/Drawing/display.h"
 #include "Sources/Drawing/drawData.h"
 #include "Sources/Drawing/windowComponents.h"
+#include "Sources/Interface/clicking.h"
 #include "Sources/Interface/selection.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Palvek/utilities_draw.h"
@@ -16,8 +17,6 @@
 #include "Toolbox/Text.h"
 #include "Toolbox/Volumes.h"
 #include "Toolbox/Windows.h"
-
-int16_t g_cColumnDraggingHilitedColumn = -1;
 
 namespace {
 

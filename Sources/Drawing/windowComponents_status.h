@@ -55,8 +55,6 @@ struct ColumnHeaderButton {
 // order, and the empty filler header after the last of them.
 void WCLayOutColumnHeaders(CatalogWindowInfo* cInfo, WindowRef window, std::vector<ColumnHeaderButton>& buttons,
                            tb::Rect& filler);
-// The slot whose header shows pressed while a column is moved or resized; -1 none.
-extern int16_t g_cColumnDraggingHilitedColumn;
 
 // The header row: split box, split bar when split, the column headers.
 void DrawColumnHeadersInContext(tb::CGContextRef c, CatalogWindowInfo* cInfo, WindowRef window);
