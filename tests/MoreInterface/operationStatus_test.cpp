@@ -142,7 +142,7 @@ TEST_F(ProgressWindow, OverrunClosesItAndAResetEndsEveryState) {
     ASSERT_TRUE(statusWindow);
     StepAt(70);
     StepAt(80);
-    StepAt(90);   // stores step 4, past the count
+    StepAt(90);   // one more than the three steps the box was started with
     EXPECT_TRUE(statusWindow);
     StepAt(100);  // the overrun closes the window
     EXPECT_FALSE(statusWindow);
