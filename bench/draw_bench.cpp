@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <random>
 #include <vector>
 
 #include "Sources/Drawing/display.h"
@@ -31,20 +30,9 @@ struct Figures {
 };
 
 static Figures Measure(int disks, int itemsPerDisk) {
-    std::mt19937 random(1);
     CatalogBuilder builder;
-    CatalogWindowInfo* cInfo = builder.info();
-    for (int d = 0; d < disks; ++d) builder.AddDisk(RandomDisk(d, itemsPerDisk, random));
-    OpenEveryContainer(cInfo);
-    SetSortingMethod(cInfo, kFileSortName, kVolumeSortName, true);
-    uint32_t lines = 0;
-    DataPtr ref;
-    FileDirInfo rec;
-    for (bool more = GetFirstEntry(cInfo, ref, rec); more; more = GetNextEntry(cInfo, ref, true, ref, rec)) ++lines;
-    cInfo->lineCount = lines;
-    cInfo->showStatusBar = 1;
-    cInfo->headerTop = 30;
-    cInfo->listTop = 46;
+    CatalogWindowInfo* cInfo = BuildOpenListedCatalog(builder, disks, itemsPerDisk);
+    const uint32_t lines = cInfo->lineCount;
     cInfo->windowBounds = {0, 0, kHeight, kWidth};
     cInfo->hScrollBar.minimum = cInfo->hScrollBar.value = 0;
     LayOutColumnFrames(cInfo->columns);

@@ -4,7 +4,6 @@
 // one cached row; page and thumb steps walk only the distance to the new top.
 #include <chrono>
 #include <cstdio>
-#include <random>
 
 #include "Sources/Drawing/display.h"
 #include "Sources/Drawing/display_scroll.h"
@@ -25,20 +24,9 @@ struct Figures {
 };
 
 static Figures Measure(int disks, int itemsPerDisk) {
-    std::mt19937 random(1);
     CatalogBuilder builder;
-    CatalogWindowInfo* c = builder.info();
-    for (int d = 0; d < disks; ++d) builder.AddDisk(RandomDisk(d, itemsPerDisk, random));
-    OpenEveryContainer(c);
-    SetSortingMethod(c, kFileSortName, kVolumeSortName, true);
-    uint32_t lines = 0;
-    DataPtr ref;
-    FileDirInfo rec;
-    for (bool more = GetFirstEntry(c, ref, rec); more; more = GetNextEntry(c, ref, true, ref, rec)) ++lines;
-    c->lineCount = lines;
-    c->showStatusBar = 1;
-    c->headerTop = 30;
-    c->listTop = 46;
+    CatalogWindowInfo* c = BuildOpenListedCatalog(builder, disks, itemsPerDisk);
+    const uint32_t lines = c->lineCount;
     c->windowBounds = {0, 0, 800, 1000};
     c->rebuildPane1 = c->rebuildPane2 = 1;
     SetUpList(c, nullptr, true, true);

@@ -77,4 +77,21 @@ uint32_t OpenEveryContainer(CatalogWindowInfo* cInfo) {
     return records;
 }
 
+CatalogWindowInfo* BuildOpenListedCatalog(CatalogBuilder& builder, int disks, int itemsPerDisk) {
+    std::mt19937 random(1);
+    CatalogWindowInfo* cInfo = builder.info();
+    for (int d = 0; d < disks; ++d) builder.AddDisk(RandomDisk(d, itemsPerDisk, random));
+    OpenEveryContainer(cInfo);
+    SetSortingMethod(cInfo, kFileSortName, kVolumeSortName, true);
+    uint32_t lines = 0;
+    DataPtr ref;
+    FileDirInfo rec;
+    for (bool more = GetFirstEntry(cInfo, ref, rec); more; more = GetNextEntry(cInfo, ref, true, ref, rec)) ++lines;
+    cInfo->lineCount = lines;
+    cInfo->showStatusBar = 1;
+    cInfo->headerTop = 30;
+    cInfo->listTop = 46;
+    return cInfo;
+}
+
 }  // namespace qvtest

@@ -13,5 +13,9 @@ namespace qvtest {
 DiskSpec RandomDisk(int index, int items, std::mt19937& random);
 // Marks every container of the catalog open; answers the number of records.
 uint32_t OpenEveryContainer(CatalogWindowInfo* cInfo);
+// Fills `builder` with `disks` random disks, every container open and sorted
+// by name, its line count set and a status bar above the list, as a catalog
+// window about to draw shows it.
+CatalogWindowInfo* BuildOpenListedCatalog(CatalogBuilder& builder, int disks, int itemsPerDisk);
 
 }  // namespace qvtest
