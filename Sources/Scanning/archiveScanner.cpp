@@ -348,13 +348,7 @@ OSErr QVASScanArchive(CatalogWindowInfo* winInfo, const tb::FSRef& fileRef, cons
         r.created = UUTCDateTimeToSecs(catalogInfo.createDate);
         r.modified = modified;
         r.depth = depth;
-        r.prevSibling = prevSibling.offset;
-        if (prevSibling.offset != 0) {
-            FileDirInfo prev;
-            GetFileDataFromScanBuffer(winInfo, prevSibling.volume, prevSibling.offset, prev);
-            prev.nextSibling = offset;
-            PutFileDataInScanBuffer(winInfo, prevSibling.volume, prevSibling.offset, prev, true);
-        }
+        LinkAfterPreviousSibling(winInfo, prevSibling, offset, r);
         if (oldRecord) {
             if (oldRecord->flags & kFDHidden) r.flags |= kFDHidden;
             CarryItemNote(winInfo, oldItem, *oldRecord, r);

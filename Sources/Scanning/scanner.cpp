@@ -379,6 +379,16 @@ static uint16_t ItemFlags(const FSCatalogInfo& info, const unsigned char* name, 
     return flags;
 }
 
+void LinkAfterPreviousSibling(CatalogWindowInfo* winInfo, const DataPtr& prevSibling, uint32_t offset,
+                              FileDirInfo& record) {
+    record.prevSibling = prevSibling.offset;
+    if (prevSibling.offset == 0) return;
+    FileDirInfo prev;
+    GetFileDataFromScanBuffer(winInfo, prevSibling.volume, prevSibling.offset, prev);
+    prev.nextSibling = offset;
+    PutFileDataInScanBuffer(winInfo, prevSibling.volume, prevSibling.offset, prev, true);
+}
+
 // Reserves the next record and fills what files and folders share: flags,
 // the carried hidden state, the name, the links and dates. Returns whether
 // the user's data was carried over.
@@ -403,13 +413,7 @@ static bool BeginItemRecord(CatalogWindowInfo* winInfo, const FSCatalogInfo& inf
     record.created = UUTCDateTimeToSecs(info.createDate);
     record.modified = UUTCDateTimeToSecs(info.contentModDate);
     record.depth = depth;
-    record.prevSibling = prevSibling.offset;
-    if (prevSibling.offset != 0) {
-        FileDirInfo prev;
-        GetFileDataFromScanBuffer(winInfo, prevSibling.volume, prevSibling.offset, prev);
-        prev.nextSibling = offset;
-        PutFileDataInScanBuffer(winInfo, prevSibling.volume, prevSibling.offset, prev, true);
-    }
+    LinkAfterPreviousSibling(winInfo, prevSibling, offset, record);
     return userData;
 }
 

@@ -97,6 +97,10 @@ bool CarryItemNote(CatalogWindowInfo* winInfo, const DataPtr& oldItem, const Fil
 void PutFileDataInScanBuffer(CatalogWindowInfo* winInfo, VolumeHandle volume, uint32_t offset,
                              const FileDirInfo& record, bool isUpdate);
 void GetFileDataFromScanBuffer(CatalogWindowInfo* winInfo, VolumeHandle volume, uint32_t offset, FileDirInfo& record);
+// Links the record about to be written at offset after its previous sibling
+// (none when prevSibling's offset is 0), both ways.
+void LinkAfterPreviousSibling(CatalogWindowInfo* winInfo, const DataPtr& prevSibling, uint32_t offset,
+                              FileDirInfo& record);
 // Appends the entry to the item's block (a new block when extOffset is
 // kNoExtData); returns the block's offset, or -1 after a write failure.
 int64_t PutExtDataInScanBuffer(CatalogWindowInfo* winInfo, VolumeHandle volume, uint32_t extOffset, const void* data,
