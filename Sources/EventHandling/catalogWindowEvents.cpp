@@ -16,6 +16,7 @@
 #include "Sources/Interface/keyboard.h"
 #include "Sources/Interface/selection.h"
 #include "Sources/MoreInterface/operationStatus.h"
+#include "Sources/MoreInterface/utilization_hierarchy.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/menus.h"
 #include "Sources/Palvek/palvek.h"
@@ -213,6 +214,7 @@ tb::OSStatus CWEKeyPressHandler(tb::EventHandlerCallRef next, tb::EventRef event
     if (standard == tb::noErr) return tb::noErr;
     bool routed = true;
     const bool cmd = event->modifiers & tb::cmdKey, shift = event->modifiers & tb::shiftKey;
+    const bool option = event->modifiers & tb::optionKey;
     LongScrollBar& bar = record->pane1ScrollBar;
     auto* control = static_cast<tb::ControlRef>(bar.control);
     switch (event->charCode & 0xFF) {
@@ -226,6 +228,14 @@ tb::OSStatus CWEKeyPressHandler(tb::EventHandlerCallRef next, tb::EventRef event
             break;
         case tb::kHomeCharCode: ScrollWindowToEnd(record, window, true); break;
         case tb::kEndCharCode: ScrollWindowToEnd(record, window, false); break;
+        case tb::kLeftArrowCharCode:
+            if (option) DoOptionCmdLeftArrow(record, window);
+            else DoCmdLeftArrow(record, window);
+            break;
+        case tb::kRightArrowCharCode:
+            if (option) DoOptionCmdRightArrow(record, window);
+            else DoCmdRightArrow(record, window);
+            break;
         case tb::kDownArrowCharCode:
             if (cmd) DoCmdDownArrow(record, window);
             else DoDownArrow(record, window, shift);

@@ -6,6 +6,7 @@
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/DiskTypes/diskTypes.h"
 #include "Sources/Drawing/drawData.h"
+#include "Sources/Palvek/dataMem_scrap.h"
 #include "Sources/Palvek/dataMem.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/menus.h"
@@ -147,7 +148,7 @@ int RunApplication() {
     HideSplashScreen();
     MainEventLoop();
     ClearPopupMenu(true);
-    // The disk scrap file is deleted here once the disk scrap exists.
+    KillScrapFile();
     DKCleanUpDiskKind();
     return 0;
 }

@@ -26,3 +26,11 @@ OSErr ReserveAtEndOfScratchFile(tb::FSIORefNum refNum, uint32_t length, int32_t&
 // Extends a scratch file to `newEnd`, its disk space reserved before any byte
 // moves, so that a full disk fails at once (-34) and leaves the file as it was.
 OSErr ExtendScratchFile(tb::FSIORefNum refNum, uint64_t newEnd);
+
+// Creates a file in the private scratch folder under the localized name
+// format of `nameKey` with the next running number (made, never found: a
+// taken name moves on to the next number) and opens it for reading and writing.
+OSErr CreateScratchFile(const char* nameKey, tb::FSRef& fileRef, tb::FSIORefNum& refNum);
+// Closes the fork (its error is returned first), then deletes the file; both
+// are cleared.
+OSErr DeleteScratchFile(tb::FSRef& fileRef, tb::FSIORefNum& refNum);

@@ -420,10 +420,10 @@ tb::FSVolumeRefNum TemporaryDataVolume() {
     return byName;
 }
 
-// The localized name format with the running number in place of "%ld".
-bool NextScratchName(std::string& name) {
+// The localized name format of `key` with the running number in place of "%ld".
+bool NextScratchName(const char* key, std::string& name) {
     Str255 format;
-    UGetLocalizedPString("file name str temp file name", format);
+    UGetLocalizedPString(key, format);
     if (format[0] == 0) return false;
     std::string text(reinterpret_cast<const char*>(format + 1), format[0]);
     const std::string number = std::to_string(scratchNumber++);
@@ -438,13 +438,15 @@ bool NextScratchName(std::string& name) {
     return true;
 }
 
-OSErr CreateScratchFile(tb::FSRef& fileRef, tb::FSIORefNum& refNum) {
+}  // namespace
+
+OSErr CreateScratchFile(const char* nameKey, tb::FSRef& fileRef, tb::FSIORefNum& refNum) {
     tb::FSRef folder;
     OSErr err = tb::FSFindScratchFolder(TemporaryDataVolume(), folder);
     if (err != tb::noErr) return err;
     for (;;) {
         std::string name;
-        if (!NextScratchName(name)) return tb::memFullErr;
+        if (!NextScratchName(nameKey, name)) return tb::memFullErr;
         err = tb::FSCreateScratchFile(folder, name, fileRef, refNum);
         if (err != tb::dupFNErr) return err;
     }
@@ -462,12 +464,14 @@ OSErr DeleteScratchFile(tb::FSRef& fileRef, tb::FSIORefNum& refNum) {
     return err;
 }
 
-}  // namespace
+constexpr const char* kTempFileNameKey = "file name str temp file name";
 
-OSErr NewTempFile(CatalogWindowInfo* cInfo) { return CreateScratchFile(cInfo->scratchFileRef, cInfo->scratchRefNum); }
+OSErr NewTempFile(CatalogWindowInfo* cInfo) {
+    return CreateScratchFile(kTempFileNameKey, cInfo->scratchFileRef, cInfo->scratchRefNum);
+}
 
 OSErr NewExtTempFile(CatalogWindowInfo* cInfo) {
-    return CreateScratchFile(cInfo->extScratchFileRef, cInfo->extScratchRefNum);
+    return CreateScratchFile(kTempFileNameKey, cInfo->extScratchFileRef, cInfo->extScratchRefNum);
 }
 
 OSErr DeleteTempFile(CatalogWindowInfo* cInfo) { return DeleteScratchFile(cInfo->scratchFileRef, cInfo->scratchRefNum); }

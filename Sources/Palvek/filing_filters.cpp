@@ -1,6 +1,8 @@
 // Saved filters.
 #include "Sources/Palvek/filing_filters.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "Sources/Palvek/dataMem.h"
@@ -132,15 +134,25 @@ bool WriteFilterToDisk(ParmHandle filter, const unsigned char* name, bool replac
     std::string fileName;
     if (!FilterFileName(name, fileName) || UFindParmFolder(true, folder) != tb::noErr) return false;
     const tb::FSRef target = tb::FSRefChild(folder, fileName);
+    // Without replace an existing filter keeps its access mode and Finder
+    // information; a file of another kind is never overwritten.
     tb::FSCatalogInfo old;
-    if (!replace && tb::FSGetCatalogInfo(target, old) == tb::noErr &&
-        (old.finderInfo.fdType != kFilterFileType || old.finderInfo.fdCreator != kCatalogCreator))
+    struct stat oldStat;
+    const bool keep = !replace && tb::FSGetCatalogInfo(target, old) == tb::noErr &&
+                      lstat(target.path.c_str(), &oldStat) == 0;
+    if (keep && (old.finderInfo.fdType != kFilterFileType || old.finderInfo.fdCreator != kCatalogCreator))
         return false;
     std::vector<uint8_t> bytes;
     EncodeFilter(filter, bytes);
-    return WriteFileReplacing(target, kFilterFileType, [&](tb::FSIORefNum refNum) {
+    const OSErr err = WriteFileReplacing(target, kFilterFileType, [&](tb::FSIORefNum refNum) {
         return bytes.empty() ? tb::OSErr(tb::noErr) : tb::FSWriteFork(refNum, 0, bytes.data(), bytes.size());
-    }, nullptr) == tb::noErr;
+    }, nullptr);
+    if (err != tb::noErr) return false;
+    if (keep) {
+        chmod(target.path.c_str(), oldStat.st_mode & 07777);
+        tb::WriteFinderInfo(target, old.finderInfo);
+    }
+    return true;
 }
 
 bool ReadFilterFromDisk(ParmHandle* filter, const unsigned char* name) {

@@ -49,15 +49,7 @@ protected:
         Mouse(w, tb::mouseDown, p, modifiers);
         Mouse(w, tb::mouseUp, p, modifiers);
     }
-    static void Key(WindowRef w, uint8_t code, uint16_t modifiers = 0) {
-        tb::EventRecord e;
-        e.what = tb::keyDown;
-        e.message = code;
-        e.window = w;
-        e.modifiers = modifiers;
-        tb::SimulateUserEvent(e);
-        RunLoopUntilIdle();
-    }
+    static void Key(WindowRef w, uint8_t code, uint16_t modifiers = 0) { PressKey(w, code, modifiers); }
 
     // The middle of the name text, the triangle and a blank spot of upper-pane row `row` (0-based).
     static tb::Point NamePoint(WindowRef w, int row) { return Part(w, row, 0); }

@@ -1,6 +1,7 @@
 #include "Sources/Palvek/filing_filters.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -127,6 +128,37 @@ TEST_F(FilterFiles, OtherFilesAndUnsafeNamesAreNeverWritten) {
     EXPECT_EQ(kept, "keep me");
     for (const char* name : {".", "..", "._Mine", ""}) EXPECT_FALSE(WriteFilterToDisk(tree, P(name), true)) << name;
     DisposeFilter(tree);
+}
+
+TEST_F(FilterFiles, SavingWithoutReplaceKeepsTheOldFilesModeAndFinderInfo) {
+    ParmHandle tree = Node(1, "abc");
+    ASSERT_TRUE(WriteFilterToDisk(tree, P("Mine"), true));
+    tb::FSRef ref;
+    ASSERT_TRUE(CreateFSRefForFilter(P("Mine"), &ref));
+    ASSERT_EQ(chmod(ref.path.c_str(), 0640), 0);
+    tb::FSCatalogInfo info;
+    ASSERT_EQ(tb::FSGetCatalogInfo(ref, info), tb::noErr);
+    info.finderInfo.fdFlags = tb::kIsInvisible | 0x0004;  // hidden, with a label colour
+    ASSERT_EQ(tb::WriteFinderInfo(ref, info.finderInfo), tb::noErr);
+
+    Parm(tree).value = 9;
+    ASSERT_TRUE(WriteFilterToDisk(tree, P("Mine"), false));
+    struct stat st;
+    ASSERT_EQ(stat(ref.path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    ASSERT_EQ(tb::FSGetCatalogInfo(ref, info), tb::noErr);
+    EXPECT_EQ(info.finderInfo.fdFlags, tb::kIsInvisible | 0x0004);
+    ParmHandle back = nullptr;
+    ASSERT_TRUE(ReadFilterFromDisk(&back, P("Mine")));
+    EXPECT_EQ(Parm(back).value, 9u) << "the new contents were written";
+
+    // With replace the file starts afresh.
+    ASSERT_TRUE(WriteFilterToDisk(tree, P("Mine"), true));
+    ASSERT_EQ(tb::FSGetCatalogInfo(ref, info), tb::noErr);
+    EXPECT_EQ(info.finderInfo.fdFlags, 0);
+    EXPECT_EQ(info.finderInfo.fdType, tb::FourCC("PARM"));
+    DisposeFilter(tree);
+    DisposeFilter(back);
 }
 
 TEST(FilterFilesMalformed, CutsDeepChainsAndOverrunsFailCleanly) {

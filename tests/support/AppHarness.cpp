@@ -4,6 +4,7 @@
 
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/Initialization/initialization.h"
+#include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/menus.h"
 #include "Sources/Palvek/palvek.h"
@@ -77,6 +78,26 @@ void TypeKey(char key, bool command, bool shift) {
     e.message = uint8_t(key);
     e.modifiers = uint16_t((command ? tb::cmdKey : 0) | (shift ? tb::shiftKey : 0));
     tb::SimulateUserEvent(e);
+}
+
+void PressKey(WindowRef window, uint8_t code, uint16_t modifiers) {
+    tb::EventRecord e;
+    e.what = tb::keyDown;
+    e.message = code;
+    e.modifiers = modifiers;
+    e.window = window;
+    tb::SimulateUserEvent(e);
+    RunLoopUntilIdle();
+}
+
+WindowRef OpenBuiltCatalog(CatalogBuilder& builder, const std::string& path) {
+    EXPECT_EQ(WriteDocument(builder.info(), path, false), tb::noErr);
+    tb::FSRef ref;
+    EXPECT_EQ(tb::FSPathMakeRef(path, ref), tb::noErr);
+    OpenFileRef(ref, true, false);
+    WindowRef window = theFrontWindow;
+    RunLoopUntilIdle();
+    return window;
 }
 
 std::vector<WindowRef> ListedWindows() {

@@ -30,6 +30,11 @@ DiskSpec Disk(const std::string& name, uint32_t serial, std::vector<ItemSpec> it
 std::string WriteTestCatalog(const std::string& path);
 // A key typed into the front window (Ctrl when `command`).
 void TypeKey(char key, bool command, bool shift = false);
+// A key pressed in `window` with those modifiers, then the loop run until idle.
+void PressKey(WindowRef window, uint8_t code, uint16_t modifiers = 0);
+// Writes the builder's catalog as a document at `path`, opens it and answers
+// its window (in front, laid out).
+WindowRef OpenBuiltCatalog(CatalogBuilder& builder, const std::string& path);
 
 std::vector<WindowRef> ListedWindows();  // the window list, in its order
 std::string TitleOf(WindowRef window);

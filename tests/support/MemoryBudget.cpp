@@ -1,0 +1,31 @@
+#include "tests/support/MemoryBudget.h"
+
+#include "Sources/Palvek/dataMem.h"
+#include "Toolbox/Memory.h"
+
+namespace qvtest {
+namespace {
+
+void ReleaseReserves() {
+    tb::DisposeHandle(mainBuffer);
+    tb::DisposeHandle(emergencyBuffer);
+    mainBuffer = emergencyBuffer = nullptr;
+}
+
+}  // namespace
+
+MemoryBudgetGuard::MemoryBudgetGuard() : saved_(tb::FreeMem() + tb::MemoryInUse()) {}
+
+MemoryBudgetGuard::~MemoryBudgetGuard() {
+    ReleaseReserves();
+    tb::SetMemoryBudget(saved_);
+    gMemLow = 0;
+}
+
+void MemoryBudgetGuard::StartWithFree(int64_t bytes) {
+    ReleaseReserves();
+    tb::SetMemoryBudget(tb::MemoryInUse() + 1'024'000 + 10'000 + bytes);
+    AllocateBuffer();
+}
+
+}  // namespace qvtest
