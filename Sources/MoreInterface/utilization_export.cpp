@@ -48,10 +48,10 @@ public:
     }
     tb::OSErr Flush() {
         if (used_ == 0) return tb::noErr;
-        const std::string utf8 = tb::MacRomanLinesToUTF8(buffer_->bytes, used_);
+        tb::MacRomanLinesToUTF8(buffer_->bytes, used_, utf8_);
         used_ = 0;
-        const tb::OSErr err = tb::FSWriteFork(refNum_, position_, utf8.data(), utf8.size());
-        position_ += utf8.size();
+        const tb::OSErr err = tb::FSWriteFork(refNum_, position_, utf8_.data(), utf8_.size());
+        position_ += utf8_.size();
         return err;
     }
 
@@ -60,6 +60,7 @@ private:
     tb::Handle buffer_ = nullptr;
     size_t size_ = 0, used_ = 0;
     uint64_t position_ = 0;
+    std::string utf8_;  // the converted text of one buffer, its storage kept
 };
 
 // A line of a localized text; one blank is an empty line.
