@@ -13,8 +13,30 @@
 #include "Toolbox/Bundle.h"
 #include "Toolbox/Clock.h"
 #include "Toolbox/GuiInternal.h"
+#include "Toolbox/Windows.h"
 
 namespace tb {
+
+// An item's icon: the item holds one reference of its own.
+class HeldIcon {
+public:
+    HeldIcon() = default;
+    explicit HeldIcon(IconRef icon) : icon_(AcquireIconRef(icon)) {}
+    HeldIcon(const HeldIcon& other) : icon_(AcquireIconRef(other.icon_)) {}
+    HeldIcon& operator=(const HeldIcon& other) {
+        if (this != &other) {
+            IconRef previous = icon_;
+            icon_ = AcquireIconRef(other.icon_);
+            ReleaseIconRef(previous);
+        }
+        return *this;
+    }
+    ~HeldIcon() { ReleaseIconRef(icon_); }
+    IconRef get() const { return icon_; }
+
+private:
+    IconRef icon_ = nullptr;
+};
 
 struct MenuItemData {
     std::string text;  // UTF-8
@@ -25,6 +47,7 @@ struct MenuItemData {
     uint8_t modifiers = kMenuNoModifiers;
     MenuID submenu = 0;
     MenuCommand command = 0;
+    HeldIcon icon;
 };
 
 struct Menu {
@@ -137,12 +160,64 @@ std::unique_ptr<Menu> ParseMenu(MenuID id, const char* text, size_t size) {
 void OnItemActivate(GtkMenuItem* widget, gpointer);
 void OnTitleSelect(GtkMenuItem*, gpointer);
 
+// The popup menu on screen, while PopUpMenuSelect waits.
+struct Popup {
+    GtkWidget* top = nullptr;
+    std::vector<GtkMenuShell*> open;  // the top menu, then the submenus opened from the keyboard
+    int32_t result = 0;
+    bool done = false;
+};
+Popup* sPopup = nullptr;
+
+// The item's label: its child, or beside its icon.
+GtkWidget* LabelOf(GtkWidget* w) {
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(w));
+    if (GTK_IS_BOX(child)) {
+        GList* parts = gtk_container_get_children(GTK_CONTAINER(child));
+        child = nullptr;
+        for (GList* p = parts; p; p = p->next)
+            if (GTK_IS_LABEL(p->data)) child = GTK_WIDGET(p->data);
+        g_list_free(parts);
+    }
+    return child;
+}
+
+// An image of the icon at menu size.
+GtkWidget* IconImage(IconRef icon) {
+    const int size = 16;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cairo_t* c = cairo_create(surface);
+    PlotIconRefInContext(c, CGRectMake(0, 0, size, size), kAlignAbsoluteCenter, kTransformNone, nullptr, icon);
+    cairo_destroy(c);
+    GtkWidget* image = gtk_image_new_from_surface(surface);
+    cairo_surface_destroy(surface);
+    return image;
+}
+
+// A new widget for a (non-separator) item: a check item whose child is the
+// label, with the icon before it when the item has one.
+GtkWidget* NewItemWidget(const MenuItemData& item) {
+    GtkWidget* w = gtk_check_menu_item_new();
+    GtkWidget* label = gtk_accel_label_new("");
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    gtk_accel_label_set_accel_widget(GTK_ACCEL_LABEL(label), w);
+    if (item.icon.get()) {
+        GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+        gtk_box_pack_start(GTK_BOX(box), IconImage(item.icon.get()), FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
+        gtk_container_add(GTK_CONTAINER(w), box);
+    } else {
+        gtk_container_add(GTK_CONTAINER(w), label);
+    }
+    return w;
+}
+
 void ApplyItem(GtkWidget* w, const Menu& menu, const MenuItemData& item) {
     if (item.separator) return;
-    gtk_menu_item_set_label(GTK_MENU_ITEM(w), item.text.c_str());
+    GtkWidget* label = LabelOf(w);
+    if (GTK_IS_LABEL(label)) gtk_label_set_text(GTK_LABEL(label), item.text.c_str());
     gtk_widget_set_sensitive(w, item.enabled);
     ShowMark(w, item.mark != noMark);
-    GtkWidget* label = gtk_bin_get_child(GTK_BIN(w));
     if (GTK_IS_ACCEL_LABEL(label)) {
         guint modifiers = GDK_CONTROL_MASK;
         if (item.modifiers & kMenuShiftModifier) modifiers |= GDK_SHIFT_MASK;
@@ -157,7 +232,7 @@ GtkWidget* BuildMenu(BarView* view, const Menu& menu, int depth) {
     GtkWidget* gtkMenu = gtk_menu_new();
     for (size_t i = 0; i < menu.items.size(); ++i) {
         const MenuItemData& item = menu.items[i];
-        GtkWidget* w = item.separator ? gtk_separator_menu_item_new() : gtk_check_menu_item_new_with_label("");
+        GtkWidget* w = item.separator ? gtk_separator_menu_item_new() : NewItemWidget(item);
         if (!item.separator) {
             ApplyItem(w, menu, item);
             g_object_set_data(G_OBJECT(w), "qv-menu", GINT_TO_POINTER(menu.id));
@@ -232,6 +307,11 @@ void OnItemActivate(GtkMenuItem* widget, gpointer) {
     // GTK toggled the check mark by itself: the model's mark stands.
     ShowMark(GTK_WIDGET(widget), data->mark != noMark);
     if (gtk_menu_item_get_submenu(widget)) return;
+    if (sPopup) {
+        sPopup->result = (int32_t(id) << 16) | int32_t(item);
+        sPopup->done = true;
+        return;
+    }
     guint state = 0;
     GdkModifierType mods;
     if (gtk_get_current_event_state(&mods)) state = mods;
@@ -254,6 +334,113 @@ void OnBarDestroy(GtkWidget* bar, gpointer) {
         sViews.erase(it);
         return;
     }
+}
+
+// ---- Popup menus ----
+
+void OnPopupDeactivate(GtkMenuShell*, gpointer data) { static_cast<Popup*>(data)->done = true; }
+
+std::vector<GtkWidget*> Children(GtkMenuShell* shell) {
+    std::vector<GtkWidget*> out;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+    for (GList* c = children; c; c = c->next) out.push_back(GTK_WIDGET(c->data));
+    g_list_free(children);
+    return out;
+}
+
+bool Selectable(GtkWidget* w) { return !GTK_IS_SEPARATOR_MENU_ITEM(w) && gtk_widget_is_sensitive(w); }
+
+// Moves the highlight of the innermost open menu to the next (or previous)
+// selectable item, wrapping round.
+void MoveHighlight(Popup& p, int step) {
+    GtkMenuShell* shell = p.open.back();
+    const std::vector<GtkWidget*> items = Children(shell);
+    if (items.empty()) return;
+    GtkWidget* current = gtk_menu_shell_get_selected_item(shell);
+    const auto at = std::find(items.begin(), items.end(), current);
+    long index = at == items.end() ? (step > 0 ? -1 : long(items.size())) : long(at - items.begin());
+    for (size_t tried = 0; tried < items.size(); ++tried) {
+        index = (index + step + long(items.size())) % long(items.size());
+        if (Selectable(items[size_t(index)])) {
+            gtk_menu_shell_select_item(shell, items[size_t(index)]);
+            return;
+        }
+    }
+}
+
+// Opens the highlighted item's submenu with its first item highlighted; false
+// when the highlighted item has none.
+bool EnterSubmenu(Popup& p) {
+    GtkWidget* current = gtk_menu_shell_get_selected_item(p.open.back());
+    GtkWidget* submenu = current ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(current)) : nullptr;
+    if (!submenu || !Selectable(current)) return false;
+    g_signal_emit_by_name(p.open.back(), "move-current", GTK_MENU_DIR_CHILD);
+    p.open.push_back(GTK_MENU_SHELL(submenu));
+    if (!gtk_menu_shell_get_selected_item(p.open.back())) MoveHighlight(p, 1);
+    return true;
+}
+
+void LeaveSubmenu(Popup& p) {
+    if (p.open.size() < 2) return;
+    GtkMenuShell* sub = p.open.back();
+    p.open.pop_back();
+    gtk_menu_shell_deselect(sub);
+    gtk_menu_popdown(GTK_MENU(sub));
+}
+
+// The item of the open menus at a global point, or null.
+GtkWidget* ItemAt(const Popup& p, Point where) {
+    for (auto shell = p.open.rbegin(); shell != p.open.rend(); ++shell) {
+        for (GtkWidget* w : Children(*shell)) {
+            GdkWindow* window = gtk_widget_get_window(w);
+            if (!window || !gtk_widget_get_mapped(w)) continue;
+            int x = 0, y = 0;
+            gdk_window_get_origin(window, &x, &y);
+            GtkAllocation a;
+            gtk_widget_get_allocation(w, &a);
+            if (where.h >= x + a.x && where.h < x + a.x + a.width && where.v >= y + a.y && where.v < y + a.y + a.height)
+                return w;
+        }
+    }
+    return nullptr;
+}
+
+// A key or click record posted while the popup waits: arrows move the
+// highlight and open or close submenus, Return and Enter choose the
+// highlighted item, Esc and Ctrl+period dismiss; a click chooses the item
+// under it, and a click outside the menus dismisses.
+void PopupRecord(Popup& p, const EventRecord& e) {
+    if (e.what == mouseDown) {
+        GtkWidget* item = ItemAt(p, e.where);
+        if (!item) gtk_menu_shell_cancel(GTK_MENU_SHELL(p.top));
+        else if (Selectable(item) && !gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)))
+            gtk_menu_shell_activate_item(GTK_MENU_SHELL(gtk_widget_get_parent(item)), item, TRUE);
+        return;
+    }
+    const uint8_t c = uint8_t(e.message & 0xFF);
+    if (c == kEscapeCharCode || (c == '.' && (e.modifiers & cmdKey))) gtk_menu_shell_cancel(GTK_MENU_SHELL(p.top));
+    else if (c == kDownArrowCharCode) MoveHighlight(p, 1);
+    else if (c == kUpArrowCharCode) MoveHighlight(p, -1);
+    else if (c == kRightArrowCharCode) EnterSubmenu(p);
+    else if (c == kLeftArrowCharCode) LeaveSubmenu(p);
+    else if (c == kReturnCharCode || c == kEnterCharCode) {
+        GtkWidget* current = gtk_menu_shell_get_selected_item(p.open.back());
+        if (current && Selectable(current) && !EnterSubmenu(p))
+            gtk_menu_shell_activate_item(p.open.back(), current, TRUE);
+    }
+}
+
+// The window the popup is placed against: the active one, else any of ours.
+GtkWidget* PopupParent() {
+    GList* windows = gtk_window_list_toplevels();
+    GtkWidget* found = nullptr;
+    for (GList* w = windows; w; w = w->next) {
+        GtkWidget* widget = GTK_WIDGET(w->data);
+        if (!gtk_widget_get_mapped(widget) || gtk_window_get_window_type(GTK_WINDOW(widget)) != GTK_WINDOW_TOPLEVEL) continue;
+        if (!found || gtk_window_is_active(GTK_WINDOW(widget))) found = widget;
+    }
+    g_list_free(windows);
+    return found;
 }
 
 // The enabled item with this command key among `menu` and its submenus.
@@ -476,6 +663,23 @@ MenuCommand GetMenuItemCommandID(MenuRef menu, MenuItemIndex item) {
     return d ? d->command : 0;
 }
 
+OSErr SetMenuItemIconHandle(MenuRef menu, MenuItemIndex item, uint8_t iconType, IconRef icon) {
+    MenuItemData* d = Item(menu, item);
+    if (!d || (iconType != kMenuNoIcon && iconType != kMenuIconRefType) || (iconType == kMenuIconRefType && !icon))
+        return paramErr;
+    d->icon = HeldIcon(iconType == kMenuIconRefType ? icon : nullptr);
+    StructureChanged();
+    return noErr;
+}
+
+OSErr GetMenuItemIconHandle(MenuRef menu, MenuItemIndex item, uint8_t* iconType, IconRef* icon) {
+    MenuItemData* d = Item(menu, item);
+    if (!d) return paramErr;
+    if (iconType) *iconType = d->icon.get() ? kMenuIconRefType : kMenuNoIcon;
+    if (icon) *icon = d->icon.get();
+    return noErr;
+}
+
 OSStatus GetIndMenuItemWithCommandID(MenuRef menu, MenuCommand command, uint32_t index, MenuRef* outMenu,
                                      MenuItemIndex* outItem) {
     std::vector<MenuRef> menus;
@@ -508,6 +712,51 @@ int32_t MenuEvent(const EventRecord& event) {
         for (MenuID id : sBar)
             if (int32_t r = FindKey(GetMenuHandle(id), key, shift, exact, 0)) return r;
     return 0;
+}
+
+int32_t PopUpMenuSelect(MenuRef menu, int16_t top, int16_t left, MenuItemIndex popUpItem) {
+    if (!menu || sPopup || !gui::EnsureGtk()) return 0;
+    GtkWidget* parent = PopupParent();
+    if (!parent) return 0;
+    BarView view;  // the popup's own widgets: not kept up to date, it is modal
+    Popup popup;
+    popup.top = BuildMenu(&view, *menu, 0);
+    popup.open.push_back(GTK_MENU_SHELL(popup.top));
+    g_object_ref_sink(popup.top);
+    gtk_menu_attach_to_widget(GTK_MENU(popup.top), parent, nullptr);
+    g_signal_connect(popup.top, "deactivate", G_CALLBACK(OnPopupDeactivate), &popup);
+
+    GdkWindow* window = gtk_widget_get_window(parent);
+    int x = 0, y = 0;
+    gdk_window_get_origin(window, &x, &y);
+    GdkRectangle at{left - x, top - y, 1, 1};
+    // The press that asked for the menu has been served already: GTK is
+    // given one of the pointer's at this moment.
+    GdkEvent* trigger = gdk_event_new(GDK_BUTTON_PRESS);
+    trigger->button.window = GDK_WINDOW(g_object_ref(window));
+    trigger->button.time = gtk_get_current_event_time();
+    trigger->button.button = GDK_BUTTON_SECONDARY;
+    gdk_event_set_device(trigger, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window))));
+    gtk_menu_popup_at_rect(GTK_MENU(popup.top), window, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
+    gdk_event_free(trigger);
+    // GTK takes a menu down at once when it cannot have the pointer and keyboard.
+    if (gtk_widget_get_visible(popup.top)) {
+        sPopup = &popup;
+        const std::vector<GtkWidget*> items = Children(GTK_MENU_SHELL(popup.top));
+        if (popUpItem >= 1 && popUpItem <= items.size() && Selectable(items[popUpItem - 1]))
+            gtk_menu_shell_select_item(GTK_MENU_SHELL(popup.top), items[popUpItem - 1]);
+        while (!popup.done) {
+            EventRecord e;
+            if (WaitNextEvent(mDownMask | keyDownMask | autoKeyMask, e, 30)) PopupRecord(popup, e);
+        }
+        sPopup = nullptr;
+    }
+    g_signal_handlers_disconnect_by_data(popup.top, &popup);
+    gtk_menu_popdown(GTK_MENU(popup.top));
+    gtk_menu_detach(GTK_MENU(popup.top));
+    gtk_widget_destroy(popup.top);
+    g_object_unref(popup.top);
+    return popup.result;
 }
 
 bool ChooseMenuItem(MenuID id, MenuItemIndex item, uint16_t modifiers) {

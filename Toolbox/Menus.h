@@ -17,11 +17,14 @@
 // - Command keys (Ctrl + the item's key, with Shift when the item asks for
 //   it) are not GTK accelerators: the main loop matches a key-down record
 //   with MenuEvent, which answers the enabled item it names.
+// - PopUpMenuSelect shows a menu as a popup (context menus, popup buttons)
+//   and answers the choice directly; items can carry icons.
 #pragma once
 
 #include <cstdint>
 
 #include "Toolbox/Events.h"
+#include "Toolbox/Icons.h"
 #include "Toolbox/MacTypes.h"
 
 namespace tb {
@@ -33,6 +36,7 @@ using MenuItemIndex = uint16_t;
 using MenuCommand = uint32_t;
 
 enum : MenuID { kInsertHierarchicalMenu = -1 };
+enum : uint8_t { kMenuNoIcon = 0, kMenuIconRefType = 9 };
 enum : uint8_t { noMark = 0, checkMark = 0x12 };
 // Modifier keys a command key needs besides Command (Ctrl).
 enum : uint8_t { kMenuNoModifiers = 0, kMenuShiftModifier = 1, kMenuOptionModifier = 2 };
@@ -86,6 +90,10 @@ void SetMenuItemHierarchicalID(MenuRef menu, MenuItemIndex item, MenuID submenu)
 MenuID GetMenuItemHierarchicalID(MenuRef menu, MenuItemIndex item);
 void SetMenuItemCommandID(MenuRef menu, MenuItemIndex item, MenuCommand command);
 MenuCommand GetMenuItemCommandID(MenuRef menu, MenuItemIndex item);
+// The item's icon, shown before its text: kMenuIconRefType with an icon (the
+// item holds a reference of its own), or kMenuNoIcon to take it away.
+OSErr SetMenuItemIconHandle(MenuRef menu, MenuItemIndex item, uint8_t iconType, IconRef icon);
+OSErr GetMenuItemIconHandle(MenuRef menu, MenuItemIndex item, uint8_t* iconType, IconRef* icon);
 // The index-th (from 1) item carrying `command` in `menu`, or in the bar's
 // menus and their submenus when `menu` is null; paramErr when there is none.
 OSStatus GetIndMenuItemWithCommandID(MenuRef menu, MenuCommand command, uint32_t index, MenuRef* outMenu,
@@ -94,6 +102,18 @@ OSStatus GetIndMenuItemWithCommandID(MenuRef menu, MenuCommand command, uint32_t
 // The menu result (menu << 16 | item) of a key-down record with Command
 // held, when an enabled item of the bar has that command key; else 0.
 int32_t MenuEvent(const EventRecord& event);
+
+// Shows `menu` as a popup menu with its top-left corner at the global point
+// (left, top), `popUpItem` highlighted (0: none), and waits until the user
+// chooses or dismisses it. Answers menu << 16 | item of the chosen item (an
+// item of a submenu answers with the submenu's number), 0 when dismissed or
+// when there is no display. Nothing is queued; the caller acts on the result.
+// While it waits, other windows are redrawn, and key and mouse-down records
+// in the queue drive it as the keyboard and mouse do: Up/Down move the
+// highlight, Right/Left open and close a submenu, Return or Enter choose,
+// Esc or Ctrl+period dismiss; a click chooses the item under it, elsewhere
+// it dismisses.
+int32_t PopUpMenuSelect(MenuRef menu, int16_t top, int16_t left, MenuItemIndex popUpItem = 0);
 
 // What a click on the item does: queues its menu choice with `modifiers`,
 // when the item and its menu are enabled. Tests choose items with it.

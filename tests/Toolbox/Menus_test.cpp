@@ -1,10 +1,14 @@
 // The menu model: menus from the bundle, plain item texts, enabling, command
-// keys matched from the model, and choices that only queue a record.
+// keys matched from the model, choices that only queue a record, item icons,
+// and popup menus driven by posted keys and clicks.
 #include "Toolbox/Menus.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "Toolbox/Windows.h"
 
 namespace {
 
@@ -104,6 +108,131 @@ TEST(Menus, ItemsAreEditedLiterallyAndChoicesOnlyQueue) {
     DisableMenuItem(m, 2);
     EXPECT_FALSE(ChooseMenuItem(31000, 2, 0));
     EXPECT_FALSE(EventAvail(everyEvent, e));
+}
+
+const unsigned char* P(const char* pascal) { return reinterpret_cast<const unsigned char*>(pascal); }
+
+TEST(Menus, ItemIconsAreHeldByTheItem) {
+    MenuRef m = NewMenu(31020, P("\x05Icons"));
+    ASSERT_NE(m, nullptr);
+    AppendMenuItemText(m, P("\x04" "Disk"));
+    AppendMenuItemText(m, P("\x06" "Folder"));
+    IconRef folder = GetIconRef(FourCC("macs"), FourCC("fldr"));
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(SetMenuItemIconHandle(m, 2, kMenuIconRefType, folder), noErr);
+    ReleaseIconRef(folder);  // the item keeps its own reference
+    uint8_t type = 0xFF;
+    IconRef shown = nullptr;
+    ASSERT_EQ(GetMenuItemIconHandle(m, 2, &type, &shown), noErr);
+    EXPECT_EQ(type, kMenuIconRefType);
+    EXPECT_EQ(shown, folder);
+    // Items inserted before it move the icon along with the item.
+    InsertMenuItemText(m, P("\x03Top"), 0);
+    ASSERT_EQ(GetMenuItemIconHandle(m, 3, &type, &shown), noErr);
+    EXPECT_EQ(shown, folder);
+    ASSERT_EQ(GetMenuItemIconHandle(m, 1, &type, &shown), noErr);
+    EXPECT_EQ(type, kMenuNoIcon);
+    EXPECT_EQ(shown, nullptr);
+    EXPECT_EQ(SetMenuItemIconHandle(m, 3, kMenuNoIcon, nullptr), noErr);
+    ASSERT_EQ(GetMenuItemIconHandle(m, 3, &type, &shown), noErr);
+    EXPECT_EQ(shown, nullptr);
+    EXPECT_EQ(SetMenuItemIconHandle(m, 9, kMenuNoIcon, nullptr), paramErr);     // no such item
+    EXPECT_EQ(SetMenuItemIconHandle(m, 1, kMenuIconRefType, nullptr), paramErr);  // no icon
+    EXPECT_EQ(SetMenuItemIconHandle(m, 1, 3, folder), paramErr);                  // unknown kind
+    EXPECT_EQ(GetMenuItemIconHandle(m, 9, &type, &shown), paramErr);
+}
+
+// A popup of "One", "Two" (disabled), a separator, "Three" (an icon) and
+// "More" with a submenu of "Sub A" and "Sub B", over a window of ours.
+class PopupMenus : public ::testing::Test {
+protected:
+    static constexpr MenuID kMenu = 31030, kSub = 31031;
+
+    void SetUp() override {
+        Rect r{200, 200, 400, 500};
+        if (CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, r, &window_) != noErr)
+            GTEST_SKIP() << "no display";
+        ShowWindow(window_);
+        menu_ = GetMenuHandle(kMenu);
+        if (!menu_) {
+            menu_ = NewMenu(kMenu, P("\x05Popup"));
+            for (const char* t : {"\x03One", "\x03Two"}) AppendMenuItemText(menu_, P(t));
+            AppendMenuSeparator(menu_);
+            AppendMenuItemText(menu_, P("\x05Three"));
+            AppendMenuItemText(menu_, P("\x04More"));
+            MenuRef sub = NewMenu(kSub, P("\x03Sub"));
+            for (const char* t : {"\x05Sub A", "\x05Sub B"}) AppendMenuItemText(sub, P(t));
+            InsertMenu(sub, kInsertHierarchicalMenu);
+            SetMenuItemHierarchicalID(menu_, 5, kSub);
+            IconRef icon = GetIconRef(FourCC("macs"), FourCC("hdsk"));
+            SetMenuItemIconHandle(menu_, 4, kMenuIconRefType, icon);
+            ReleaseIconRef(icon);
+        }
+        DisableMenuItem(menu_, 2);
+        FlushEvents(everyEvent);
+    }
+    void TearDown() override {
+        FlushEvents(everyEvent);
+        if (window_) DisposeWindow(window_);
+    }
+
+    static void PostKey(uint8_t c, uint16_t modifiers = 0) {
+        EventRecord r;
+        r.what = keyDown;
+        r.message = c;
+        r.modifiers = modifiers;
+        PostEventRecord(r);
+    }
+
+    WindowRef window_ = nullptr;
+    MenuRef menu_ = nullptr;
+};
+
+TEST_F(PopupMenus, PostedKeysChooseItemsOfTheMenuAndItsSubmenu) {
+    const uint8_t down = kDownArrowCharCode, up = kUpArrowCharCode, right = kRightArrowCharCode,
+                  left = kLeftArrowCharCode, ret = kReturnCharCode, enter = kEnterCharCode;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> keys;
+        MenuItemIndex popUpItem;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"first item", {down, ret}, 0, (kMenu << 16) | 1},
+        {"the disabled item and the separator are skipped", {down, down, enter}, 0, (kMenu << 16) | 4},
+        {"up from nothing wraps to the last item", {up, up, ret}, 0, (kMenu << 16) | 4},
+        {"down wraps round to the first", {down, down, down, down, ret}, 0, (kMenu << 16) | 1},
+        {"a submenu item answers with the submenu's number", {up, right, down, ret}, 0, (kSub << 16) | 2},
+        {"Return on a submenu's item opens it", {up, ret, ret}, 0, (kSub << 16) | 1},
+        {"left closes the submenu again", {up, right, left, up, ret}, 0, (kMenu << 16) | 4},
+        {"the item asked for starts highlighted", {ret}, 4, (kMenu << 16) | 4},
+        {"a disabled item asked for is not highlighted", {ret, down, ret}, 2, (kMenu << 16) | 1},
+        {"Esc dismisses", {down}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        for (uint8_t k : c.keys) PostKey(k);
+        PostKey(kEscapeCharCode);  // ends the wait should the keys not choose
+        EXPECT_EQ(PopUpMenuSelect(menu_, 250, 260, c.popUpItem), c.result) << c.what;
+        FlushEvents(everyEvent);
+    }
+}
+
+TEST_F(PopupMenus, DismissalsAnswerZeroAndQueueNothing) {
+    PostKey('.', cmdKey);
+    EXPECT_EQ(PopUpMenuSelect(menu_, 250, 260), 0);
+    // A click far from the menu dismisses it.
+    EventRecord click;
+    click.what = mouseDown;
+    click.where = Point{5, 5};
+    PostEventRecord(click);
+    EXPECT_EQ(PopUpMenuSelect(menu_, 600, 700), 0);
+    // Return with nothing highlighted chooses nothing; a disabled menu item is never chosen.
+    PostKey(kReturnCharCode);
+    PostKey(kEscapeCharCode);
+    EXPECT_EQ(PopUpMenuSelect(menu_, 250, 260), 0);
+    EventRecord e;
+    EXPECT_FALSE(EventAvail(everyEvent, e)) << "a popup queues no menu choice";
+    EXPECT_EQ(PopUpMenuSelect(nullptr, 250, 260), 0);
 }
 
 }  // namespace
