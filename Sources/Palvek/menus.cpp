@@ -1,8 +1,11 @@
 // The menu bar, the command switchboard and the enabling rules.
 #include "Sources/Palvek/menus.h"
 
+#include <algorithm>
+
 #include "Sources/Dialogs/dialogs_app.h"
 #include "Sources/Interface/keyboard.h"
+#include "Sources/Interface/selection.h"
 #include "Sources/Drawing/drawData.h"
 #include "Sources/Scanning/scanner_batch.h"
 #include "Sources/Labels/labelServices.h"
@@ -154,7 +157,7 @@ void AdjustItems(CatalogWindowInfo* c, const CatalogFacts& f) {
         }
         SetItems(items, {7, 8}, f.oneItem);
         SetItems(items, {12, 13}, c->selectedItems != 0);
-        // The Finder label check follows the selected item once labels can be set.
+        CAdjustLabelMenu(c);
         tb::EnableMenuItem(items, 19);
     }
     tb::EnableMenuItem(items, 5);
@@ -492,9 +495,119 @@ void ClearTheMenus() { tb::CheckMenuItem(Menu(kViewMenuID), 3, false); }
 
 void ClearPopupMenu(bool removeAll) {
     if (!hierarchyMenu) return;
-    // Items carry no icons of their own here: the list draws the levels' icons.
+    // Deleting an item releases its icon.
     const uint16_t keep = removeAll ? 0 : 1;
     const uint16_t count = tb::CountMenuItems(hierarchyMenu);
     if (count > keep) tb::DeleteMenuItems(hierarchyMenu, 1, uint16_t(count - keep));
     if (tb::CountMenuItems(hierarchyMenu) >= 1) tb::CheckMenuItem(hierarchyMenu, 1, true);
+}
+
+void ClearMenu(tb::MenuRef menu, int16_t first) {
+    const uint16_t count = tb::CountMenuItems(menu);
+    if (first >= 1 && first <= count) tb::DeleteMenuItems(menu, uint16_t(first), uint16_t(count - first + 1));
+}
+
+bool CheckItemEnable(tb::MenuRef menu, uint16_t item) { return tb::IsMenuItemEnabled(menu, item); }
+
+int16_t FindInMenu(tb::MenuRef menu, int16_t first, const unsigned char* text) {
+    const uint16_t count = tb::CountMenuItems(menu);
+    for (int32_t i = std::max<int32_t>(first, 1); i <= count; ++i) {
+        tb::Str255 itemText;
+        tb::GetMenuItemText(menu, uint16_t(i), itemText);
+        if (UCompareStringBase(itemText, text, 1) == 0) return int16_t(i);
+    }
+    return 0;
+}
+
+void CAdjustLabelMenu(CatalogWindowInfo* record) {
+    tb::MenuRef labels = Menu(kFinderLabelMenuID);
+    const uint16_t count = tb::CountMenuItems(labels);
+    for (uint16_t i = 1; i <= count; ++i) tb::CheckMenuItem(labels, i, false);
+    if (!record || !record->selectionHead || record->selectionHead != record->selectionTail) return;
+    FileDirInfo item;
+    GetFileData(record->selectionHead->spec, item, record->scratchRefNum);
+    const int label = (item.flags & kFDLabelMask) >> 7;
+    tb::CheckMenuItem(labels, uint16_t(label == 0 ? 1 : 10 - label), true);
+}
+
+void AddContextMenuItemRecord(tb::MenuRef menu, int16_t menuID, uint16_t item, int16_t* menuIDs, uint16_t* items) {
+    const uint16_t at = tb::CountMenuItems(menu);
+    if (at == 0 || at >= kContextMenuMaxItems) return;
+    menuIDs[at] = menuID;
+    items[at] = item;
+}
+
+bool ConditionallyAddItemToMenu(tb::MenuRef sourceMenu, uint16_t item, tb::MenuRef menu) {
+    if (!CheckItemEnable(sourceMenu, item) || tb::CountMenuItems(menu) + 1 >= kContextMenuMaxItems) return false;
+    tb::Str255 text;
+    tb::GetMenuItemText(sourceMenu, item, text);
+    tb::AppendMenuItemText(menu, text);  // item texts are never read as menu commands
+    const uint16_t added = tb::CountMenuItems(menu);
+    if (const tb::MenuID submenu = tb::GetMenuItemHierarchicalID(sourceMenu, item))
+        tb::SetMenuItemHierarchicalID(menu, added, submenu);
+    return true;
+}
+
+void AddItemsToContextMenu(tb::MenuRef menu, int16_t* menuIDs, uint16_t* items) {
+    struct Group {
+        int16_t menu;
+        std::initializer_list<uint16_t> items;
+    };
+    const Group groups[] = {
+        {kEditMenuID, {3, 4, 6}},    // Cut, Copy, Clear
+        {kEditMenuID, {8}},          // Copy Path
+        {kItemsMenuID, {2}},         // Open
+        {kItemsMenuID, {4}},         // Get Info
+        {kItemsMenuID, {7, 8}},      // Item Notes, Attributes
+        {kItemsMenuID, {10}},        // Show/Hide
+        {kItemsMenuID, {12, 13}},    // Open in Finder, Show in Finder
+        {kItemsMenuID, {15, 16}},    // Move to Trash, Delete
+        {kItemsMenuID, {19}},        // the Finder label submenu
+        {kDisksMenuID, {4}},         // Update volume
+        {kLabelsMenuID, {3, 6, 4}},  // the label template submenu, add to label list, label copies
+    };
+    for (const Group& g : groups) {
+        tb::MenuRef source = Menu(g.menu);
+        if (!source || !CheckItemEnable(source, 0)) continue;
+        bool added = false;
+        for (uint16_t item : g.items) {
+            if (!ConditionallyAddItemToMenu(source, item, menu)) continue;
+            AddContextMenuItemRecord(menu, g.menu, item, menuIDs, items);
+            added = true;
+        }
+        if (added) tb::AppendMenuSeparator(menu);
+    }
+    const uint16_t count = tb::CountMenuItems(menu);
+    if (count && tb::IsMenuItemSeparator(menu, count)) tb::DeleteMenuItem(menu, count);
+}
+
+void DoContextMenu(tb::Point globalPoint) {
+    if (!contextMenu) return;
+    ClearMenu(contextMenu, 1);
+    int16_t menuIDs[kContextMenuMaxItems] = {};
+    uint16_t items[kContextMenuMaxItems] = {};
+    AddItemsToContextMenu(contextMenu, menuIDs, items);
+    if (tb::CountMenuItems(contextMenu) == 0) return;
+    int32_t result = tb::PopUpMenuSelect(contextMenu, globalPoint.v, globalPoint.h, 0);
+    const int16_t menu = int16_t(result >> 16);
+    const uint16_t item = uint16_t(result & 0xFFFF);
+    if (menu == kContextMenuID) {
+        if (item == 0 || item >= kContextMenuMaxItems || menuIDs[item] == 0) return;
+        result = MenuResult(menuIDs[item], items[item]);
+    }
+    HandleMenuCommand(result, false, false, false);
+}
+
+uint32_t MMenuItemToDiskType(tb::MenuRef menu, uint16_t item) {
+    tb::Str255 text;
+    tb::GetMenuItemText(menu, item, text);
+    const int16_t type = text[0] ? UFindInStringList("kind string %ld", text) : 0;
+    return type > 0 ? uint32_t(type) : 1;
+}
+
+uint16_t MDiskTypeToMenuItem(tb::MenuRef menu, uint32_t diskType) {
+    tb::Str255 text;
+    UGetLocalizedPStringForIndex("kind string %ld", int32_t(diskType), text);
+    const int16_t item = text[0] ? FindInMenu(menu, 1, text) : 0;
+    return item > 0 ? uint16_t(item) : 1;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Sources/Windows/windows.h"
+#include "Toolbox/Menus.h"
 
 enum : int16_t {
     kApplicationMenuID = 400,
@@ -39,3 +40,30 @@ void ResetTheMenus(WindowInfoHeader* oldRecord, WindowInfoHeader* newRecord);
 void ClearTheMenus();
 // Empties the hierarchy popup down to its last item (or wholly) and checks item 1.
 void ClearPopupMenu(bool removeAll);
+
+// The check on the Finder label submenu: the label of the one selected item.
+void CAdjustLabelMenu(CatalogWindowInfo* record);
+
+// The context menu: built from the enabled commands of the menus (call
+// MAdjustMenus first), shown at a global point, its choice run as the same
+// command of the menu bar. Shown only when some command is enabled.
+void DoContextMenu(tb::Point globalPoint);
+// Where each context menu item came from, by item number (index 0 unused).
+constexpr uint16_t kContextMenuMaxItems = 40;
+void AddItemsToContextMenu(tb::MenuRef menu, int16_t* menuIDs, uint16_t* items);
+// Appends the source item (its text, and its submenu) when it is enabled; true when it did.
+bool ConditionallyAddItemToMenu(tb::MenuRef sourceMenu, uint16_t item, tb::MenuRef menu);
+// Records the source menu and item of the menu's last item.
+void AddContextMenuItemRecord(tb::MenuRef menu, int16_t menuID, uint16_t item, int16_t* menuIDs, uint16_t* items);
+
+// The disk type a disk-type popup's item names (by its kind text), 1 when none;
+// and the item naming a disk type, 1 when none.
+uint32_t MMenuItemToDiskType(tb::MenuRef menu, uint16_t item);
+uint16_t MDiskTypeToMenuItem(tb::MenuRef menu, uint32_t diskType);
+
+// Menu helpers: deletes the items from `first` to the end; whether an item is
+// enabled; the first item from `first` on whose text equals `text` ignoring
+// case, else 0.
+void ClearMenu(tb::MenuRef menu, int16_t first);
+bool CheckItemEnable(tb::MenuRef menu, uint16_t item);
+int16_t FindInMenu(tb::MenuRef menu, int16_t first, const unsigned char* text);

@@ -146,3 +146,151 @@ TEST_F(MenuRules, ScanVolumeScansTheChosenVolumesIntoTheFrontCatalog) {
     RunLoopUntilIdle();
     EXPECT_EQ(Catalog(second)->volumeCount, 1u);
 }
+
+namespace {
+
+void PostKey(uint8_t c) {
+    tb::EventRecord r;
+    r.what = tb::keyDown;
+    r.message = c;
+    tb::PostEventRecord(r);
+}
+
+// The context menu's items: their texts ("-" for a separator) and the submenus they carry.
+std::vector<std::string> ContextItems(std::vector<int16_t>* submenus = nullptr) {
+    std::vector<std::string> out;
+    for (uint16_t i = 1; i <= tb::CountMenuItems(contextMenu); ++i) {
+        out.push_back(tb::IsMenuItemSeparator(contextMenu, i) ? "-" : MenuText(kContextMenuID, i));
+        if (submenus) submenus->push_back(tb::GetMenuItemHierarchicalID(contextMenu, i));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(MenuRules, TheContextMenuOffersTheEnabledCommandsInGroups) {
+    WindowRef w = OpenTestCatalog("Context.qvc");
+    CatalogWindowInfo* c = Catalog(w);
+    RunLoopUntilIdle();
+    tb::FlushEvents(tb::everyEvent);
+
+    // Nothing selected: no command of the groups is enabled, so no menu shows.
+    MAdjustMenus();
+    PostKey(tb::kEscapeCharCode);
+    DoContextMenu(tb::Point{300, 300});
+    tb::EventRecord e;
+    EXPECT_TRUE(tb::EventAvail(tb::keyDownMask, e)) << "the menu was shown and took the key";
+    EXPECT_TRUE(ContextItems().empty());
+    tb::FlushEvents(tb::everyEvent);
+
+    // One disk selected.
+    SelectDisks(c, w, {0});
+    MAdjustMenus();
+    PostKey(tb::kEscapeCharCode);
+    DoContextMenu(tb::Point{300, 300});
+    std::vector<int16_t> submenus;
+    const std::vector<std::string> expected = {
+        MenuText(kEditMenuID, 3), MenuText(kEditMenuID, 4), MenuText(kEditMenuID, 6), "-",
+        MenuText(kEditMenuID, 8), "-",
+        MenuText(kItemsMenuID, 2), "-",
+        MenuText(kItemsMenuID, 4), "-",
+        MenuText(kItemsMenuID, 7), MenuText(kItemsMenuID, 8), "-",
+        MenuText(kItemsMenuID, 15), MenuText(kItemsMenuID, 16), "-",  // a disk can't be hidden or shown in the Finder
+        MenuText(kItemsMenuID, 19), "-",
+        MenuText(kDisksMenuID, 4), "-",
+        MenuText(kLabelsMenuID, 3), MenuText(kLabelsMenuID, 6), MenuText(kLabelsMenuID, 4)};
+    EXPECT_EQ(ContextItems(&submenus), expected);
+    EXPECT_EQ(MenuText(kContextMenuID, 1), Localized("menu item cut item"));
+    ASSERT_EQ(submenus.size(), expected.size());
+    EXPECT_EQ(submenus[16], kFinderLabelMenuID);
+    EXPECT_EQ(submenus[20], kLabelTemplateMenuID);
+    EXPECT_EQ(submenus[0], 0);
+
+    // A read-only catalog offers neither Move to Trash nor Delete; the
+    // separator of their group goes with them.
+    c->readOnly = 1;
+    MAdjustMenus();
+    PostKey(tb::kEscapeCharCode);
+    DoContextMenu(tb::Point{300, 300});
+    const std::vector<std::string> items = ContextItems();
+    EXPECT_EQ(items.size(), expected.size() - 3);
+    EXPECT_EQ(std::count(items.begin(), items.end(), MenuText(kItemsMenuID, 16)), 0);
+    c->readOnly = 0;
+}
+
+TEST_F(MenuRules, AContextMenuChoiceRunsTheCommandItStandsFor) {
+    WindowRef w = OpenTestCatalog("Choice.qvc");
+    CatalogWindowInfo* c = Catalog(w);
+    RunLoopUntilIdle();
+    tb::FlushEvents(tb::everyEvent);
+    ASSERT_EQ(c->volumeCount, 2u);
+    SelectDisks(c, w, {0});
+    MAdjustMenus();
+    // Down three times: Clear (Edit item 6), the third item of the context menu.
+    for (int i = 0; i < 3; ++i) PostKey(tb::kDownArrowCharCode);
+    PostKey(tb::kReturnCharCode);
+    DoContextMenu(tb::Point{300, 300});
+    RunLoopUntilIdle();
+    EXPECT_EQ(c->volumeCount, 1u);
+    // Dismissed: nothing runs.
+    SelectDisks(c, w, {0});
+    MAdjustMenus();
+    PostKey(tb::kEscapeCharCode);
+    DoContextMenu(tb::Point{300, 300});
+    RunLoopUntilIdle();
+    EXPECT_EQ(c->volumeCount, 1u);
+}
+
+TEST_F(MenuRules, TheFinderLabelSubmenuChecksTheLabelOfTheOneSelectedItem) {
+    WindowRef w = OpenTestCatalog("Labels.qvc");
+    CatalogWindowInfo* c = Catalog(w);
+    RunLoopUntilIdle();
+    tb::MenuRef labels = tb::GetMenuHandle(kFinderLabelMenuID);
+    DataPtr root{c->volumeListHead, kRootOffset};
+    auto checked = [&] {
+        std::vector<uint16_t> on;
+        for (uint16_t i = 1; i <= tb::CountMenuItems(labels); ++i)
+            if (tb::GetItemMark(labels, i) != tb::noMark) on.push_back(i);
+        return on;
+    };
+    struct Case { int label; uint16_t item; };
+    for (const Case k : {Case{0, 1}, Case{1, 9}, Case{7, 3}, Case{4, 6}}) {
+        FileDirInfo record;
+        GetFileData(root, record, c->scratchRefNum);
+        record.flags = uint16_t((record.flags & ~kFDLabelMask) | (k.label << 7));
+        PutFileData(root, record, c->scratchRefNum);
+        ClearSelectionList(c, w, false);
+        SelectDisks(c, w, {0});
+        MAdjustMenus();
+        EXPECT_EQ(checked(), std::vector<uint16_t>{k.item}) << "label " << k.label;
+    }
+    // Two items selected: no check at all.
+    SelectDisks(c, w, {1});
+    MAdjustMenus();
+    EXPECT_TRUE(checked().empty());
+}
+
+TEST(DiskTypeMenus, ItemsAndDiskTypesMapThroughTheirKindTexts) {
+    tb::MenuRef m = tb::NewMenu(31200, reinterpret_cast<const unsigned char*>("\x05Types"));
+    ASSERT_NE(m, nullptr);
+    for (uint32_t type : {3u, 1u, 8u}) {  // CD, Hard disk, Disk image
+        tb::Str255 text;
+        UGetLocalizedPStringForIndex("kind string %ld", int32_t(type), text);
+        tb::AppendMenuItemText(m, text);
+    }
+    tb::AppendMenuItemText(m, reinterpret_cast<const unsigned char*>("\x07Nothing"));
+    struct Case { uint16_t item; uint32_t type; };
+    for (const Case k : {Case{1, 3}, Case{2, 1}, Case{3, 8}}) {
+        EXPECT_EQ(MMenuItemToDiskType(m, k.item), k.type) << k.item;
+        EXPECT_EQ(MDiskTypeToMenuItem(m, k.type), k.item) << k.type;
+    }
+    EXPECT_EQ(MMenuItemToDiskType(m, 4), 1u);   // no kind text matches
+    EXPECT_EQ(MDiskTypeToMenuItem(m, 6), 1);    // DVD is not in the menu
+    EXPECT_EQ(MDiskTypeToMenuItem(m, 999), 1);  // no such type
+    // A type finds its item ignoring case; an item's text must name its type exactly.
+    tb::SetMenuItemText(m, 4, reinterpret_cast<const unsigned char*>("\x03" "dvd"));
+    EXPECT_EQ(MDiskTypeToMenuItem(m, 6), 4);
+    EXPECT_EQ(MMenuItemToDiskType(m, 4), 1u);
+    tb::SetMenuItemText(m, 4, reinterpret_cast<const unsigned char*>(""));
+    EXPECT_EQ(MMenuItemToDiskType(m, 4), 1u);  // an empty text names no type
+}
