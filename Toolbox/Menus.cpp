@@ -160,10 +160,18 @@ std::unique_ptr<Menu> ParseMenu(MenuID id, const char* text, size_t size) {
 void OnItemActivate(GtkMenuItem* widget, gpointer);
 void OnTitleSelect(GtkMenuItem*, gpointer);
 
-// The popup menu on screen, while PopUpMenuSelect waits.
+// The popup menu while PopUpMenuSelect waits. The open menus and their
+// highlighted items are kept here; the GtkMenus show them when they could be
+// put on screen (GTK shows no menu while another program holds the pointer).
+struct PopupLevel {
+    MenuRef menu = nullptr;
+    MenuItemIndex highlighted = 0;  // 0 none
+    GtkMenuShell* shell = nullptr;  // its widgets, when shown
+};
 struct Popup {
     GtkWidget* top = nullptr;
-    std::vector<GtkMenuShell*> open;  // the top menu, then the submenus opened from the keyboard
+    bool shown = false;
+    std::vector<PopupLevel> open;  // the top menu, then the submenus opened from the keyboard
     int32_t result = 0;
     bool done = false;
 };
@@ -348,21 +356,38 @@ std::vector<GtkWidget*> Children(GtkMenuShell* shell) {
     return out;
 }
 
-bool Selectable(GtkWidget* w) { return !GTK_IS_SEPARATOR_MENU_ITEM(w) && gtk_widget_is_sensitive(w); }
+bool Selectable(MenuRef menu, MenuItemIndex item) {
+    const MenuItemData* d = Item(menu, item);
+    return d && !d->separator && d->enabled;
+}
+
+// The submenu an item opens, or null.
+MenuRef SubmenuOf(MenuRef menu, MenuItemIndex item) {
+    const MenuItemData* d = Item(menu, item);
+    return d && d->submenu && InList(sHierarchical, d->submenu) ? GetMenuHandle(d->submenu) : nullptr;
+}
+
+GtkWidget* WidgetOf(const PopupLevel& level, MenuItemIndex item) {
+    if (!level.shell || item < 1) return nullptr;
+    const std::vector<GtkWidget*> widgets = Children(level.shell);
+    return item <= widgets.size() ? widgets[item - 1] : nullptr;
+}
+
+void Highlight(PopupLevel& level, MenuItemIndex item) {
+    level.highlighted = item;
+    if (GtkWidget* w = WidgetOf(level, item)) gtk_menu_shell_select_item(level.shell, w);
+}
 
 // Moves the highlight of the innermost open menu to the next (or previous)
 // selectable item, wrapping round.
 void MoveHighlight(Popup& p, int step) {
-    GtkMenuShell* shell = p.open.back();
-    const std::vector<GtkWidget*> items = Children(shell);
-    if (items.empty()) return;
-    GtkWidget* current = gtk_menu_shell_get_selected_item(shell);
-    const auto at = std::find(items.begin(), items.end(), current);
-    long index = at == items.end() ? (step > 0 ? -1 : long(items.size())) : long(at - items.begin());
-    for (size_t tried = 0; tried < items.size(); ++tried) {
-        index = (index + step + long(items.size())) % long(items.size());
-        if (Selectable(items[size_t(index)])) {
-            gtk_menu_shell_select_item(shell, items[size_t(index)]);
+    PopupLevel& level = p.open.back();
+    const long count = CountMenuItems(level.menu);
+    long index = level.highlighted ? long(level.highlighted) - 1 : (step > 0 ? -1 : count);
+    for (long tried = 0; tried < count; ++tried) {
+        index = (index + step + count) % count;
+        if (Selectable(level.menu, MenuItemIndex(index + 1))) {
+            Highlight(level, MenuItemIndex(index + 1));
             return;
         }
     }
@@ -371,27 +396,46 @@ void MoveHighlight(Popup& p, int step) {
 // Opens the highlighted item's submenu with its first item highlighted; false
 // when the highlighted item has none.
 bool EnterSubmenu(Popup& p) {
-    GtkWidget* current = gtk_menu_shell_get_selected_item(p.open.back());
-    GtkWidget* submenu = current ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(current)) : nullptr;
-    if (!submenu || !Selectable(current)) return false;
-    g_signal_emit_by_name(p.open.back(), "move-current", GTK_MENU_DIR_CHILD);
-    p.open.push_back(GTK_MENU_SHELL(submenu));
-    if (!gtk_menu_shell_get_selected_item(p.open.back())) MoveHighlight(p, 1);
+    const PopupLevel& level = p.open.back();
+    MenuRef sub = Selectable(level.menu, level.highlighted) ? SubmenuOf(level.menu, level.highlighted) : nullptr;
+    if (!sub) return false;
+    PopupLevel inner;
+    inner.menu = sub;
+    if (GtkWidget* w = WidgetOf(level, level.highlighted)) {
+        g_signal_emit_by_name(level.shell, "move-current", GTK_MENU_DIR_CHILD);
+        GtkWidget* shell = gtk_menu_item_get_submenu(GTK_MENU_ITEM(w));
+        if (shell && gtk_widget_get_visible(shell)) inner.shell = GTK_MENU_SHELL(shell);
+    }
+    p.open.push_back(inner);
+    MoveHighlight(p, 1);
     return true;
 }
 
 void LeaveSubmenu(Popup& p) {
     if (p.open.size() < 2) return;
-    GtkMenuShell* sub = p.open.back();
+    GtkMenuShell* shell = p.open.back().shell;
     p.open.pop_back();
-    gtk_menu_shell_deselect(sub);
-    gtk_menu_popdown(GTK_MENU(sub));
+    if (!shell) return;
+    gtk_menu_shell_deselect(shell);
+    gtk_menu_popdown(GTK_MENU(shell));
+}
+
+void Dismiss(Popup& p) {
+    p.done = true;
+    if (p.shown) gtk_menu_shell_cancel(GTK_MENU_SHELL(p.top));
+}
+
+void Choose(Popup& p, MenuRef menu, MenuItemIndex item) {
+    p.result = (int32_t(menu->id) << 16) | int32_t(item);
+    p.done = true;
+    if (p.shown) gtk_menu_shell_deactivate(GTK_MENU_SHELL(p.top));
 }
 
 // The item of the open menus at a global point, or null.
 GtkWidget* ItemAt(const Popup& p, Point where) {
-    for (auto shell = p.open.rbegin(); shell != p.open.rend(); ++shell) {
-        for (GtkWidget* w : Children(*shell)) {
+    for (auto level = p.open.rbegin(); level != p.open.rend(); ++level) {
+        if (!level->shell) continue;
+        for (GtkWidget* w : Children(level->shell)) {
             GdkWindow* window = gtk_widget_get_window(w);
             if (!window || !gtk_widget_get_mapped(w)) continue;
             int x = 0, y = 0;
@@ -405,28 +449,29 @@ GtkWidget* ItemAt(const Popup& p, Point where) {
     return nullptr;
 }
 
-// A key or click record posted while the popup waits: arrows move the
-// highlight and open or close submenus, Return and Enter choose the
-// highlighted item, Esc and Ctrl+period dismiss; a click chooses the item
-// under it, and a click outside the menus dismisses.
+// A key or click record from the queue, as the keyboard and the mouse work
+// a menu: arrows move the highlight and open or close submenus, Return and
+// Enter choose the highlighted item, Esc and Ctrl+period dismiss; a click
+// chooses the item under it, and a click outside the menus dismisses.
 void PopupRecord(Popup& p, const EventRecord& e) {
     if (e.what == mouseDown) {
-        GtkWidget* item = ItemAt(p, e.where);
-        if (!item) gtk_menu_shell_cancel(GTK_MENU_SHELL(p.top));
-        else if (Selectable(item) && !gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)))
-            gtk_menu_shell_activate_item(GTK_MENU_SHELL(gtk_widget_get_parent(item)), item, TRUE);
+        GtkWidget* w = ItemAt(p, e.where);
+        const MenuID id = w ? MenuID(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "qv-menu"))) : 0;
+        const auto item = w ? MenuItemIndex(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "qv-item"))) : 0;
+        MenuRef menu = GetMenuHandle(id);
+        if (!w) Dismiss(p);
+        else if (Selectable(menu, item) && !SubmenuOf(menu, item)) Choose(p, menu, item);
         return;
     }
     const uint8_t c = uint8_t(e.message & 0xFF);
-    if (c == kEscapeCharCode || (c == '.' && (e.modifiers & cmdKey))) gtk_menu_shell_cancel(GTK_MENU_SHELL(p.top));
+    if (c == kEscapeCharCode || (c == '.' && (e.modifiers & cmdKey))) Dismiss(p);
     else if (c == kDownArrowCharCode) MoveHighlight(p, 1);
     else if (c == kUpArrowCharCode) MoveHighlight(p, -1);
     else if (c == kRightArrowCharCode) EnterSubmenu(p);
     else if (c == kLeftArrowCharCode) LeaveSubmenu(p);
     else if (c == kReturnCharCode || c == kEnterCharCode) {
-        GtkWidget* current = gtk_menu_shell_get_selected_item(p.open.back());
-        if (current && Selectable(current) && !EnterSubmenu(p))
-            gtk_menu_shell_activate_item(p.open.back(), current, TRUE);
+        const PopupLevel& level = p.open.back();
+        if (Selectable(level.menu, level.highlighted) && !EnterSubmenu(p)) Choose(p, level.menu, level.highlighted);
     }
 }
 
@@ -721,10 +766,8 @@ int32_t PopUpMenuSelect(MenuRef menu, int16_t top, int16_t left, MenuItemIndex p
     BarView view;  // the popup's own widgets: not kept up to date, it is modal
     Popup popup;
     popup.top = BuildMenu(&view, *menu, 0);
-    popup.open.push_back(GTK_MENU_SHELL(popup.top));
     g_object_ref_sink(popup.top);
     gtk_menu_attach_to_widget(GTK_MENU(popup.top), parent, nullptr);
-    g_signal_connect(popup.top, "deactivate", G_CALLBACK(OnPopupDeactivate), &popup);
 
     GdkWindow* window = gtk_widget_get_window(parent);
     int x = 0, y = 0;
@@ -739,18 +782,23 @@ int32_t PopUpMenuSelect(MenuRef menu, int16_t top, int16_t left, MenuItemIndex p
     gdk_event_set_device(trigger, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window))));
     gtk_menu_popup_at_rect(GTK_MENU(popup.top), window, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
     gdk_event_free(trigger);
-    // GTK takes a menu down at once when it cannot have the pointer and keyboard.
-    if (gtk_widget_get_visible(popup.top)) {
-        sPopup = &popup;
-        const std::vector<GtkWidget*> items = Children(GTK_MENU_SHELL(popup.top));
-        if (popUpItem >= 1 && popUpItem <= items.size() && Selectable(items[popUpItem - 1]))
-            gtk_menu_shell_select_item(GTK_MENU_SHELL(popup.top), items[popUpItem - 1]);
-        while (!popup.done) {
-            EventRecord e;
-            if (WaitNextEvent(mDownMask | keyDownMask | autoKeyMask, e, 30)) PopupRecord(popup, e);
-        }
-        sPopup = nullptr;
+    popup.shown = gtk_widget_get_visible(popup.top);
+    g_signal_connect(popup.top, "deactivate", G_CALLBACK(OnPopupDeactivate), &popup);
+
+    PopupLevel level;
+    level.menu = menu;
+    if (popup.shown) level.shell = GTK_MENU_SHELL(popup.top);
+    popup.open.push_back(level);
+    if (Selectable(menu, popUpItem)) Highlight(popup.open.back(), popUpItem);
+    sPopup = &popup;
+    const uint16_t mask = mDownMask | keyDownMask | autoKeyMask;
+    while (!popup.done) {
+        EventRecord e;
+        // A menu that could not be shown answers only what is queued for it already.
+        if (!popup.shown && !EventAvail(mask, e)) break;
+        if (WaitNextEvent(mask, e, 30)) PopupRecord(popup, e);
     }
+    sPopup = nullptr;
     g_signal_handlers_disconnect_by_data(popup.top, &popup);
     gtk_menu_popdown(GTK_MENU(popup.top));
     gtk_menu_detach(GTK_MENU(popup.top));

@@ -112,7 +112,9 @@ int32_t MenuEvent(const EventRecord& event);
 // in the queue drive it as the keyboard and mouse do: Up/Down move the
 // highlight, Right/Left open and close a submenu, Return or Enter choose,
 // Esc or Ctrl+period dismiss; a click chooses the item under it, elsewhere
-// it dismisses.
+// it dismisses. When GTK cannot put the menu on screen (another program
+// holds the pointer), the records already queued still drive it, and it
+// answers once they are used up.
 int32_t PopUpMenuSelect(MenuRef menu, int16_t top, int16_t left, MenuItemIndex popUpItem = 0);
 
 // What a click on the item does: queues its menu choice with `modifiers`,
