@@ -27,6 +27,7 @@ struct Dialog {
     std::deque<GdkEvent*> keys;
     GdkEvent* lastKey = nullptr;
     int settingDepth = 0;            // >0 while this code changes a widget
+    bool popupChanged = false;       // a popup's entry changed since its menu opened
     struct UserItem {
         UserItemProc proc = nullptr;
         void* refCon = nullptr;
@@ -65,7 +66,30 @@ void OnClicked(GtkButton*, gpointer data) {
 
 void OnChanged(GtkWidget*, gpointer data) {
     auto* ref = static_cast<ItemRef*>(data);
+    if (ref->dialog->settingDepth == 0) ref->dialog->popupChanged = true;
     QueueHit(ref->dialog, ref->item);
+}
+
+void OnPopupShown(GObject* combo, GParamSpec*, gpointer data) {
+    gboolean shown = FALSE;
+    g_object_get(combo, "popup-shown", &shown, nullptr);
+    if (shown) static_cast<ItemRef*>(data)->dialog->popupChanged = false;
+}
+
+// An entry chosen in a popup's menu: choosing the one shown changes nothing
+// in GTK, yet it is a hit, as it is on the desktop's own popups.
+void OnPopupMenuActivate(GtkWidget*, const gchar*, gpointer data) {
+    auto* ref = static_cast<ItemRef*>(data);
+    if (!ref->dialog->popupChanged) QueueHit(ref->dialog, ref->item);
+    ref->dialog->popupChanged = false;
+}
+
+void WatchPopupMenu(GtkWidget* combo, ItemRef* ref) {
+    g_signal_connect(combo, "notify::popup-shown", G_CALLBACK(OnPopupShown), ref);
+    AtkObject* accessible = gtk_combo_box_get_popup_accessible(GTK_COMBO_BOX(combo));
+    GtkWidget* menu = accessible ? gtk_accessible_get_widget(GTK_ACCESSIBLE(accessible)) : nullptr;
+    if (menu && g_signal_lookup("menu-activate", G_OBJECT_TYPE(menu)))
+        g_signal_connect(menu, "menu-activate", G_CALLBACK(OnPopupMenuActivate), ref);
 }
 
 gboolean OnDrawUserItem(GtkWidget* widget, cairo_t* cr, gpointer data) {
@@ -108,7 +132,10 @@ void BindItem(DialogRef d, int16_t item, GtkWidget* w) {
         d->values[size_t(item)] = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w)) ? 1 : 0;
     } else if (GTK_IS_BUTTON(w)) {
         g_signal_connect(w, "clicked", G_CALLBACK(OnClicked), ref);
-    } else if (GTK_IS_COMBO_BOX(w) || GTK_IS_ENTRY(w)) {
+    } else if (GTK_IS_COMBO_BOX(w)) {
+        g_signal_connect(w, "changed", G_CALLBACK(OnChanged), ref);
+        WatchPopupMenu(w, ref);
+    } else if (GTK_IS_ENTRY(w)) {
         g_signal_connect(w, "changed", G_CALLBACK(OnChanged), ref);
     } else if (GtkTextBuffer* buffer = TextBufferOf(w)) {
         g_signal_connect(buffer, "changed", G_CALLBACK(OnChanged), ref);
@@ -281,6 +308,44 @@ void ShowDialogItem(DialogRef d, int16_t item, bool shown) {
     if (ValidItem(d, item)) gtk_widget_set_visible(d->items[size_t(item)], shown);
 }
 
+void SetDialogPopupItems(DialogRef d, int16_t item, const std::vector<std::string>& utf8) {
+    if (!ValidItem(d, item) || !GTK_IS_COMBO_BOX_TEXT(d->items[size_t(item)])) return;
+    auto* combo = GTK_COMBO_BOX_TEXT(d->items[size_t(item)]);
+    ++d->settingDepth;
+    gtk_combo_box_text_remove_all(combo);
+    for (const std::string& text : utf8) gtk_combo_box_text_append_text(combo, text.c_str());
+    gtk_combo_box_set_row_separator_func(
+        GTK_COMBO_BOX(combo),
+        [](GtkTreeModel* model, GtkTreeIter* iter, gpointer) -> gboolean {
+            gchar* text = nullptr;
+            gtk_tree_model_get(model, iter, 0, &text, -1);
+            const bool separator = text && std::strcmp(text, "-") == 0;
+            g_free(text);
+            return separator;
+        },
+        nullptr, nullptr);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), utf8.empty() ? -1 : 0);
+    --d->settingDepth;
+}
+
+int16_t CountDialogPopupItems(DialogRef d, int16_t item) {
+    if (!ValidItem(d, item) || !GTK_IS_COMBO_BOX(d->items[size_t(item)])) return 0;
+    GtkTreeModel* model = gtk_combo_box_get_model(GTK_COMBO_BOX(d->items[size_t(item)]));
+    return model ? int16_t(gtk_tree_model_iter_n_children(model, nullptr)) : 0;
+}
+
+std::string GetDialogPopupItemText(DialogRef d, int16_t item, int16_t entry) {
+    if (!ValidItem(d, item) || !GTK_IS_COMBO_BOX(d->items[size_t(item)]) || entry < 1) return std::string();
+    GtkTreeModel* model = gtk_combo_box_get_model(GTK_COMBO_BOX(d->items[size_t(item)]));
+    GtkTreeIter iter;
+    if (!model || !gtk_tree_model_iter_nth_child(model, &iter, nullptr, entry - 1)) return std::string();
+    gchar* text = nullptr;
+    gtk_tree_model_get(model, &iter, 0, &text, -1);
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+}
+
 std::string GetDialogItemText(DialogRef d, int16_t item) {
     if (!ValidItem(d, item)) return std::string();
     GtkWidget* w = d->items[size_t(item)];
@@ -393,6 +458,10 @@ void SetDialogUserItemProc(DialogRef d, int16_t item, UserItemProc proc, void* r
     gtk_widget_queue_draw(d->items[size_t(item)]);
 }
 
+void InvalDialogItem(DialogRef d, int16_t item) {
+    if (ValidItem(d, item)) gtk_widget_queue_draw(d->items[size_t(item)]);
+}
+
 bool DialogHasPendingHit(DialogRef d) { return d && (!d->hits.empty() || !d->keys.empty()); }
 
 int16_t DialogNextHit(DialogRef d) {
@@ -463,6 +532,13 @@ void DialogTestClickItem(DialogRef d, int16_t item) {
     if (!ValidItem(d, item)) return;
     GtkWidget* w = d->items[size_t(item)];
     if (GTK_IS_BUTTON(w)) gtk_button_clicked(GTK_BUTTON(w));
+}
+
+void DialogTestChoosePopupItem(DialogRef d, int16_t item, int16_t entry) {
+    if (!ValidItem(d, item) || !GTK_IS_COMBO_BOX(d->items[size_t(item)])) return;
+    auto* combo = GTK_COMBO_BOX(d->items[size_t(item)]);
+    if (gtk_combo_box_get_active(combo) == entry - 1) QueueHit(d, item);
+    else gtk_combo_box_set_active(combo, entry - 1);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Toolbox/MacTypes.h"
 
@@ -53,6 +54,13 @@ void HiliteDialogItem(DialogRef dialog, int16_t item, int16_t hilite);
 void SetDialogItemTitle(DialogRef dialog, int16_t item, const std::string& utf8);
 void ShowDialogItem(DialogRef dialog, int16_t item, bool shown);
 
+// The entries of a popup item, UTF-8, replacing the ones it had; the value
+// becomes 1 (0 when there are none). An entry "-" is a separator line.
+void SetDialogPopupItems(DialogRef dialog, int16_t item, const std::vector<std::string>& utf8);
+int16_t CountDialogPopupItems(DialogRef dialog, int16_t item);
+// The text of entry `entry` (from 1) of a popup item; empty past the last.
+std::string GetDialogPopupItemText(DialogRef dialog, int16_t item, int16_t entry);
+
 // Text of an edit or static text item, UTF-8.
 std::string GetDialogItemText(DialogRef dialog, int16_t item);
 void SetDialogItemText(DialogRef dialog, int16_t item, const std::string& utf8);
@@ -74,6 +82,8 @@ void FlashDialogItem(DialogRef dialog, int16_t item, uint32_t ticks);
 // (opaque here) and rectangle whenever GTK draws the item.
 using UserItemProc = void (*)(DialogRef dialog, int16_t item, void* context, const Rect& rect, void* refCon);
 void SetDialogUserItemProc(DialogRef dialog, int16_t item, UserItemProc proc, void* refCon);
+// Asks for the item to be drawn again.
+void InvalDialogItem(DialogRef dialog, int16_t item);
 
 // Item hits. Each click on a button, check box, radio button or popup entry,
 // and each change of an edit item's text, is queued in order. A key press in
@@ -101,6 +111,9 @@ bool DialogServeEvents(uint32_t ticks);
 
 // Test seam: acts on a dialog as a user would.
 void DialogTestClickItem(DialogRef dialog, int16_t item);
+// Chooses entry `entry` (from 1) of a popup item, which is a hit even when it
+// was the one shown.
+void DialogTestChoosePopupItem(DialogRef dialog, int16_t item, int16_t entry);
 void DialogTestPressKey(DialogRef dialog, uint32_t keyval, bool ctrl);  // a GDK key value
 void DialogTestSetClipboardText(const std::string& utf8);
 std::string DialogTestClipboardText();

@@ -456,8 +456,6 @@ void CGContextSetStrokePattern(CGContextRef c, CGPatternRef pattern, const CGCol
 
 namespace {
 
-std::vector<std::string> sFontNames = {"Sans", "Sans"};
-
 PangoContext* TextContext() {
     static PangoContext* sContext = [] {
         PangoFontMap* map = pango_cairo_font_map_new();
@@ -517,20 +515,6 @@ PangoLayout* LineLayout(const unsigned char* chars, size_t len, const TextStyle&
 }
 
 }  // namespace
-
-int16_t FontNumberForFontName(const std::string& utf8Name) {
-    for (size_t i = 2; i < sFontNames.size(); ++i)
-        if (sFontNames[i] == utf8Name) return int16_t(i);
-    if (utf8Name == sFontNames[0]) return 0;
-    if (sFontNames.size() >= 0x7FFF) return 1;
-    sFontNames.push_back(utf8Name);
-    return int16_t(sFontNames.size() - 1);
-}
-
-std::string FontNameForFontNumber(int16_t number) {
-    if (number < 0 || size_t(number) >= sFontNames.size()) return sFontNames[1];
-    return sFontNames[size_t(number)];
-}
 
 void GetFontMetrics(const TextStyle& style, int16_t& ascent, int16_t& descent) {
     PangoFontMetrics* m = pango_context_get_metrics(TextContext(), FontFor(style), nullptr);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Toolbox/Fonts.h"
 #include "Toolbox/MacTypes.h"
 
 struct _cairo;
@@ -117,10 +118,7 @@ void CGContextSetStrokePattern(CGContextRef c, CGPatternRef pattern, const CGCol
 // ---------------------------------------------------------------------------
 // Text (Pango at 72 dpi: a font size is its pixel size)
 
-// Font numbers: 0 the system font, 1 the application font (both the desktop's
-// sans-serif), others numbered as their family names are first asked for.
-int16_t FontNumberForFontName(const std::string& utf8Name);
-std::string FontNameForFontNumber(int16_t number);
+// Font numbers: the font registry's (Toolbox/Fonts.h).
 
 // Text faces, as bits.
 enum : int16_t { kFaceBold = 1, kFaceItalic = 2, kFaceUnderline = 4, kFaceCondense = 32 };

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Sources/Dialogs/dialogs.h"
+#include "Sources/Dialogs/dialogs_frame.h"
 #include "Sources/Drawing/sorting.h"
 #include "Sources/Initialization/initialization.h"
 #include "Sources/Interface/selection.h"
@@ -18,6 +20,7 @@
 #include "Sources/Palvek/utilities_scroll.h"
 #include "Toolbox/Drawing.h"
 #include "Toolbox/Menus.h"
+#include "Toolbox/Text.h"
 
 namespace {
 
@@ -26,64 +29,62 @@ DialogScript sScript;
 enum : int16_t { kOK = 1, kCancel = 2 };
 constexpr uint16_t kNoSlot = 0xFFFF;
 
-std::string Localized(const char* key) {
-    Str255 text;
-    UGetLocalizedPString(key, text);
-    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
-}
-
-// A group box: a groove frame with its title over the top edge.
+// A group box: a groove frame with its title over the top edge, drawn in
+// the dialog's coordinates.
 void DrawGroupBox(void* context, const tb::Rect& r, const char* key) {
     auto c = static_cast<tb::CGContextRef>(context);
-    const tb::Rect frame{8, 1, int16_t(r.bottom - r.top - 1), int16_t(r.right - r.left - 1)};
+    const tb::Rect frame{int16_t(r.top + 8), int16_t(r.left + 1), int16_t(r.bottom - 1), int16_t(r.right - 1)};
     UDrawGrooveBoxInContext(c, nullptr, &frame);
-    const std::string title = Localized(key);
-    const tb::TextExtent extent = tb::MeasureThemeText(reinterpret_cast<const unsigned char*>(title.data()),
-                                                       title.size(), tb::kSmallSystemFont, r.right - r.left - 24);
+    Str255 title;
+    UGetLocalizedPString(key, title);
+    const tb::TextExtent extent = tb::MeasureThemeText(title + 1, title[0], tb::kSmallSystemFont, r.right - r.left - 24);
     tb::CGContextSetRGBFillColor(c, 0.93, 0.93, 0.93, 1);
-    tb::CGContextFillRect(c, tb::CGRectMake(8, 0, extent.width + 8, 16));
-    tb::DrawThemeText(c, reinterpret_cast<const unsigned char*>(title.data()), title.size(), tb::kSmallSystemFont,
-                      tb::CGRectMake(12, 0, extent.width + 2, 16), 0, tb::CGColor{0, 0, 0, 1});
+    tb::CGContextFillRect(c, tb::CGRectMake(r.left + 8, r.top, extent.width + 8, 16));
+    tb::DrawThemeText(c, title + 1, title[0], tb::kSmallSystemFont,
+                      tb::CGRectMake(r.left + 12, r.top, extent.width + 2, 16), 0, tb::CGColor{0, 0, 0, 1});
 }
-
-struct GroupBox {
-    int16_t item;
-    const char* key;
-};
 
 void GroupBoxProc(tb::DialogRef, int16_t, void* context, const tb::Rect& rect, void* refCon) {
     DrawGroupBox(context, rect, static_cast<const char*>(refCon));
 }
 
-void InstallGroupBoxes(tb::DialogRef dialog, std::initializer_list<GroupBox> boxes) {
+void ExplanationProc(tb::DialogRef, int16_t, void* context, const tb::Rect& rect, void* refCon) {
+    const tb::Rect box{int16_t(rect.top + 1), int16_t(rect.left + 1), int16_t(rect.bottom - 1), int16_t(rect.right - 1)};
+    UDrawMultiLineStringInContext(static_cast<tb::CGContextRef>(context), nullptr,
+                                  DLocalizedText(static_cast<const char*>(refCon)), box, true);
+}
+
+}  // namespace
+
+std::string DLocalizedText(const char* key) {
+    Str255 text;
+    UGetLocalizedPString(key, text);
+    return tb::MacRomanToUTF8(text + 1, text[0]);
+}
+
+void InstallGroupBoxes(tb::DialogRef dialog, const std::vector<GroupBox>& boxes) {
     for (const GroupBox& box : boxes)
         tb::SetDialogUserItemProc(dialog, box.item, GroupBoxProc, const_cast<char*>(box.key));
 }
 
-// How one dialog takes part in the common frame: what it shows first, what
-// a hit on any other item than OK and Cancel does, and whether OK may close it.
-struct ModalSpec {
-    int16_t number = 0;
-    bool returnIsDefault = true;
-    int16_t editItem = 0;
-    int16_t maxChars = 0;
-    std::function<void(tb::DialogRef)> setUp;
-    std::function<void(tb::DialogRef, int16_t)> hit;
-    std::function<bool(tb::DialogRef)> acceptOK;
-    std::function<void(tb::DialogRef)> onOK;
-};
+void InstallExplanation(tb::DialogRef dialog, int16_t item, const char* key) {
+    tb::SetDialogUserItemProc(dialog, item, ExplanationProc, const_cast<char*>(key));
+}
 
-// The frame every dialog with OK and Cancel shares: the undo stack cleared,
-// the menus off while it runs, item 1 the default button.
-int16_t RunModalDialog(CatalogWindowInfo* record, WindowRef window, const ModalSpec& spec) {
-    ClearUndoStack();
-    tb::SetApplicationCursor(tb::kArrowCursor);
-    tb::HiliteMenu(0);
-    DisableAllMenus();
+int16_t RunModalDialog(WindowInfoHeader* record, WindowRef window, const ModalSpec& spec) {
+    tb::DialogRef outer = dDLOGKeysDialog;
+    Str255 outerKeys;
+    tb::PStrCopy(outerKeys, dDLOGKeysKeys, sizeof outerKeys);
+    if (!spec.nested) {
+        ClearUndoStack();
+        tb::SetApplicationCursor(tb::kArrowCursor);
+        tb::HiliteMenu(0);
+        DisableAllMenus();
+    }
     Str255 keys;
     tb::DialogRef dialog = DLoadDialog(spec.number, keys);
     if (!dialog) {
-        EnableAllMenus();
+        if (!spec.nested) EnableAllMenus();
         return kCancel;
     }
     tb::SetDialogDefaultItem(dialog, kOK);
@@ -93,8 +94,8 @@ int16_t RunModalDialog(CatalogWindowInfo* record, WindowRef window, const ModalS
     int16_t item = 0;
     for (int round = 0;; ++round) {
         if (sScript) sScript(dialog, round);
-        item = HandleMModal(HeaderOf(record), window, dialog, event, spec.returnIsDefault, spec.editItem != 0,
-                            spec.editItem, spec.maxChars, keys);
+        item = HandleMModal(record, window, dialog, event, spec.returnIsDefault, spec.editItem != 0, spec.editItem,
+                            spec.maxChars, keys);
         if (item == kCancel) break;
         if (item == kOK) {
             if (!spec.acceptOK || spec.acceptOK(dialog)) break;
@@ -104,14 +105,34 @@ int16_t RunModalDialog(CatalogWindowInfo* record, WindowRef window, const ModalS
     }
     if (item == kOK && spec.onOK) spec.onOK(dialog);
     DDisposeDialog(dialog);
-    EnableAllMenus();
+    if (spec.nested) {
+        // The dialog below takes its key letters back.
+        dDLOGKeysDialog = outer;
+        tb::PStrCopy(dDLOGKeysKeys, outerKeys, sizeof dDLOGKeysKeys);
+    } else {
+        EnableAllMenus();
+    }
     if (spec.editItem) tb::SetApplicationCursor(tb::kArrowCursor);
     return item;
 }
 
-void Toggle(tb::DialogRef dialog, int16_t item) {
+void DToggleItem(tb::DialogRef dialog, int16_t item) {
     tb::SetDialogItemValue(dialog, item, tb::GetDialogItemValue(dialog, item) ? 0 : 1);
 }
+
+void ShowFlagBoxes(tb::DialogRef dialog, const FlagBox* boxes, size_t count, uint32_t flags) {
+    for (size_t i = 0; i < count; ++i)
+        tb::SetDialogItemValue(dialog, boxes[i].item, ((flags & boxes[i].bit) != 0) != boxes[i].inverted);
+}
+
+void StoreFlagBoxes(tb::DialogRef dialog, const FlagBox* boxes, size_t count, uint32_t& flags) {
+    for (size_t i = 0; i < count; ++i) {
+        const bool set = (tb::GetDialogItemValue(dialog, boxes[i].item) != 0) != boxes[i].inverted;
+        flags = set ? (flags | boxes[i].bit) : (flags & ~boxes[i].bit);
+    }
+}
+
+namespace {
 
 // ---- Columns ----
 
@@ -171,11 +192,6 @@ int16_t CheckedBoxes(tb::DialogRef dialog) {
 
 // ---- Scan options ----
 
-struct FlagBox {
-    int16_t item;
-    uint32_t bit;
-    bool inverted;
-};
 constexpr FlagBox kScanOptionBoxes[] = {
     {4, kScanStuffItZipArchives, false},  {5, kScanCompactProArchives, false},   {6, kScanAliases, false},
     {7, kScanDesktopDatabaseFiles, false}, {8, kScanDesktopFolder, false},        {9, kScanTrash, false},
@@ -190,17 +206,28 @@ constexpr FlagBox kAutoScanBoxes[] = {
     {7, kScanAutoKnownInBackground, false},
 };
 
+// The scan settings dialogs: their boxes show bits of gScanFlags, a click
+// toggles a box, OK writes the bits back.
 template <size_t N>
-void ShowFlags(tb::DialogRef dialog, const FlagBox (&boxes)[N]) {
-    for (const FlagBox& b : boxes) tb::SetDialogItemValue(dialog, b.item, ((gScanFlags & b.bit) != 0) != b.inverted);
+ModalSpec ScanFlagsSpec(int16_t number, const FlagBox (&boxes)[N], std::vector<GroupBox> groups) {
+    ModalSpec spec;
+    spec.number = number;
+    spec.setUp = [&boxes, groups](tb::DialogRef d) {
+        ShowFlagBoxes(d, boxes, gScanFlags);
+        InstallGroupBoxes(d, groups);
+    };
+    spec.hit = [&boxes](tb::DialogRef d, int16_t item) { ToggleFlagBox(d, boxes, item); };
+    spec.onOK = [&boxes](tb::DialogRef d) { StoreFlagBoxes(d, boxes, gScanFlags); };
+    return spec;
 }
 
-template <size_t N>
-void StoreFlags(tb::DialogRef dialog, const FlagBox (&boxes)[N]) {
-    for (const FlagBox& b : boxes) {
-        const bool set = (tb::GetDialogItemValue(dialog, b.item) != 0) != b.inverted;
-        gScanFlags = set ? (gScanFlags | b.bit) : (gScanFlags & ~b.bit);
-    }
+// Runs `extra` after what `first` does.
+template <typename F, typename... A>
+std::function<void(A...)> Then(std::function<void(A...)> first, F extra) {
+    return [first, extra](A... args) {
+        first(args...);
+        extra(args...);
+    };
 }
 
 void EnableHiddenBox(tb::DialogRef dialog) {
@@ -209,12 +236,6 @@ void EnableHiddenBox(tb::DialogRef dialog) {
 
 void AboutGraphicProc(tb::DialogRef, int16_t, void* context, const tb::Rect& rect, void*) {
     DrawSplashInContext(static_cast<tb::CGContextRef>(context), rect);
-}
-
-void AutoScanSettingsExplanationProc(tb::DialogRef, int16_t, void* context, const tb::Rect& rect, void*) {
-    const tb::Rect box{1, 1, int16_t(rect.bottom - rect.top - 1), int16_t(rect.right - rect.left - 1)};
-    UDrawMultiLineStringInContext(static_cast<tb::CGContextRef>(context), nullptr,
-                                  Localized("dialog box string auto scan dialog explanation"), box, true);
 }
 
 // A starting serial is decimal digits only, 1 to 32767.
@@ -279,59 +300,49 @@ void DoListViewsDialog(CatalogWindowInfo* record, WindowRef window) {
         if (item < kFirstColumnBox || item >= kFirstColumnBox + kColumnKinds) return;
         // The last checked box stays checked: a window shows one column at least.
         if (tb::GetDialogItemValue(d, item) && CheckedBoxes(d) <= 1) return;
-        Toggle(d, item);
+        DToggleItem(d, item);
     };
     spec.onOK = [record, window](tb::DialogRef d) {
         USetFileSavedState(record, window, false);
         AdjustListViews(record, window, d);
     };
-    RunModalDialog(record, window, spec);
+    RunModalDialog(HeaderOf(record), window, spec);
 }
 
 void DoScanOptionsDialog(CatalogWindowInfo* record, WindowRef window) {
-    ModalSpec spec;
-    spec.number = 137;
-    spec.setUp = [](tb::DialogRef d) {
-        ShowFlags(d, kScanOptionBoxes);
+    ModalSpec spec = ScanFlagsSpec(137, kScanOptionBoxes,
+                                   {{21, "dialog group string sScanOptLimitationBorder"},
+                                    {22, "dialog group string sScanOptArchiveBorder"},
+                                    {23, "dialog group string sScanOptScanExtBorder"},
+                                    {24, "dialog group string sScanOptSizeBorder"},
+                                    {25, "dialog group string sScanOptMatchBorder"}});
+    spec.setUp = Then(spec.setUp, [](tb::DialogRef d) {
         tb::SetDialogItemValue(d, 19, (gScanFlags & kScanLogicalSizes) ? 0 : 1);
         tb::SetDialogItemValue(d, 20, (gScanFlags & kScanLogicalSizes) ? 1 : 0);
         EnableHiddenBox(d);
-        InstallGroupBoxes(d, {{21, "dialog group string sScanOptLimitationBorder"},
-                              {22, "dialog group string sScanOptArchiveBorder"},
-                              {23, "dialog group string sScanOptScanExtBorder"},
-                              {24, "dialog group string sScanOptSizeBorder"},
-                              {25, "dialog group string sScanOptMatchBorder"}});
-    };
-    spec.hit = [](tb::DialogRef d, int16_t item) {
-        if (item >= 4 && item <= 18) Toggle(d, item);
+    });
+    spec.hit = Then(spec.hit, [](tb::DialogRef d, int16_t item) {
         if (item == 10) EnableHiddenBox(d);
         if ((item == 19 || item == 20) && !tb::GetDialogItemValue(d, item)) {
             tb::SetDialogItemValue(d, item, 1);
             tb::SetDialogItemValue(d, int16_t(item == 19 ? 20 : 19), 0);
         }
-    };
-    spec.onOK = [](tb::DialogRef d) {
-        StoreFlags(d, kScanOptionBoxes);
+    });
+    spec.onOK = Then(spec.onOK, [](tb::DialogRef d) {
         gScanFlags = tb::GetDialogItemValue(d, 20) ? (gScanFlags | kScanLogicalSizes) : (gScanFlags & ~kScanLogicalSizes);
-    };
-    RunModalDialog(record, window, spec);
+    });
+    RunModalDialog(HeaderOf(record), window, spec);
 }
 
 void DoAutoScanSettingsDialog(CatalogWindowInfo* record, WindowRef window) {
-    ModalSpec spec;
-    spec.number = 180;
-    spec.setUp = [](tb::DialogRef d) {
-        ShowFlags(d, kAutoScanBoxes);
-        InstallGroupBoxes(d, {{8, "dialog group string sASAppInForegroundBorder"},
-                              {9, "dialog group string sASAppInBackgroundBorder"},
-                              {10, "dialog group string sASAutoScanBorder"}});
-        tb::SetDialogUserItemProc(d, 11, AutoScanSettingsExplanationProc, nullptr);
-    };
-    spec.hit = [](tb::DialogRef d, int16_t item) {
-        if (item >= 4 && item <= 7) Toggle(d, item);
-    };
-    spec.onOK = [](tb::DialogRef d) { StoreFlags(d, kAutoScanBoxes); };
-    RunModalDialog(record, window, spec);
+    ModalSpec spec = ScanFlagsSpec(180, kAutoScanBoxes,
+                                   {{8, "dialog group string sASAppInForegroundBorder"},
+                                    {9, "dialog group string sASAppInBackgroundBorder"},
+                                    {10, "dialog group string sASAutoScanBorder"}});
+    spec.setUp = Then(spec.setUp, [](tb::DialogRef d) {
+        InstallExplanation(d, 11, "dialog box string auto scan dialog explanation");
+    });
+    RunModalDialog(HeaderOf(record), window, spec);
 }
 
 void DoItemNotesDialog(CatalogWindowInfo* record, WindowRef window) {
@@ -377,7 +388,7 @@ void DoItemNotesDialog(CatalogWindowInfo* record, WindowRef window) {
         CMarkWindowContentAsDirty(record);
         if (window) CDrawWindow(window);
     };
-    RunModalDialog(record, window, spec);
+    RunModalDialog(HeaderOf(record), window, spec);
 }
 
 void DoSetStartingSerialDialog(CatalogWindowInfo* record, WindowRef window) {
@@ -400,7 +411,7 @@ void DoSetStartingSerialDialog(CatalogWindowInfo* record, WindowRef window) {
         USetFileSavedState(record, window, false);
         record->startingSerial = value;
     };
-    RunModalDialog(record, window, spec);
+    RunModalDialog(HeaderOf(record), window, spec);
 }
 
 void DisposeLinkedWindows(CatalogWindowInfo* record, WindowRef window) {

@@ -17,6 +17,7 @@
 #include "Sources/Interface/selection.h"
 #include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/MoreInterface/utilization_hierarchy.h"
+#include "Sources/Palvek/dataMem_check.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/menus.h"
 #include "Sources/Palvek/palvek.h"
@@ -243,6 +244,12 @@ tb::OSStatus CWEKeyPressHandler(tb::EventHandlerCallRef next, tb::EventRef event
         case tb::kUpArrowCharCode:
             if (cmd) DoCmdUpArrow(record, window);
             else DoUpArrow(record, window, shift);
+            break;
+        case tb::kEnterCharCode:
+        case tb::kReturnCharCode:
+            // Shift+Ctrl+Alt checks the catalog; the rename box comes with item operations.
+            routed = cmd && shift && option;
+            if (routed) VerifyDataIntegrity(record);
             break;
         case tb::kTabCharCode:
             if (cmd) routed = false;

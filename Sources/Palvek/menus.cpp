@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Sources/Dialogs/dialogs_app.h"
+#include "Sources/Dialogs/dialogs_prefs.h"
 #include "Sources/Interface/keyboard.h"
 #include "Sources/Interface/selection.h"
 #include "Sources/Drawing/drawData.h"
@@ -370,9 +371,9 @@ void HandleLabelsCommand(uint16_t item) {
 
 void HandlePreferencesCommand(uint16_t item) {
     switch (item) {
-        case 1: break;  // Preferences seam: DoPreferencesDialog(winInfo, theFrontWindow).
-        case 2: break;  // Defaults seam: DoDefaultsPreferencesDialog(winInfo, theFrontWindow).
-        case 3: break;  // Font and icons seam: DoFontIconSettingsDialog(winInfo, theFrontWindow).
+        case 1: DoPreferencesDialog(winInfo, theFrontWindow); break;
+        case 2: DoDefaultsPreferencesDialog(winInfo, theFrontWindow); break;
+        case 3: DoFontIconSettingsDialog(winInfo, theFrontWindow); break;
         case 4: DoScanOptionsDialog(CatalogRecord(winInfo), theFrontWindow); break;
         case 5: DoAutoScanSettingsDialog(CatalogRecord(winInfo), theFrontWindow); break;
         default: break;

@@ -7,7 +7,6 @@
 
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/MoreInterface/operationStatus.h"
-#include "Sources/Palvek/dataMem_check.h"
 #include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
@@ -148,13 +147,6 @@ void HandleMouseDown(const tb::EventRecord& event) {
 
 void HandleKeyPress(const tb::EventRecord& event) {
     RefreshFront();
-    // Shift+Ctrl+Alt+Return checks the catalog in front.
-    constexpr uint16_t kCheckModifiers = tb::shiftKey | tb::cmdKey | tb::optionKey;
-    if ((event.message & 0xFF) == '\r' && (event.modifiers & kCheckModifiers) == kCheckModifiers) {
-        if (CatalogWindowInfo* c = CatalogRecordOf(theFrontWindow)) VerifyDataIntegrity(c);
-        ResetLongOperation();
-        return;
-    }
     MAdjustMenus();
     if (const int32_t result = tb::MenuEvent(event))
         HandleMenuCommand(result, event.modifiers & tb::shiftKey, event.modifiers & tb::optionKey,

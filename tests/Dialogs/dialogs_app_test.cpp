@@ -13,38 +13,13 @@
 #include "Sources/Palvek/filing_prefs.h"
 #include "Toolbox/Dialogs.h"
 #include "tests/support/CatalogBuilder.h"
+#include "tests/support/DialogRun.h"
 
 using namespace qvtest;
 
 namespace {
 
-using Action = std::function<void(tb::DialogRef)>;
-
-// Runs the actions one at a time, each once the loop has taken the hits of the one before.
-class DialogRun {
-public:
-    explicit DialogRun(std::vector<Action> actions) : actions_(std::move(actions)) {
-        SetDialogScriptForTests([this](tb::DialogRef d, int round) {
-            ASSERT_LT(round, 200) << "the dialog did not close";
-            if (tb::DialogHasPendingHit(d) || next_ >= actions_.size()) return;
-            actions_[next_++](d);
-        });
-    }
-    ~DialogRun() { SetDialogScriptForTests(nullptr); }
-    size_t done() const { return next_; }
-
-private:
-    std::vector<Action> actions_;
-    size_t next_ = 0;
-};
-
-Action Click(int16_t item) {
-    return [item](tb::DialogRef d) { tb::DialogTestClickItem(d, item); };
-}
-Action Text(int16_t item, std::string text) {
-    return [item, text](tb::DialogRef d) { tb::SetDialogItemText(d, item, text); };
-}
-Action Expect(std::function<void(tb::DialogRef)> check) { return check; }
+using Action = DialogAction;
 
 // The record shows exactly `kinds`, in this order, with their stored widths.
 void ShowOnly(CatalogWindowInfo* c, const std::vector<int16_t>& kinds) {

@@ -14,6 +14,7 @@
 #include "Sources/Windows/windows.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/CatalogBuilder.h"
+#include "Toolbox/Events.h"
 
 using namespace qvtest;
 
@@ -205,14 +206,19 @@ TEST(IntegrityKey, ShiftCtrlAltReturnChecksTheFrontCatalog) {
         details.push_back(Text(r.params[1]));
         return 1;
     });
-    tb::EventRecord key;
-    key.what = tb::keyDown;
-    key.message = '\r';
-    key.modifiers = tb::shiftKey | tb::cmdKey;
-    HandleEvent(key);  // without Alt it is no check
+    // The key goes to the catalog window, as a user types it there.
+    auto press = [](uint16_t modifiers) {
+        tb::EventRecord key;
+        key.what = tb::keyDown;
+        key.message = '\r';
+        key.modifiers = modifiers;
+        key.window = theFrontWindow;
+        tb::SimulateUserEvent(key);
+        RunLoopUntilIdle();
+    };
+    press(tb::shiftKey | tb::cmdKey);  // without Alt it is no check
     EXPECT_TRUE(details.empty());
-    key.modifiers = tb::shiftKey | tb::cmdKey | tb::optionKey;
-    HandleEvent(key);
+    press(tb::shiftKey | tb::cmdKey | tb::optionKey);
     ASSERT_EQ(details.size(), 1u);
     EXPECT_EQ(details[0], "0 items checked - 0 deleted items");
     CloseAllWindowsForTests();

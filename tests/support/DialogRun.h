@@ -1,0 +1,50 @@
+// Drives the application's modal dialogs as a user would: each action acts
+// on the dialog that is up (a dialog opened over another one included), one
+// at a time, once the loop has taken the hits of the one before.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Sources/Dialogs/dialogs_app.h"
+#include "Toolbox/Dialogs.h"
+
+namespace qvtest {
+
+using DialogAction = std::function<void(tb::DialogRef)>;
+
+class DialogRun {
+public:
+    explicit DialogRun(std::vector<DialogAction> actions) : actions_(std::move(actions)) {
+        SetDialogScriptForTests([this](tb::DialogRef d, int round) {
+            ASSERT_LT(round, 200) << "the dialog did not close";
+            if (tb::DialogHasPendingHit(d) || next_ >= actions_.size()) return;
+            actions_[next_++](d);
+        });
+    }
+    ~DialogRun() { SetDialogScriptForTests(nullptr); }
+    DialogRun(const DialogRun&) = delete;
+    DialogRun& operator=(const DialogRun&) = delete;
+    size_t done() const { return next_; }
+
+private:
+    std::vector<DialogAction> actions_;
+    size_t next_ = 0;
+};
+
+inline DialogAction Click(int16_t item) {
+    return [item](tb::DialogRef d) { tb::DialogTestClickItem(d, item); };
+}
+inline DialogAction Text(int16_t item, std::string text) {
+    return [item, text](tb::DialogRef d) { tb::SetDialogItemText(d, item, text); };
+}
+inline DialogAction Choose(int16_t popup, int16_t entry) {
+    return [popup, entry](tb::DialogRef d) { tb::DialogTestChoosePopupItem(d, popup, entry); };
+}
+inline DialogAction Expect(std::function<void(tb::DialogRef)> check) { return check; }
+
+}  // namespace qvtest
