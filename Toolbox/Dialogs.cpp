@@ -84,7 +84,18 @@ void OnPopupMenuActivate(GtkWidget*, const gchar*, gpointer data) {
     ref->dialog->popupChanged = false;
 }
 
+// An entry "-" of a popup is drawn as a separator line.
+gboolean IsSeparatorEntry(GtkTreeModel* model, GtkTreeIter* iter, gpointer) {
+    gchar* text = nullptr;
+    gtk_tree_model_get(model, iter, 0, &text, -1);
+    const bool separator = text && std::strcmp(text, "-") == 0;
+    g_free(text);
+    return separator;
+}
+
 void WatchPopupMenu(GtkWidget* combo, ItemRef* ref) {
+    if (GTK_IS_COMBO_BOX_TEXT(combo))
+        gtk_combo_box_set_row_separator_func(GTK_COMBO_BOX(combo), IsSeparatorEntry, nullptr, nullptr);
     g_signal_connect(combo, "notify::popup-shown", G_CALLBACK(OnPopupShown), ref);
     AtkObject* accessible = gtk_combo_box_get_popup_accessible(GTK_COMBO_BOX(combo));
     GtkWidget* menu = accessible ? gtk_accessible_get_widget(GTK_ACCESSIBLE(accessible)) : nullptr;
@@ -314,16 +325,6 @@ void SetDialogPopupItems(DialogRef d, int16_t item, const std::vector<std::strin
     ++d->settingDepth;
     gtk_combo_box_text_remove_all(combo);
     for (const std::string& text : utf8) gtk_combo_box_text_append_text(combo, text.c_str());
-    gtk_combo_box_set_row_separator_func(
-        GTK_COMBO_BOX(combo),
-        [](GtkTreeModel* model, GtkTreeIter* iter, gpointer) -> gboolean {
-            gchar* text = nullptr;
-            gtk_tree_model_get(model, iter, 0, &text, -1);
-            const bool separator = text && std::strcmp(text, "-") == 0;
-            g_free(text);
-            return separator;
-        },
-        nullptr, nullptr);
     gtk_combo_box_set_active(GTK_COMBO_BOX(combo), utf8.empty() ? -1 : 0);
     --d->settingDepth;
 }

@@ -24,6 +24,7 @@
 #include "tests/support/DialogRun.h"
 #include "tests/support/ListedVolumes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TreeBuilder.h"
 
 using namespace qvtest;
 
@@ -229,6 +230,34 @@ TEST_F(PrefsDialogs, DefaultsStoreTheWindowSizeSteps) {
     EXPECT_EQ(defaultWindowSize[0], 2);
     EXPECT_EQ(defaultWindowSize[1], 0);
     EXPECT_TRUE(SavedAsTheyStand());
+}
+
+TEST_F(PrefsDialogs, DefaultTemplateAndLayoutComeFromTheirFolders) {
+    TempDir data;
+    if (!XattrsSupported(data.path())) GTEST_SKIP() << "no extended attributes here";
+    const std::string savedData = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    TreeBuilder tree(data.path());
+    const std::string longName = "A Template Whose Name Runs Past Thirty-One";
+    for (const std::string& name : {std::string("Alpha"), std::string("Beta"), longName}) {
+        tree.File("quorvane/label-templates/" + name, 4);
+        tree.SetFinderInfo("quorvane/label-templates/" + name, FinderInfoSpec{FourCC("LTMP"), FourCC("qVoR"), 0});
+    }
+    tree.File("quorvane/label-sheets/Avery", 4);
+    tree.SetFinderInfo("quorvane/label-sheets/Avery", FinderInfoSpec{FourCC("LPAG"), FourCC("qVoR"), 0});
+    SetP(defaultLabelTemplate, "BETA");
+    SetP(defaultLabelSheetLayout, "Gone");
+    DialogRun run({Expect([&](tb::DialogRef d) {
+                       EXPECT_EQ(tb::CountDialogPopupItems(d, 10), 3);
+                       EXPECT_EQ(tb::GetDialogItemValue(d, 10), 3);  // by name, case ignored
+                       EXPECT_EQ(tb::GetDialogItemValue(d, 13), 1);  // the saved one is gone: the first
+                   }),
+                   Choose(10, 1), Click(1)});
+    DoDefaultsPreferencesDialog(nullptr, nullptr);
+    EXPECT_EQ(PText(defaultLabelTemplate), longName.substr(0, 31));
+    EXPECT_EQ(PText(defaultLabelSheetLayout), "Avery");
+    if (savedData.empty()) unsetenv("XDG_DATA_HOME");
+    else setenv("XDG_DATA_HOME", savedData.c_str(), 1);
 }
 
 TEST_F(PrefsDialogs, PrintingFontAloneSavesAndRedrawsNoWindow) {
