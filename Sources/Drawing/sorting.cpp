@@ -148,15 +148,60 @@ static bool StepNext(const CatalogWindowInfo* cInfo, const LevelView& level, con
     return ClimbToNext(cInfo, level, x, xr, out, outRecord);
 }
 
+// Where the chains of recently met containers end. A chain of children is
+// linked from its head, so a step back over the end of an open folder would
+// walk the whole chain to find its last child, every time: a wheel turned to
+// and fro there would cost the folder's length per line. A hint is only used
+// when the child it names still ends that container's chain, which its own
+// record and its previous sibling's confirm; sorting, scanning or a freed
+// volume at the same address then simply miss.
+namespace {
+struct LastChildHint {
+    const VolumeRecord* volume = nullptr;
+    uint32_t container = 0;
+    uint32_t child = 0;
+};
+thread_local LastChildHint sLastChildHints[64];
+}  // namespace
+
+static LastChildHint& LastChildHintOf(const DataPtr& container) {
+    const uintptr_t key = (reinterpret_cast<uintptr_t>(container.volume) >> 4) ^ (container.offset / kRecordSize);
+    return sLastChildHints[key % std::size(sLastChildHints)];
+}
+
+static bool IsRecordOffset(VolumeHandle volume, uint32_t offset) {
+    return offset >= kRootOffset && (offset - kRootOffset) % kRecordSize == 0 &&
+           (offset - kRootOffset) / kRecordSize < VolumeRecordCount(volume);
+}
+
+// Whether `child` is the last of the container's children; its record in `cr`.
+static bool EndsChain(const CatalogWindowInfo* cInfo, const DataPtr& container, const FileDirInfo& record,
+                      uint32_t child, FileDirInfo& cr) {
+    if (child == kRootOffset || !IsRecordOffset(container.volume, child)) return false;
+    ReadItem(cInfo, {container.volume, child}, cr);
+    if (cr.parent != container.offset || cr.nextSibling != 0) return false;
+    if (cr.prevSibling == 0) return record.firstChild == child;
+    if (cr.prevSibling == kRootOffset || !IsRecordOffset(container.volume, cr.prevSibling)) return false;
+    FileDirInfo pr;
+    ReadItem(cInfo, {container.volume, cr.prevSibling}, pr);
+    return pr.nextSibling == child && pr.parent == container.offset;
+}
+
 // The last visible descendant of e (e itself when it is closed).
 static void FindLastEntryInDirectory(const CatalogWindowInfo* cInfo, DataPtr& e, FileDirInfo& er) {
     while (PassesOpenTest(cInfo, er)) {
+        LastChildHint& hint = LastChildHintOf(e);
         DataPtr c{e.volume, er.firstChild};
         FileDirInfo cr;
-        ReadItem(cInfo, c, cr);
-        for (uint32_t n = 1; cr.nextSibling != 0 && n < er.childCount; ++n) {
-            c.offset = cr.nextSibling;
+        if (hint.volume == e.volume && hint.container == e.offset && EndsChain(cInfo, e, er, hint.child, cr)) {
+            c.offset = hint.child;
+        } else {
             ReadItem(cInfo, c, cr);
+            for (uint32_t n = 1; cr.nextSibling != 0 && n < er.childCount; ++n) {
+                c.offset = cr.nextSibling;
+                ReadItem(cInfo, c, cr);
+            }
+            hint = {e.volume, e.offset, c.offset};
         }
         e = c;
         er = cr;

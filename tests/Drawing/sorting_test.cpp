@@ -703,6 +703,39 @@ TEST_F(WalkerTest, BelowALevelOnlyTheLevelContainersSubtreeIsListed) {
     info()->levelStack = nullptr;
 }
 
+TEST_F(SortingTest, AStepBackIntoAFolderFindsItsLastLineAfterEveryResort) {
+    DiskSpec disk;
+    disk.name = "D";
+    disk.items = {Folder("F", {File("a"), File("b"), Folder("S", {File("s1"), File("s2")})})};
+    VolumeHandle v = AddOpenDisk(disk);
+    Open(v, "F");
+    Open(v, "F/S");
+    DiskSpec next;
+    next.name = "E";
+    const DataPtr nextRoot = Root(b.AddDisk(next));
+    // The line before the next disk is the last line of F.
+    const auto lineBefore = [&] {
+        DataPtr ref;
+        FileDirInfo rec;
+        EXPECT_TRUE(GetPrevEntry(info(), nextRoot, ref, rec));
+        return ItemName(info(), ref);
+    };
+    // Each order asked twice: the second step back remembers where the
+    // chains ended, and must not keep an end that a resort moved.
+    const struct {
+        int16_t method;
+        const char* lastOfF;
+    } orders[] = {{kFileSortName, "s2"}, {kFileSortDescending, "a"}, {kFileSortAscending, "s2"}};
+    for (const auto& order : orders) {
+        SetSortingMethod(info(), order.method, -1, true);
+        EXPECT_EQ(lineBefore(), order.lastOfF);
+        EXPECT_EQ(lineBefore(), order.lastOfF);
+    }
+    // Closing the inner folder ends F at the folder itself.
+    SetItemFlags(info(), Item(v, "F/S"), 0, kFDExpanded);
+    EXPECT_EQ(lineBefore(), "S");
+}
+
 TEST_F(WalkerTest, StorageOrderIgnoresOpenHiddenAndLevels) {
     Names got;
     DataPtr ref{info()->volumeListHead, kRootOffset};
