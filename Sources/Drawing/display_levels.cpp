@@ -11,6 +11,7 @@
 #include "Sources/Drawing/windowComponents_status.h"
 #include "Sources/Interface/selection.h"
 #include "Sources/MoreInterface/operationStatus.h"
+#include "Sources/MoreInterface/utilization_hierarchy.h"
 #include "Sources/Palvek/menus.h"
 #include "Sources/Palvek/palvek.h"
 #include "Sources/Palvek/utilities_scroll.h"
@@ -269,9 +270,7 @@ void SetupPopupMenu(CatalogWindowInfo* cInfo) {
 void HandleHierarchyMenuItem(CatalogWindowInfo* cInfo, WindowRef window, uint16_t item) {
     if (item <= 1) return;
     for (uint16_t i = 1; i < item && cInfo->levelStack; ++i) GoUpInHierarchy(cInfo, window);
-    // The container left is selected: bring it into view.
-    if (SelectionEntry* s = cInfo->selectionHead)
-        SetupOffscreenEntry1(cInfo, window, s->spec, s->line, 2);
+    UpdatePanes(cInfo, window);  // the container left is selected: into view in each pane
     SetUpWindowTitle(cInfo, window);
     CMarkWindowContentAsDirty(cInfo);
     CDrawWindow(window);

@@ -10,6 +10,7 @@
 #include "Sources/Interface/clicking.h"
 #include "Sources/Interface/selection.h"
 #include "Sources/MoreInterface/operationStatus.h"
+#include "Sources/MoreInterface/utilization_hierarchy.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Palvek/utilities_scroll.h"
 #include "Sources/Searching/searching_window.h"
@@ -220,7 +221,7 @@ void DoSelectAll(CatalogWindowInfo* cInfo, WindowRef window) {
 void DoCmdUpArrow(CatalogWindowInfo* cInfo, WindowRef window) {
     if (!cInfo->levelStack) return;
     SWGoUpInHierarchy(cInfo, window);
-    if (const SelectionEntry* first = cInfo->selectionHead) SetupOffscreenEntry1(cInfo, window, first->spec, first->line, 2);
+    UpdatePanes(cInfo, window);
     CMarkWindowContentAsDirty(cInfo);
     CDrawWindow(window);
     SetUpWindowTitle(cInfo, window);

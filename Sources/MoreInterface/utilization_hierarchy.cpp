@@ -3,6 +3,7 @@
 
 #include <unordered_map>
 
+#include "Sources/Drawing/display_scroll.h"
 #include "Sources/Interface/selection.h"
 #include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Searching/searching_window.h"
@@ -25,14 +26,9 @@ void ShiftSelectionLines(CatalogWindowInfo* cInfo, const std::unordered_map<Sele
     }
 }
 
-// Brings the first selected line into view in each pane and redraws.
-void RedrawPanes(CatalogWindowInfo* cInfo, WindowRef window) {
-    cInfo->rebuildPane1 = cInfo->rebuildPane2 = cInfo->recountSelection = 1;
-    if (window && cInfo->selectionHead) {
-        SWSetupOffscreenEntry1(cInfo, window, cInfo->selectionHead->line);
-        SWSetupOffscreenEntry2(cInfo, window, cInfo->selectionHead->line);
-    }
-    SWDrawWindow(cInfo, window);
+void DrawDirty(CatalogWindowInfo* cInfo, WindowRef window) {
+    CMarkWindowContentAsDirty(cInfo);
+    if (window) CDrawWindow(window);
 }
 
 void OpenOne(CatalogWindowInfo* cInfo, const DataPtr& spec, FileDirInfo& record) {
@@ -71,6 +67,8 @@ void OpenCloseSelection(CatalogWindowInfo* cInfo, WindowRef window, bool open, b
     ResetLongOperation();
     if (change.empty()) return;
     ShiftSelectionLines(cInfo, change);
+    // The lines changed: the scroll ranges and the rows are made afresh.
+    cInfo->rebuildPane1 = cInfo->rebuildPane2 = cInfo->recountSelection = 1;
     if (!open) SWDrawSelectionSize(cInfo, window);
     RedrawPanes(cInfo, window);
 }
@@ -97,6 +95,19 @@ void RecursiveDirectoryOpenClose(CatalogWindowInfo* cInfo, const DataPtr& spec, 
         }
         RecursiveDirectoryOpenClose(cInfo, child, record, open);
     }
+}
+
+void RedrawPanes(CatalogWindowInfo* cInfo, WindowRef window) {
+    const SelectionEntry* first = cInfo->selectionHead;
+    if (!first) return;
+    if (!SetupOffscreenEntry1(cInfo, window, first->spec, first->line, 2)) DrawDirty(cInfo, window);
+    if (cInfo->splitY != 0 && !SetupOffscreenEntry2(cInfo, window, first->spec, first->line, 2))
+        DrawDirty(cInfo, window);
+}
+
+void UpdatePanes(CatalogWindowInfo* cInfo, WindowRef window) {
+    if (cInfo->selectionHead) RedrawPanes(cInfo, window);
+    else DrawDirty(cInfo, window);
 }
 
 void DoCmdRightArrow(CatalogWindowInfo* cInfo, WindowRef window) { OpenCloseSelection(cInfo, window, true, false); }
@@ -139,6 +150,14 @@ void DoShowHide(CatalogWindowInfo* cInfo, WindowRef window, bool hide) {
 
 void DoShowHiddenItems(CatalogWindowInfo* cInfo, WindowRef window) {
     if (!cInfo) return;
-    if (cInfo->viewFlags & kViewShowHidden) ClearSelectionList(cInfo, window, false);
-    SWDoShowHiddenItems(cInfo, window);
+    if (cInfo->viewFlags & kViewShowHidden) {
+        ClearSelectionList(cInfo, window, false);
+        cInfo->viewFlags &= ~kViewShowHidden;
+    } else {
+        cInfo->viewFlags |= kViewShowHidden;
+    }
+    SWRecountLines(cInfo);
+    cInfo->rebuildPane1 = cInfo->rebuildPane2 = cInfo->recountSelection = 1;
+    UpdatePanes(cInfo, window);
+    DrawDirty(cInfo, window);
 }

@@ -16,6 +16,11 @@ void DoOptionCmdLeftArrow(CatalogWindowInfo* cInfo, WindowRef window);
 // asked state is not descended into.
 void RecursiveDirectoryOpenClose(CatalogWindowInfo* cInfo, const DataPtr& spec, const FileDirInfo& container,
                                  bool open);
+// Brings the first selected line into view in each pane (a pane already
+// showing it is drawn as it is); called with a selection.
+void RedrawPanes(CatalogWindowInfo* cInfo, WindowRef window);
+// The same; without a selection the window is only drawn.
+void UpdatePanes(CatalogWindowInfo* cInfo, WindowRef window);
 // Items > Show/Hide: hides the selected items (`hide`) or shows them; disks are left alone.
 void DoShowHide(CatalogWindowInfo* cInfo, WindowRef window, bool hide);
 void DoShowHideItem(CatalogWindowInfo* cInfo, const DataPtr& spec, bool hide);

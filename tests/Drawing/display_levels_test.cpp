@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "Sources/Drawing/display.h"
+#include "Sources/Interface/keyboard.h"
 #include "Sources/Interface/selection.h"
+#include "Sources/MoreInterface/utilization_hierarchy.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/palvek.h"
 #include "Toolbox/Menus.h"
+#include "Toolbox/Windows.h"
 #include "tests/support/AppFixture.h"
 #include "tests/support/CatalogBuilder.h"
 #include "tests/support/DocumentFiles.h"
@@ -158,6 +163,109 @@ TEST_F(Levels, ActivationRebuildsTheMenuFromThatWindowsLevels) {
     DisplayAllDisks(c, deep);
     EXPECT_EQ(c->levelStack, nullptr);
     EXPECT_EQ(tb::CountMenuItems(hierarchyMenu), 1);
+}
+
+// Going up from a folder far down the list of Alpha, in a window split in
+// two panes of about a dozen lines each: the folder left is selected and
+// shown in both panes, however the window went up.
+class LeavingALevel : public AppWindowsTest {
+protected:
+    // zz's line at All Disks (Alpha, f00 to f79, then zz) and inside Alpha.
+    static constexpr int32_t kFolderLine = 81, kLineInAlpha = 80;
+    WindowRef OpenSplit() {
+        CatalogBuilder b;
+        std::vector<ItemSpec> items;
+        for (int i = 0; i < 80; ++i) {
+            char name[8];
+            std::snprintf(name, sizeof name, "f%02d", i);
+            items.push_back(File(name, 1));
+        }
+        items.push_back(Folder("zz", {File("inside", 1)}));
+        b.AddDisk(Disk("Alpha", 1, items));
+        b.AddDisk(Disk("Beta", 2, {File("z", 1)}));
+        const std::string path = dir / "long.qvc";
+        EXPECT_EQ(WriteDocument(b.info(), path, false), tb::noErr);
+        tb::FSRef ref;
+        tb::FSPathMakeRef(path, ref);
+        OpenFileRef(ref, true, false);
+        WindowRef w = theFrontWindow;
+        c = Catalog(w);
+        RunLoopUntilIdle();
+        tb::Rect r;
+        tb::GetWindowBounds(w, tb::kWindowContentRgn, r);
+        r.bottom = int16_t(r.top + c->listTop + 420 + 15);
+        tb::SetWindowBounds(w, tb::kWindowContentRgn, r);
+        RunLoopUntilIdle();
+        root = {c->volumeListHead, kRootOffset};
+        Open(c, root);
+        folder = FirstChild(c, root);
+        while (Record(c, folder).nextSibling != 0) folder.offset = Record(c, folder).nextSibling;
+        c->splitY = int16_t(c->listTop + 200);
+        c->rebuildPane1 = c->rebuildPane2 = 1;
+        ResetScrollbars(c, w);
+        CMarkWindowContentAsDirty(c);
+        CDrawWindow(w);
+        RunLoopUntilIdle();
+        return w;
+    }
+    // Whether `line` is on a full row of the pane.
+    static bool Shows(int32_t top, int16_t page, int32_t line) { return top <= line && line <= top + page - 2; }
+    CatalogWindowInfo* c = nullptr;
+    DataPtr root, folder;
+};
+
+TEST_F(LeavingALevel, TheFolderLeftIsInViewInBothPanes) {
+    const struct {
+        const char* how;
+        void (*goUp)(CatalogWindowInfo*, WindowRef);
+    } ways[] = {
+        {"the menu item of Alpha", [](CatalogWindowInfo* c, WindowRef w) { HandleHierarchyMenuItem(c, w, 2); }},
+        {"Ctrl-Up", [](CatalogWindowInfo* c, WindowRef w) { DoCmdUpArrow(c, w); }},
+    };
+    WindowRef w = OpenSplit();
+    ASSERT_EQ(ItemName(c, folder), "zz");
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        GoDownInHierarchy(c, w, folder, kFolderLine);
+        RunLoopUntilIdle();
+        ASSERT_EQ(c->pane1TopLine, 0);
+        ASSERT_EQ(c->pane2TopLine, 0);
+        way.goUp(c, w);
+        RunLoopUntilIdle();
+        ASSERT_TRUE(c->levelStack);
+        EXPECT_TRUE(Same(c->levelStack->spec, root));
+        ASSERT_TRUE(c->selectionHead);
+        EXPECT_TRUE(Same(c->selectionHead->spec, folder));
+        EXPECT_EQ(c->selectionHead->line, kLineInAlpha);
+        ASSERT_GT(c->pane1PageLines, 4);
+        ASSERT_GT(c->pane2PageLines, 4);
+        EXPECT_TRUE(Shows(c->pane1TopLine, c->pane1PageLines, kLineInAlpha)) << c->pane1TopLine;
+        EXPECT_TRUE(Shows(c->pane2TopLine, c->pane2PageLines, kLineInAlpha)) << c->pane2TopLine;
+        // The rows follow: the folder is a cached row of each pane.
+        for (OffscreenEntry* head : {c->pane1RowsHead, c->pane2RowsHead}) {
+            bool cached = false;
+            for (OffscreenEntry* row = head; row; row = row->next) cached = cached || Same(row->spec, folder);
+            EXPECT_TRUE(cached);
+        }
+        DisplayAllDisks(c, w);
+        RunLoopUntilIdle();
+    }
+}
+
+TEST_F(LeavingALevel, WithoutASelectionUpdatingThePanesLeavesThemWhereTheyAre) {
+    WindowRef w = OpenSplit();
+    c->pane1ScrollBar.value = 11;
+    c->pane2ScrollBar.value = 21;
+    CMarkWindowContentAsDirty(c);
+    CDrawWindow(w);
+    RunLoopUntilIdle();
+    ASSERT_EQ(c->pane1TopLine, 10);
+    ASSERT_EQ(c->pane2TopLine, 20);
+    UpdatePanes(c, w);
+    RunLoopUntilIdle();
+    EXPECT_EQ(c->pane1TopLine, 10);
+    EXPECT_EQ(c->pane2TopLine, 20);
+    EXPECT_EQ(c->needsSetUpList, 0);  // drawn
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "Sources/Drawing/display.h"
 #include "Sources/Drawing/display_scroll.h"
+#include "Sources/Drawing/sorting.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/utilities_scroll.h"
 #include "Toolbox/Controls.h"
@@ -81,7 +82,10 @@ TEST_F(CatalogWindowEvents, WheelScrollsThePaneUnderThePointerOnly) {
     CatalogWindowInfo* c = Catalog(w);
     const int16_t inList = int16_t(c->listTop + 20);
 
-    Wheel(w, int16_t(c->listTop - 2), 50, tb::kWheelDown);  // over the column headers
+    ASSERT_TRUE(c->showStatusBar);
+    ASSERT_GT(c->headerTop, 4);
+    Wheel(w, int16_t(c->headerTop / 2), 50, tb::kWheelDown);  // over the status bar
+    Wheel(w, int16_t(c->listTop - 2), 50, tb::kWheelDown);    // over the column headers
     EXPECT_EQ(c->pane1ScrollBar.value, 1);
     Wheel(w, inList, 50, tb::kWheelDown);
     EXPECT_EQ(c->pane1ScrollBar.value, 2);
@@ -106,6 +110,47 @@ TEST_F(CatalogWindowEvents, WheelScrollsThePaneUnderThePointerOnly) {
     Wheel(w, inList, 50, tb::kWheelDown);
     EXPECT_EQ(c->pane1ScrollBar.value, 2);
     EXPECT_EQ(c->pane2ScrollBar.value, 3);
+}
+
+TEST_F(CatalogWindowEvents, ActivationGivesEachWindowItsOwnComparatorsAndSortedColumns) {
+    WindowRef a = OpenTestCatalog("a.qvc");
+    WindowRef b = OpenTestCatalog("b.qvc");
+    ASSERT_NE(a, b);
+    // The stored methods only, as a document holds them: what they derive
+    // is left stale, for activation to make afresh.
+    const struct {
+        WindowRef window;
+        uint16_t fileMethod, volumeMethod;
+        uint8_t descending;
+        FileCompareProc fileCompare;
+        VolumeCompareProc volumeCompare;
+        uint16_t fileColumn, volumeColumn;
+    } windows[] = {
+        {a, kFileSortSize, kVolumeSortSerial, 1, FSizeComp, VSerialComp, 2, 11},
+        {b, kFileSortName, kVolumeSortName, 0, FNameComp, VNameComp, 1, 1},
+    };
+    for (const auto& w : windows) {
+        CatalogWindowInfo* c = Catalog(w.window);
+        c->fileSortMethod = w.fileMethod;
+        c->volumeSortMethod = w.volumeMethod;
+        c->fileSortDescending = w.descending;
+        c->fileCompare = FMdDateComp;
+        c->volumeCompare = VFreeComp;
+        c->fileSortColumn = c->volumeSortColumn = 7;
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& w : windows) {
+            tb::SelectWindow(w.window);
+            RunLoopUntilIdle();
+            const CatalogWindowInfo* c = Catalog(w.window);
+            EXPECT_EQ(c->fileCompare, w.fileCompare);
+            EXPECT_EQ(c->volumeCompare, w.volumeCompare);
+            EXPECT_EQ(c->fileSortColumn, w.fileColumn);
+            EXPECT_EQ(c->volumeSortColumn, w.volumeColumn);
+            EXPECT_EQ(c->fileSortDescending, w.descending);
+            EXPECT_EQ(c->fileSortMethod, w.fileMethod);
+        }
+    }
 }
 
 TEST_F(CatalogWindowEvents, SidewaysWheelMovesTheColumnsTenPixelsAUnit) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Sources/Dialogs/dialogs.h"
+#include "Sources/Drawing/display_levels.h"
 #include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
@@ -213,6 +214,22 @@ TEST_F(ScanDriveTest, UpdatingWithoutAskingCarriesTheUsersDataOver) {
     EXPECT_EQ(gUndoStack, old);
     EXPECT_NE(Root(old).flags & kFDDeleted, 0);
     EXPECT_EQ(uint32_t(catalog.info()->totalFiles), 3u);
+}
+
+TEST_F(ScanDriveTest, ARescanWhileInsideAFolderOfThatDiskReturnsToAllDisks) {
+    if (created == 0) GTEST_SKIP() << "this file system keeps no creation dates";
+    gScanFlags |= kScanUpdateWithoutAsking;
+    VolumeHandle old = AddCatalogued(8, modified - 100);
+    CatalogWindowInfo* c = catalog.info();
+    GoDownInHierarchy(c, nullptr, qvtest::FindItem(c, old, "Docs"), 2);
+    ASSERT_NE(c->levelStack, nullptr);
+    ASSERT_EQ(Scan(), tb::noErr);
+    // The level was of the old copy, which the rescan replaced.
+    EXPECT_EQ(c->levelStack, nullptr);
+    auto listed = Listed(c);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_NE(listed[0], old);
+    EXPECT_EQ(gUndoStack, old);
 }
 
 TEST_F(ScanDriveTest, Alert63DecidesBetweenUpdateNewDiskAndNothing) {
