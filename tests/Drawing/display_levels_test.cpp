@@ -46,6 +46,15 @@ void Close(CatalogWindowInfo* c, const DataPtr& p) {
 
 bool Same(const DataPtr& a, const DataPtr& b) { return a.volume == b.volume && a.offset == b.offset; }
 
+// The built catalog saved at `path` and opened in a window, which is in front.
+WindowRef OpenAsDocument(CatalogBuilder& b, const std::string& path) {
+    EXPECT_EQ(WriteDocument(b.info(), path, false), tb::noErr);
+    tb::FSRef ref;
+    tb::FSPathMakeRef(path, ref);
+    OpenFileRef(ref, true, false);
+    return theFrontWindow;
+}
+
 TEST(OpenFolders, HiddenChildrenAreLinesOnlyWhenHiddenItemsShow) {
     CatalogBuilder b;
     ItemSpec hidden1 = File("h1", 1), hidden2 = File("h2", 1);
@@ -86,12 +95,7 @@ protected:
         CatalogBuilder b;
         b.AddDisk(Disk("Alpha", 1, {Folder("A", {Folder("B", {Folder("C", {File("x", 1), File("y", 1)})})})}));
         b.AddDisk(Disk("Beta", 2, {File("z", 1)}));
-        const std::string path = dir / "deep.qvc";
-        EXPECT_EQ(WriteDocument(b.info(), path, false), tb::noErr);
-        tb::FSRef ref;
-        tb::FSPathMakeRef(path, ref);
-        OpenFileRef(ref, true, false);
-        WindowRef w = theFrontWindow;
+        WindowRef w = OpenAsDocument(b, dir / "deep.qvc");
         c = Catalog(w);
         root = {c->volumeListHead, kRootOffset};
         Open(c, root);
@@ -183,12 +187,7 @@ protected:
         items.push_back(Folder("zz", {File("inside", 1)}));
         b.AddDisk(Disk("Alpha", 1, items));
         b.AddDisk(Disk("Beta", 2, {File("z", 1)}));
-        const std::string path = dir / "long.qvc";
-        EXPECT_EQ(WriteDocument(b.info(), path, false), tb::noErr);
-        tb::FSRef ref;
-        tb::FSPathMakeRef(path, ref);
-        OpenFileRef(ref, true, false);
-        WindowRef w = theFrontWindow;
+        WindowRef w = OpenAsDocument(b, dir / "long.qvc");
         c = Catalog(w);
         RunLoopUntilIdle();
         tb::Rect r;
