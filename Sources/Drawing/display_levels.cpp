@@ -162,7 +162,7 @@ void RecountShownLines(CatalogWindowInfo* cInfo) {
                                          : SetRootEntriesToVisible(cInfo);
 }
 
-void GoDownInHierarchy(CatalogWindowInfo* cInfo, WindowRef window, const DataPtr& spec, int32_t line) {
+void GoDownInHierarchy(CatalogWindowInfo* cInfo, WindowRef window, DataPtr spec, int32_t line) {
     ReallocateBuffer();
     ClearSelectionList(cInfo, window, false);
     // The target's children become the top lines; the target itself is left closed.

@@ -25,8 +25,9 @@ uint32_t SetRootEntriesToVisible(CatalogWindowInfo* cInfo);
 void RecountShownLines(CatalogWindowInfo* cInfo);
 
 // The container `spec`, shown at absolute `line`, becomes the shown level,
-// with a level for every container between the current level and it.
-void GoDownInHierarchy(CatalogWindowInfo* cInfo, WindowRef window, const DataPtr& spec, int32_t line);
+// with a level for every container between the current level and it. The
+// spec is a copy: the selection, which may hold it, is cleared first.
+void GoDownInHierarchy(CatalogWindowInfo* cInfo, WindowRef window, DataPtr spec, int32_t line);
 // Leaves the innermost level and selects the container left; no redraw.
 void GoUpInHierarchy(CatalogWindowInfo* cInfo, WindowRef window);
 // Up to All Disks, with the window's title renewed.

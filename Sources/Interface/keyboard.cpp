@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "Sources/Drawing/display.h"
+#include "Sources/Drawing/display_levels.h"
 #include "Sources/Drawing/display_scroll.h"
 #include "Sources/Drawing/sorting.h"
+#include "Sources/Drawing/windowComponents_status.h"
 #include "Sources/Interface/clicking.h"
 #include "Sources/Interface/selection.h"
 #include "Sources/MoreInterface/operationStatus.h"
@@ -227,13 +229,16 @@ void DoCmdUpArrow(CatalogWindowInfo* cInfo, WindowRef window) {
     SetUpWindowTitle(cInfo, window);
 }
 
-void DoCmdDownArrow(CatalogWindowInfo* cInfo, WindowRef) {
+void DoCmdDownArrow(CatalogWindowInfo* cInfo, WindowRef window) {
     const SelectionEntry* head = cInfo->selectionHead;
     if (!head) return;
     FileDirInfo record;
     GetFileData(head->spec, record, cInfo->scratchRefNum);
     if (!head->next && (record.flags & kFDContainer)) {
-        // Going down into the folder as a new level comes with the hierarchy levels.
+        GoDownInHierarchy(cInfo, window, head->spec, head->line);
+        DrawHierarchyLevel(cInfo, window, false);
+        DrawUpButton(cInfo, window, false);
+        SetUpWindowTitle(cInfo, window);
         return;
     }
     // Opening the selected items with their applications comes with the item commands.

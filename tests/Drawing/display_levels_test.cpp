@@ -251,6 +251,24 @@ TEST_F(LeavingALevel, TheFolderLeftIsInViewInBothPanes) {
     }
 }
 
+TEST_F(LeavingALevel, CtrlDownEntersTheOneSelectedFolderOnly) {
+    WindowRef w = OpenSplit();
+    const DataPtr file = FirstChild(c, root);
+    AddASelection(c, w, folder, Record(c, folder), kFolderLine - c->pane1TopLine, true, 0, false);
+    AddASelection(c, w, file, Record(c, file), 1 - c->pane1TopLine, true, 0, false);
+    DoCmdDownArrow(c, w);  // a folder and a file: no level
+    EXPECT_EQ(c->levelStack, nullptr);
+    ClearSelectionList(c, w, false);
+    AddASelection(c, w, folder, Record(c, folder), kFolderLine - c->pane1TopLine, false, 0, false);
+    DoCmdDownArrow(c, w);
+    RunLoopUntilIdle();
+    ASSERT_TRUE(c->levelStack);
+    EXPECT_TRUE(Same(c->levelStack->spec, folder));
+    EXPECT_EQ(c->lineCount, 1u);  // inside
+    EXPECT_EQ(tb::CountMenuItems(hierarchyMenu), 3);  // zz, Alpha, All Disks
+    EXPECT_EQ(c->selectionHead, nullptr);
+}
+
 TEST_F(LeavingALevel, WithoutASelectionUpdatingThePanesLeavesThemWhereTheyAre) {
     WindowRef w = OpenSplit();
     c->pane1ScrollBar.value = 11;
