@@ -15,6 +15,7 @@
 #include "Sources/Palvek/menus.h"
 #include "Sources/Palvek/palvek.h"
 #include "Sources/Palvek/utilities_scroll.h"
+#include "Toolbox/Icons.h"
 #include "Toolbox/Menus.h"
 
 namespace {
@@ -43,20 +44,25 @@ void ForEachChild(CatalogWindowInfo* c, const DataPtr& spec, const FileDirInfo& 
 
 DataPtr ParentOf(const DataPtr& spec, const FileDirInfo& record) { return DataPtr{spec.volume, record.parent}; }
 
-// The hierarchy menu item of a level: the container's display name.
-void LevelItemText(CatalogWindowInfo* c, const DataPtr& spec, tb::Str255 name) {
+// A new first item of the hierarchy menu for the level of `spec`: the
+// container's display name and, when it has one, its icon.
+void InsertLevelItem(CatalogWindowInfo* c, const DataPtr& spec) {
+    static const unsigned char kError[] = "\x07*error*";
+    tb::InsertMenuItemText(hierarchyMenu, kError, 0);
     FileDirInfo record;
     Read(c, spec, record);
+    tb::Str255 name;
     if (GetItemName(c, spec, record, name) != tb::noErr) name[0] = 0;
+    tb::SetMenuItemText(hierarchyMenu, 1, name);
+    if (tb::IconRef icon = DDGetIcon(c, spec, record)) {
+        tb::SetMenuItemIconHandle(hierarchyMenu, 1, tb::kMenuIconRefType, icon);  // the item holds its own
+        tb::ReleaseIconRef(icon);
+    }
 }
 
 void PushMenuItem(CatalogWindowInfo* c, const DataPtr& spec) {
     if (!hierarchyMenu) return;
-    static const unsigned char kError[] = "\x07*error*";
-    tb::InsertMenuItemText(hierarchyMenu, kError, 0);
-    tb::Str255 name;
-    LevelItemText(c, spec, name);
-    tb::SetMenuItemText(hierarchyMenu, 1, name);
+    InsertLevelItem(c, spec);
     tb::CheckMenuItem(hierarchyMenu, 2, false);
     tb::CheckMenuItem(hierarchyMenu, 1, true);
 }
@@ -253,16 +259,17 @@ void DisplayAllDisks(CatalogWindowInfo* cInfo, WindowRef window) {
 
 void SetupPopupMenu(CatalogWindowInfo* cInfo) {
     ClearPopupMenu(false);
-    if (!hierarchyMenu || !cInfo || !cInfo->levelStack) return;
+    if (!hierarchyMenu) return;
+    // The top level's item, the one item left, shows the disks' icon.
+    uint8_t iconType = tb::kMenuNoIcon;
+    const uint16_t top = tb::CountMenuItems(hierarchyMenu);
+    if (top >= 1 && tb::GetMenuItemIconHandle(hierarchyMenu, top, &iconType, nullptr) == tb::noErr &&
+        iconType == tb::kMenuNoIcon)
+        tb::SetMenuItemIconHandle(hierarchyMenu, top, tb::kMenuIconRefType, AllDisksIcon());
+    if (!cInfo || !cInfo->levelStack) return;
     std::vector<HierarchyLevel*> outward;
     for (HierarchyLevel* l = cInfo->levelStack; l; l = l->outer) outward.push_back(l);
-    for (auto it = outward.rbegin(); it != outward.rend(); ++it) {
-        static const unsigned char kError[] = "\x07*error*";
-        tb::InsertMenuItemText(hierarchyMenu, kError, 0);
-        tb::Str255 name;
-        LevelItemText(cInfo, (*it)->spec, name);
-        tb::SetMenuItemText(hierarchyMenu, 1, name);
-    }
+    for (auto it = outward.rbegin(); it != outward.rend(); ++it) InsertLevelItem(cInfo, (*it)->spec);
     const uint16_t count = tb::CountMenuItems(hierarchyMenu);
     for (uint16_t i = 1; i <= count; ++i) tb::CheckMenuItem(hierarchyMenu, i, i == 1);
 }

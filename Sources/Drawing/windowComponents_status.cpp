@@ -5,20 +5,41 @@
 #include <cmath>
 
 #include "Sources/Drawing/display.h"
+#include "Sources/Drawing/display_levels.h"
 #include "Sources/Drawing/drawData.h"
 #include "Sources/Drawing/windowComponents.h"
+#include "Sources/EventHandling/catalogWindowEvents.h"
 #include "Sources/Interface/clicking.h"
+#include "Sources/Interface/keyboard.h"
 #include "Sources/Interface/selection.h"
+#include "Sources/Palvek/filing_prefs.h"
+#include "Sources/Palvek/menus.h"
+#include "Sources/Palvek/palvek.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Palvek/utilities_draw.h"
 #include "Sources/Palvek/utilities_scroll.h"
 #include "Toolbox/Files.h"
 #include "Toolbox/Icons.h"
+#include "Toolbox/Menus.h"
 #include "Toolbox/Text.h"
 #include "Toolbox/Volumes.h"
 #include "Toolbox/Windows.h"
 
 namespace {
+
+// The windows whose up button and popup button show pressed.
+WindowRef sUpPressedIn = nullptr, sPopupPressedIn = nullptr;
+// While the up button is pressed: whether it shows pressed.
+bool hiliteDrawn = false;
+
+void SetPressed(WindowRef& pressedIn, WindowRef window, bool pressed) {
+    if (pressed) pressedIn = window;
+    else if (pressedIn == window) pressedIn = nullptr;
+}
+
+bool Contains(const tb::Rect& r, tb::Point p) {
+    return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right;
+}
 
 const tb::CGColor kActiveInk{0, 0, 0, 1}, kInactiveInk{0.45, 0.45, 0.45, 1};
 
@@ -137,8 +158,8 @@ void DrawAStatusBarInContext(tb::CGContextRef c, CatalogWindowInfo* cInfo, Windo
                           0, active ? kActiveInk : kInactiveInk);
     }
     tb::DrawThemeSeparator(c, tb::CGRectMake(231, b.top + 3, 2, std::max(0, cInfo->headerTop - 6)), active);
-    DrawHierarchyLevelInContext(c, cInfo, window, false);
-    DrawUpButtonInContext(c, cInfo, window, false);
+    DrawHierarchyLevelInContext(c, cInfo, window, sPopupPressedIn == window);
+    DrawUpButtonInContext(c, cInfo, window, sUpPressedIn == window);
 }
 
 void DrawAStatusBar(CatalogWindowInfo* cInfo, WindowRef window) {
@@ -158,6 +179,12 @@ void DrawStatusBar() {
 
 // ---------------------------------------------------------------------------
 // Up button and hierarchy popup
+
+
+tb::IconRef AllDisksIcon() {
+    static tb::IconRef sAllDisks = tb::GetIconRef(tb::FourCC("macs"), tb::FourCC("hdsk"));
+    return sAllDisks;
+}
 
 void WCCalcUpButtonRect(const CatalogWindowInfo* cInfo, WindowRef, tb::Rect& rect) {
     rect = StatusButtonRect(cInfo, 201, 223);
@@ -181,7 +208,8 @@ void DrawUpButtonInContext(tb::CGContextRef c, CatalogWindowInfo* cInfo, WindowR
                              IconTransform(topLevel || !active, pressed), nullptr, sUp);
 }
 
-void DrawUpButton(CatalogWindowInfo* cInfo, WindowRef window, bool) {
+void DrawUpButton(CatalogWindowInfo* cInfo, WindowRef window, bool pressed) {
+    SetPressed(sUpPressedIn, window, pressed);
     tb::Rect r;
     WCCalcUpButtonRect(cInfo, window, r);
     Redraw(window, r);
@@ -204,8 +232,7 @@ void DrawHierarchyLevelInContext(tb::CGContextRef c, CatalogWindowInfo* cInfo, W
         if (!icon) return;
         GetItemName(cInfo, level->spec, record, title);
     } else {
-        static tb::IconRef sAllDisks = tb::GetIconRef(tb::FourCC("macs"), tb::FourCC("hdsk"));
-        icon = tb::AcquireIconRef(sAllDisks);
+        icon = tb::AcquireIconRef(AllDisksIcon());
         UGetLocalizedPString("misc string all disks", title);
     }
     tb::PlotIconRefInContext(c, tb::CGRectMake(r.left + 4, m - 9, 16, 16), tb::kAlignAbsoluteCenter, transform,
@@ -219,10 +246,52 @@ void DrawHierarchyLevelInContext(tb::CGContextRef c, CatalogWindowInfo* cInfo, W
     tb::ReleaseIconRef(icon);
 }
 
-void DrawHierarchyLevel(CatalogWindowInfo* cInfo, WindowRef window, bool) {
+void DrawHierarchyLevel(CatalogWindowInfo* cInfo, WindowRef window, bool pressed) {
+    SetPressed(sPopupPressedIn, window, pressed);
     tb::Rect r;
     WCCalcHierMenuRect(cInfo, window, r);
     Redraw(window, r);
+}
+
+bool WCPressHierarchyPopup(CatalogWindowInfo* cInfo, WindowRef window, tb::Point where) {
+    tb::Rect r;
+    WCCalcHierMenuRect(cInfo, window, r);
+    if (!Contains(r, where)) return false;
+    if (!hierarchyMenu) return true;
+    DrawHierarchyLevel(cInfo, window, true);
+    tb::Point corner{int16_t(r.bottom + (gHaveAqua ? 4 : 0)), int16_t(r.left + 1)};
+    tb::LocalToGlobal(window, corner);
+    const int32_t choice = tb::PopUpMenuSelect(hierarchyMenu, corner.v, corner.h);
+    DrawHierarchyLevel(cInfo, window, false);
+    if ((choice >> 16) == kHierarchyMenuID && (choice & 0xFFFF) != 0)
+        HandleHierarchyMenuItem(cInfo, window, uint16_t(choice & 0xFFFF));
+    return true;
+}
+
+bool WCInUpButton(const CatalogWindowInfo* cInfo, WindowRef window, tb::Point where) {
+    tb::Rect r;
+    WCCalcUpButtonRect(cInfo, window, r);
+    return Contains(r, where);
+}
+
+void MDnInControlPanel(CatalogWindowInfo* cInfo, WindowRef window, tb::Point where) {
+    if (!WCInUpButton(cInfo, window, where) || !cInfo->levelStack) return;
+    DrawUpButton(cInfo, window, true);
+    hiliteDrawn = true;
+    clickMode = kClickUpButton;
+}
+
+void MStillDnInControlPanel(CatalogWindowInfo* cInfo, WindowRef window, tb::Point pt) {
+    const bool inside = WCInUpButton(cInfo, window, pt);
+    if (inside == hiliteDrawn) return;
+    hiliteDrawn = inside;
+    DrawUpButton(cInfo, window, inside);
+}
+
+void MUpInControlPanel(CatalogWindowInfo* cInfo, WindowRef window, tb::Point pt) {
+    if (WCInUpButton(cInfo, window, pt)) DoCmdUpArrow(cInfo, window);
+    hiliteDrawn = false;
+    DrawUpButton(cInfo, window, false);
 }
 
 // ---------------------------------------------------------------------------

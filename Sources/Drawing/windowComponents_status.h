@@ -10,6 +10,7 @@
 
 #include "Sources/Windows/windows.h"
 #include "Toolbox/Drawing.h"
+#include "Toolbox/Icons.h"
 
 // The five status bar texts, where they go, and whether the window's width
 // leaves room for them. x is the left edge for the left-aligned texts, the
@@ -30,6 +31,10 @@ void DrawAStatusBar(CatalogWindowInfo* cInfo, WindowRef window);
 // The status bars of every catalog window (after a preference change).
 void DrawStatusBar();
 
+// The icon of the All Disks level, in the popup button and the hierarchy
+// menu; shared, not to be released.
+tb::IconRef AllDisksIcon();
+
 // The up button and the hierarchy popup button; empty without the status bar.
 void WCCalcUpButtonRect(const CatalogWindowInfo* cInfo, WindowRef window, tb::Rect& rect);
 void WCCalcHierMenuRect(const CatalogWindowInfo* cInfo, WindowRef window, tb::Rect& rect);
@@ -37,6 +42,16 @@ void DrawUpButtonInContext(tb::CGContextRef c, CatalogWindowInfo* cInfo, WindowR
 void DrawUpButton(CatalogWindowInfo* cInfo, WindowRef window, bool pressed);
 void DrawHierarchyLevelInContext(tb::CGContextRef c, CatalogWindowInfo* cInfo, WindowRef window, bool pressed);
 void DrawHierarchyLevel(CatalogWindowInfo* cInfo, WindowRef window, bool pressed);
+
+// A press at `where`: on the popup button the hierarchy menu pops up below
+// it and a choice goes up to that level; false when the point is elsewhere.
+bool WCPressHierarchyPopup(CatalogWindowInfo* cInfo, WindowRef window, tb::Point where);
+bool WCInUpButton(const CatalogWindowInfo* cInfo, WindowRef window, tb::Point where);
+// Press, tracking and release of the up button: below All Disks it tracks
+// as a button, and a release on it goes up one level.
+void MDnInControlPanel(CatalogWindowInfo* cInfo, WindowRef window, tb::Point where);
+void MStillDnInControlPanel(CatalogWindowInfo* cInfo, WindowRef window, tb::Point pt);
+void MUpInControlPanel(CatalogWindowInfo* cInfo, WindowRef window, tb::Point pt);
 
 // One column header button as the header row draws it: state 0 inactive,
 // 1 active, 2 pressed; value 1 for the sorted column, whose adornment is

@@ -11,6 +11,7 @@
 #include "Sources/Drawing/drawData.h"
 #include "Sources/Drawing/sorting.h"
 #include "Sources/Drawing/windowComponents.h"
+#include "Sources/Drawing/windowComponents_status.h"
 #include "Sources/EventHandling/catalogWindowEvents.h"
 #include "Sources/Interface/keyboard.h"
 #include "Sources/Interface/selection.h"
@@ -340,7 +341,14 @@ void DoContentMDn(CatalogWindowInfo* cInfo, WindowRef window, tb::Point where, b
         DrawPressed(window);
         return;
     }
-    // The hierarchy popup and the up-level button of the status bar come with the status bar.
+    if (WCPressHierarchyPopup(cInfo, window, where)) {
+        stillDown = false;
+        return;
+    }
+    if (WCInUpButton(cInfo, window, where)) {
+        MDnInControlPanel(cInfo, window, where);
+        return;
+    }
     if (where.v > cInfo->listTop - 20 && where.v < cInfo->listTop - 4) {
         PressHeaders(cInfo, window, event, where, cmd, option);
         return;
@@ -419,6 +427,7 @@ void DoContentMStillDn(tb::Point pt) {
             lastWhere = pt;
             break;
         case kClickSweep: MStillDnSelect(cInfo, window, pt); break;
+        case kClickUpButton: MStillDnInControlPanel(cInfo, window, pt); break;
         default: break;
     }
 }
@@ -437,6 +446,7 @@ void DoContentMUp(tb::Point pt) {
             case kClickResize: ReleaseResize(window); break;
             case kClickSplit: ReleaseSplit(window, pt); break;
             case kClickSweep: MUpSelect(cInfo, window); break;
+            case kClickUpButton: MUpInControlPanel(cInfo, window, pt); break;
             default: break;
         }
     }

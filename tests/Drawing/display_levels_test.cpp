@@ -5,11 +5,15 @@
 #include <cstdio>
 
 #include "Sources/Drawing/display.h"
+#include "Sources/Drawing/windowComponents_status.h"
+#include "Sources/EventHandling/catalogWindowEvents.h"
+#include "Sources/Interface/clicking.h"
 #include "Sources/Interface/keyboard.h"
 #include "Sources/Interface/selection.h"
 #include "Sources/MoreInterface/utilization_hierarchy.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/palvek.h"
+#include "Toolbox/Events.h"
 #include "Toolbox/Menus.h"
 #include "Toolbox/Windows.h"
 #include "tests/support/AppFixture.h"
@@ -45,6 +49,12 @@ void Close(CatalogWindowInfo* c, const DataPtr& p) {
 }
 
 bool Same(const DataPtr& a, const DataPtr& b) { return a.volume == b.volume && a.offset == b.offset; }
+
+bool HasIcon(uint16_t item) {
+    uint8_t iconType = tb::kMenuNoIcon;
+    tb::GetMenuItemIconHandle(hierarchyMenu, item, &iconType, nullptr);
+    return iconType == tb::kMenuIconRefType;
+}
 
 // The built catalog saved at `path` and opened in a window, which is in front.
 WindowRef OpenAsDocument(CatalogBuilder& b, const std::string& path) {
@@ -129,6 +139,9 @@ TEST_F(Levels, GoingDownPushesEveryFolderOnThePathAndGoingUpSelectsTheFolderLeft
     tb::GetMenuItemText(hierarchyMenu, 1, text);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "B");
     EXPECT_NE(tb::GetItemMark(hierarchyMenu, 1), 0);
+    for (uint16_t item = 1; item <= 3; ++item) {  // each level's item shows its container's icon
+        EXPECT_TRUE(HasIcon(item)) << "item " << item;
+    }
     EXPECT_EQ(c->lineCount, 1u);  // C
     RunLoopUntilIdle();
 
@@ -164,6 +177,11 @@ TEST_F(Levels, ActivationRebuildsTheMenuFromThatWindowsLevels) {
     EXPECT_EQ(tb::CountMenuItems(hierarchyMenu), 1);
     SetupPopupMenu(c);
     EXPECT_EQ(tb::CountMenuItems(hierarchyMenu), 4);
+    for (uint16_t item = 1; item <= 4; ++item) {  // the levels' and All Disks' icons
+        EXPECT_TRUE(HasIcon(item)) << "item " << item;
+    }
+    EXPECT_NE(tb::GetItemMark(hierarchyMenu, 1), 0);
+    EXPECT_EQ(tb::GetItemMark(hierarchyMenu, 4), 0);
     DisplayAllDisks(c, deep);
     EXPECT_EQ(c->levelStack, nullptr);
     EXPECT_EQ(tb::CountMenuItems(hierarchyMenu), 1);
@@ -267,6 +285,58 @@ TEST_F(LeavingALevel, CtrlDownEntersTheOneSelectedFolderOnly) {
     EXPECT_EQ(c->lineCount, 1u);  // inside
     EXPECT_EQ(tb::CountMenuItems(hierarchyMenu), 3);  // zz, Alpha, All Disks
     EXPECT_EQ(c->selectionHead, nullptr);
+}
+
+TEST_F(LeavingALevel, ThePopupButtonChoosesALevelAndTheUpButtonGoesUpOne) {
+    WindowRef w = OpenSplit();
+    GoDownInHierarchy(c, w, folder, kFolderLine);
+    RunLoopUntilIdle();
+    ASSERT_EQ(tb::CountMenuItems(hierarchyMenu), 3);  // zz, Alpha, All Disks
+    const auto centre = [&](void (*rectOf)(const CatalogWindowInfo*, WindowRef, tb::Rect&)) {
+        tb::Rect r;
+        rectOf(c, w, r);
+        return tb::Point{int16_t((r.top + r.bottom) / 2), int16_t((r.left + r.right) / 2)};
+    };
+    const auto mouse = [&](uint16_t what, tb::Point p) {
+        tb::EventRecord e;
+        e.what = what;
+        e.where = p;
+        e.window = w;
+        tb::SimulateUserEvent(e);
+        RunLoopUntilIdle();
+    };
+    // The second item down is Alpha's; Esc ends the menu should the keys not choose.
+    for (uint8_t key : {tb::kDownArrowCharCode, tb::kDownArrowCharCode, tb::kReturnCharCode, tb::kEscapeCharCode}) {
+        tb::EventRecord k;
+        k.what = tb::keyDown;
+        k.message = key;
+        tb::PostEventRecord(k);
+    }
+    mouse(tb::mouseDown, centre(WCCalcHierMenuRect));
+    mouse(tb::mouseUp, centre(WCCalcHierMenuRect));
+    tb::FlushEvents(tb::everyEvent);
+    ASSERT_TRUE(c->levelStack);
+    EXPECT_TRUE(Same(c->levelStack->spec, root));
+    ASSERT_TRUE(c->selectionHead);
+    EXPECT_TRUE(Same(c->selectionHead->spec, folder));
+    EXPECT_TRUE(Shows(c->pane2TopLine, c->pane2PageLines, kLineInAlpha)) << c->pane2TopLine;
+
+    // A release off the up button does nothing; one on it goes up.
+    const tb::Point up = centre(WCCalcUpButtonRect);
+    mouse(tb::mouseDown, up);
+    EXPECT_EQ(clickMode, kClickUpButton);
+    mouse(tb::mouseUp, tb::Point{int16_t(c->listTop + 40), 100});
+    ASSERT_TRUE(c->levelStack);
+    EXPECT_TRUE(Same(c->levelStack->spec, root));
+    mouse(tb::mouseDown, up);
+    mouse(tb::mouseUp, up);
+    EXPECT_EQ(c->levelStack, nullptr);
+    ASSERT_TRUE(c->selectionHead);
+    EXPECT_TRUE(Same(c->selectionHead->spec, root));
+    // At All Disks the up button is not a button.
+    mouse(tb::mouseDown, up);
+    EXPECT_EQ(clickMode, kClickNone);
+    mouse(tb::mouseUp, up);
 }
 
 TEST_F(LeavingALevel, WithoutASelectionUpdatingThePanesLeavesThemWhereTheyAre) {
