@@ -391,9 +391,10 @@ void CHandleMDown(CatalogWindowInfo* cInfo, WindowRef window, const tb::EventRec
     if (!InRect(where, live) && !InRect(where, WCalcSplitBoxRect(cInfo, window))) return;
     tb::Rect list = live;
     list.top = int16_t(content.top + cInfo->listTop + 4);
+    // A press carries the button's own bit: only the keys make it a modified click.
+    const bool keys = (event.modifiers & (tb::cmdKey | tb::shiftKey | tb::optionKey | tb::controlKey)) != 0;
     if (std::abs(event.where.h - lastMouseUpWhere.h) <= 4 && std::abs(event.where.v - lastMouseUpWhere.v) <= 4 &&
-        event.when - lastMouseUp <= tb::GetDblTime() && event.modifiers == 0 && g_tLastWasSelectionClick &&
-        InRect(where, list)) {
+        event.when - lastMouseUp <= tb::GetDblTime() && !keys && g_tLastWasSelectionClick && InRect(where, list)) {
         if (window != theFrontWindow) USelectWindow(window);
         g_tLastWasSelectionClick = g_tLastWasRenameClick = false;
         DoCmdDownArrow(cInfo, window);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Sources/Drawing/display.h"
+#include "Sources/Drawing/drawData.h"
 #include "Sources/Drawing/windowComponents_status.h"
 #include "Sources/EventHandling/catalogWindowEvents.h"
 #include "Sources/Interface/clicking.h"
@@ -152,6 +153,26 @@ TEST_F(Levels, GoingDownPushesEveryFolderOnThePathAndGoingUpSelectsTheFolderLeft
     EXPECT_EQ(Record(c, bFolder).flags & kFDExpanded, 0);  // left closed
     EXPECT_EQ(c->lineCount, 1u);
     EXPECT_EQ(tb::CountMenuItems(hierarchyMenu), 3);
+}
+
+TEST_F(Levels, ADoubleClickOnAFolderGoesDownIntoIt) {
+    WindowRef w = OpenDeep();
+    tb::Rect text;  // B's name, on the third line
+    DDGetNameQDRectsForRow(c, w, Record(c, bFolder), 3, 0, nullptr, nullptr, &text, nullptr);
+    const tb::Point p{int16_t((text.top + text.bottom) / 2), int16_t(text.left + 3)};
+    for (int click = 0; click < 2; ++click) {
+        for (uint16_t what : {tb::mouseDown, tb::mouseUp}) {
+            tb::EventRecord e;
+            e.what = what;
+            e.where = p;
+            e.window = w;
+            if (what == tb::mouseDown) e.modifiers = tb::btnState;  // as a real press carries it
+            tb::SimulateUserEvent(e);
+            RunLoopUntilIdle();
+        }
+    }
+    ASSERT_TRUE(c->levelStack);
+    EXPECT_TRUE(Same(c->levelStack->spec, bFolder));
 }
 
 TEST_F(Levels, TheLastMenuItemGoesUpToAllDisks) {
