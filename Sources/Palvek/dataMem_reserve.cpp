@@ -15,6 +15,7 @@
 #include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/utilities.h"
+#include "Sources/Palvek/utilities_files.h"
 #include "Sources/Windows/windows.h"
 #include "Toolbox/ScratchFiles.h"
 #include "Toolbox/Text.h"
@@ -402,22 +403,11 @@ void DiskBlockMove(uint64_t sourcePos, tb::FSIORefNum sourceFile, uint64_t destP
 
 namespace {
 
-// The volume the preferences chose for temporary data: the mounted volume of
-// that name and creation date, else the first of that name; none when no
-// such volume is mounted (the scratch files then live in the user's cache).
+// The volume the preferences chose for temporary data; none (the scratch
+// files then live in the user's cache) when no such volume is mounted.
 tb::FSVolumeRefNum TemporaryDataVolume() {
-    if (gTemporaryDataVolumeName[0] == 0) return tb::kFSInvalidVolumeRefNum;
-    tb::FSVolumeRefNum byName = tb::kFSInvalidVolumeRefNum;
-    tb::FSVolumeRefNum ref;
-    tb::FSVolumeInfo info;
-    for (int n = 1; tb::FSGetVolumeInfoByIndex(n, ref, info) == tb::noErr; ++n) {
-        Str255 name;
-        tb::UTF8ToPStr(info.name, name, sizeof name);
-        if (!StoredPrefNameMatches(gTemporaryDataVolumeName, 63, name)) continue;  // the file keeps 63 characters
-        if (tb::UTCToLocalSecs(info.createDate) == gTemporaryDataVolumeCrDate) return ref;
-        if (byName == tb::kFSInvalidVolumeRefNum) byName = ref;
-    }
-    return byName;
+    const int16_t volume = GetTempFileVolVRefNum(gTemporaryDataVolumeCrDate, gTemporaryDataVolumeName);
+    return volume == kCacheVolumeRefNum ? tb::FSVolumeRefNum(tb::kFSInvalidVolumeRefNum) : tb::FSVolumeRefNum(volume);
 }
 
 // The localized name format of `key` with the running number in place of "%ld".

@@ -1,14 +1,13 @@
 // Saved filters.
 #include "Sources/Palvek/filing_filters.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "Sources/Palvek/dataMem.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/utilities_files.h"
 #include "Sources/SearchDialogs/filterDialogs.h"
+#include "Toolbox/DataFolders.h"
 #include "Toolbox/Endian.h"
 #include "Toolbox/FinderInfo.h"
 #include "Toolbox/Text.h"
@@ -119,10 +118,9 @@ bool DecodeFilter(const uint8_t* bytes, size_t length, ParmHandle* filter) {
 }
 
 bool CreateFSRefForFilter(const unsigned char* name, tb::FSRef* out) {
-    tb::FSRef folder;
     std::string fileName;
-    if (!FilterFileName(name, fileName) || UFindParmFolder(false, folder) != tb::noErr) return false;
-    tb::FSRef ref = tb::FSRefChild(folder, fileName);
+    tb::FSRef ref;
+    if (!FilterFileName(name, fileName) || UFindAppFile(kFiltersFolderName, fileName, ref) != tb::noErr) return false;
     tb::FSCatalogInfo info;
     if (tb::FSGetCatalogInfo(ref, info) != tb::noErr) return false;
     if (out) *out = ref;
@@ -137,9 +135,9 @@ bool WriteFilterToDisk(ParmHandle filter, const unsigned char* name, bool replac
     // Without replace an existing filter keeps its access mode and Finder
     // information; a file of another kind is never overwritten.
     tb::FSCatalogInfo old;
-    struct stat oldStat;
+    uint32_t oldMode = 0;
     const bool keep = !replace && tb::FSGetCatalogInfo(target, old) == tb::noErr &&
-                      lstat(target.path.c_str(), &oldStat) == 0;
+                      tb::FSGetAccessMode(target, oldMode) == tb::noErr;
     if (keep && (old.finderInfo.fdType != kFilterFileType || old.finderInfo.fdCreator != kCatalogCreator))
         return false;
     std::vector<uint8_t> bytes;
@@ -149,7 +147,7 @@ bool WriteFilterToDisk(ParmHandle filter, const unsigned char* name, bool replac
     }, nullptr);
     if (err != tb::noErr) return false;
     if (keep) {
-        chmod(target.path.c_str(), oldStat.st_mode & 07777);
+        tb::FSSetAccessMode(target, oldMode);
         tb::WriteFinderInfo(target, old.finderInfo);
     }
     return true;
@@ -175,6 +173,11 @@ bool ReadFilterFromDisk(ParmHandle* filter, const unsigned char* name) {
 }
 
 bool DeleteFilterFromDisk(const unsigned char* name) {
-    tb::FSRef ref;
-    return CreateFSRefForFilter(name, &ref) && tb::FSDeleteObject(ref) == tb::noErr;
+    // Only the user's own filters go; shipped ones are read only.
+    tb::FSRef folder;
+    std::string fileName;
+    if (!FilterFileName(name, fileName) || UFindParmFolder(false, folder) != tb::noErr) return false;
+    const tb::FSRef ref = tb::FSRefChild(folder, fileName);
+    tb::FSCatalogInfo info;
+    return tb::FSGetCatalogInfo(ref, info) == tb::noErr && tb::FSDeleteObject(ref) == tb::noErr;
 }

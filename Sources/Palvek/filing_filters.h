@@ -18,7 +18,8 @@ bool WriteFilterToDisk(ParmHandle filter, const unsigned char* name, bool replac
 // with no tree when the file is missing, unreadable or damaged.
 bool ReadFilterFromDisk(ParmHandle* filter, const unsigned char* name);
 bool DeleteFilterFromDisk(const unsigned char* name);
-// True when the filters folder holds a file of that name.
+// True when the user's filters folder, or else a shipped one, holds a file
+// of that name (`out` gets the one reading takes).
 bool CreateFSRefForFilter(const unsigned char* name, tb::FSRef* out);
 
 // The file's bytes for a tree, and the tree for a file's bytes (false when

@@ -22,6 +22,8 @@
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/Palvek/palvek.h"
 #include "Sources/Palvek/utilities.h"
+#include "Sources/Palvek/utilities_files.h"
+#include "Sources/Palvek/utilities_folderMenus.h"
 #include "Toolbox/AppleEvents.h"
 #include "Toolbox/Menus.h"
 #include "Toolbox/Windows.h"
@@ -411,12 +413,16 @@ void InitMyMenus() {
     tb::CheckMenuItem(Menu(kViewMenuID), 3, gShowRuler != 0);
     InsertFromBundle(kLabelsMenuID, 0);
     InsertFromBundle(kFinderLabelMenuID, tb::kInsertHierarchicalMenu);
-    // The sheet layouts and templates of their folders are listed here once
-    // the folder helpers exist; the menus start empty.
+    // The sheet layouts and templates of their folders (and the shipped ones).
+    tb::FSRef folder;
     InsertFromBundle(kSheetLayoutMenuID, tb::kInsertHierarchicalMenu);
+    const bool hasSheets = UFindLabelSheetFolder(false, folder) == tb::noErr;
+    ULoadLabelSheetMenu(Menu(kSheetLayoutMenuID), hasSheets ? &folder : nullptr, 1);
     SetupDefaultLabelSheet(Menu(kSheetLayoutMenuID));
     InsertFromBundle(kLabelTemplateMenuID, tb::kInsertHierarchicalMenu);
     tb::MenuRef templates = Menu(kLabelTemplateMenuID);
+    const bool hasTemplates = UFindLabelTemplateFolder(false, folder) == tb::noErr;
+    ULoadLabelTemplateMenu(templates, hasTemplates ? &folder : nullptr, 1);
     bool listed = false;
     for (uint16_t i = 1; i <= tb::CountMenuItems(templates) && defaultLabelTemplate[0]; ++i) {
         tb::Str255 text;

@@ -3,6 +3,7 @@
 // on the pixel row just above v, a vertical one at h on the column h, so grid
 // lines sit on a row's lowest pixels and grooves read dark over light.
 #include "Sources/Palvek/utilities_draw.h"
+#include "Sources/Palvek/utilities_windows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -272,7 +273,10 @@ void UFrameQDRect(CGContextRef c, CGrafPtr, const tb::Rect* r, RGBColor colour) 
 // ---------------------------------------------------------------------------
 // Text and theme parts
 
-bool UIsActiveWindow(WindowRef w) { return !w || !tb::IsValidWindowPtr(w) || tb::IsWindowActive(w); }
+bool UIsActiveWindow(WindowRef w) {
+    if (gActiveForce != 0) return gActiveForce == 1;
+    return !w || !tb::IsValidWindowPtr(w) || tb::IsWindowActive(w);
+}
 
 // ---------------------------------------------------------------------------
 // Window coordinates

@@ -95,8 +95,9 @@ void ULocalToGlobalQDRect(WindowRef w, tb::Rect* r);
 // The screen's area for windows, without panels and docks.
 tb::Rect UGetWindowPositioningBounds();
 
-// Whether the window is the active one; windows the program does not know of
-// count as active.
+// Whether the window draws as active: as gActiveForce says when it is set,
+// else whether it is the active one (windows the program does not know of
+// count as active).
 bool UIsActiveWindow(WindowRef w);
 // Font family numbers and names.
 int16_t UQDFontNumberForFontName(const std::string& utf8Name);
