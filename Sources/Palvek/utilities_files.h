@@ -18,12 +18,6 @@ constexpr const char* kLabelTemplatesFolderName = "label-templates";
 constexpr const char* kLabelSheetsFolderName = "label-sheets";
 constexpr const char* kFiltersFolderName = "filters";
 
-// The folder that holds the running program.
-tb::OSErr UGetCurrentAppFolderRef(tb::FSRef* out);
-// The item's whole name as a catalog name (Mac Roman, at most 255
-// characters); the empty string when it cannot be had.
-tb::OSErr UGetLongItemName(const tb::FSRef* ref, tb::Str255 out);
-
 // The folder of that name; fnfErr when it does not exist and `create` is
 // clear (nothing is made), else it is made (0700).
 tb::OSErr UFindAppFolder(const char* folderName, bool create, tb::FSRef& out);
