@@ -114,6 +114,8 @@ int64_t MemoryInUse() { return sInUse; }
 
 uint64_t AllocationCount() { return sAllocations; }
 
+void CountMemoryInUse(int64_t bytes) { sInUse += bytes; }
+
 void SetMemoryBudget(int64_t bytes) {
     sBudget = bytes > 0 ? bytes : 0;
     sBudgetKnown = true;

@@ -36,6 +36,10 @@ int64_t MemoryInUse();
 // Counts the blocks made and grown so far: while it stands still, no block
 // has taken more memory.
 uint64_t AllocationCount();
+// Memory the catalog keeps in many small records rather than in blocks (the
+// selection's entries) counts in the budget too: `bytes` more in use, or
+// fewer when negative. It is no block made or grown for AllocationCount.
+void CountMemoryInUse(int64_t bytes);
 // Replaces the budget's size (tests make it small to reach the low-memory paths).
 void SetMemoryBudget(int64_t bytes);
 

@@ -363,7 +363,7 @@ void DrawColumnHeadersInContext(tb::CGContextRef c, CatalogWindowInfo* cInfo, Wi
 void WCSelectionSizeText(CatalogWindowInfo* cInfo, tb::Str255 text) {
     SizeToString(text, cInfo->selectedBytes, false);
     Append(text, "header strings items selected indicator 1");
-    const int32_t n = CountSelections(cInfo);
+    const int32_t n = int32_t(cInfo->selectionEntries);
     tb::Str255 count;
     UNumToString(n, count);
     InsertCommasInNum(count);

@@ -207,10 +207,8 @@ void DoSelectAll(CatalogWindowInfo* cInfo, WindowRef window) {
     for (bool have = GetFirstEntry(cInfo, spec, record); have; have = GetNextEntry(cInfo, spec, true, spec, record)) {
         StepLongOperation(kOSDontActivateProgressWindow);
         if (!(record.flags & kFDSelected)) {
-            if (!AddASelection(cInfo, window, spec, record, i - cInfo->pane1TopLine, true, 1, false)) {
-                CheckForOutOfMem();
-                break;  // no entry could be had: what is selected stays
-            }
+            // No entry could be had (its alert has shown): what is selected stays.
+            if (!AddASelection(cInfo, window, spec, record, i - cInfo->pane1TopLine, true, 1, false)) break;
         }
         ++i;
         if (CheckForOutOfMem()) break;

@@ -63,6 +63,29 @@ bool CheckLineActiveArea(CatalogWindowInfo* cInfo, tb::Window* window, const tb:
     return false;
 }
 
+void ExtendSelectionTo(CatalogWindowInfo* cInfo, tb::Window* window, const DataPtr& spec, const FileDirInfo& record,
+                       int32_t row) {
+    const int32_t topLine = PaneTopLine(cInfo, pane2Selected != 0);
+    const SelectionEntry* head = cInfo->selectionHead;
+    const SelectionEntry* tail = cInfo->selectionTail;
+    const int32_t line = row + topLine;
+    const int32_t H = head ? head->line : 0, T = tail ? tail->line : 0;
+    const DataPtr headSpec = head ? head->spec : DataPtr{}, tailSpec = tail ? tail->spec : DataPtr{};
+    if (!AddASelection(cInfo, window, spec, record, row, true, 0, false) || !head) return;
+    // The span between the new line and the selection fills up, in display
+    // order, so that each entry goes in next to the one before.
+    int32_t first = H, last = T;
+    DataPtr item = headSpec;
+    if (line < H) first = line, last = H, item = spec;
+    else if (line > T) first = T, last = line, item = tailSpec;
+    FileDirInfo itemRecord;
+    for (int32_t l = first + 1; l < last; ++l) {
+        if (!GetNextEntry(cInfo, item, true, item, itemRecord)) break;
+        if (l == line || (itemRecord.flags & kFDSelected)) continue;
+        if (!AddASelection(cInfo, window, item, itemRecord, l - topLine, true, 0, false)) break;  // no memory left
+    }
+}
+
 uint8_t HandleSelectionClick(CatalogWindowInfo* cInfo, tb::Window* window, tb::Point where, const DataPtr& spec,
                              const FileDirInfo& record, int16_t row, bool shift, bool cmd, bool control,
                              const tb::EventRecord&) {
@@ -80,29 +103,8 @@ uint8_t HandleSelectionClick(CatalogWindowInfo* cInfo, tb::Window* window, tb::P
         return 1;
     }
     const bool wasSelected = (record.flags & kFDSelected) != 0;
-    const int32_t topLine = PaneTopLine(cInfo, inPane2);
     if (shift) {
-        if (!wasSelected) {
-            const SelectionEntry* head = cInfo->selectionHead;
-            const SelectionEntry* tail = cInfo->selectionTail;
-            const int32_t line = row + topLine;
-            const int32_t H = head ? head->line : 0, T = tail ? tail->line : 0;
-            const DataPtr headSpec = head ? head->spec : DataPtr{}, tailSpec = tail ? tail->spec : DataPtr{};
-            AddASelection(cInfo, window, spec, record, row, true, 0, false);
-            if (head) {
-                // The span between the new line and the selection fills up.
-                int32_t first = H, last = T;
-                DataPtr item = headSpec;
-                if (line < H) first = line, last = H, item = spec;
-                else if (line > T) first = T, last = line, item = tailSpec;
-                FileDirInfo itemRecord;
-                for (int32_t l = first + 1; l < last; ++l) {
-                    if (!GetNextEntry(cInfo, item, true, item, itemRecord)) break;
-                    if (l == line || (itemRecord.flags & kFDSelected)) continue;
-                    AddASelection(cInfo, window, item, itemRecord, l - topLine, true, 0, false);
-                }
-            }
-        }
+        if (!wasSelected) ExtendSelectionTo(cInfo, window, spec, record, row);
     } else {
         AddASelection(cInfo, window, spec, record, row, cmd, 0, false);
     }
@@ -195,7 +197,8 @@ void MStillDnSelect(CatalogWindowInfo* cInfo, tb::Window* window, tb::Point pt) 
         const bool touched = row >= top.row && row <= bottom.row &&
                              CheckLineActiveArea(cInfo, window, band, item, record, int16_t(row), inPane2);
         const bool selected = (record.flags & kFDSelected) != 0;
-        if (touched != selected) AddASelection(cInfo, window, item, record, row, true, 1, false);
+        if (touched != selected && !AddASelection(cInfo, window, item, record, row, true, 1, false) && touched)
+            break;  // no memory for more entries
     }
     gNameHit = false;  // a sweep arms no rename
     CDrawWindow(window);

@@ -63,11 +63,7 @@ void DeselectVolume(CatalogWindowInfo* cInfo, VolumeHandle volume) {
             if (!isRoot) cInfo->selectedItems -= 1;
             if (record.flags & kFDHidden) cInfo->selectedHidden -= 1;
             cInfo->selectedBytes -= isRoot ? record.size - volume->freeBytes : record.size;
-            if (e->prev) e->prev->next = e->next;
-            else cInfo->selectionHead = e->next;
-            if (e->next) e->next->prev = e->prev;
-            else cInfo->selectionTail = e->prev;
-            cInfo->selectionEntries -= 1;
+            UnlinkSelectionEntry(cInfo, e);
             delete e;
         }
         e = next;

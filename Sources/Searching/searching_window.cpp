@@ -31,20 +31,7 @@ static inline bool ShowsHidden(const CatalogWindowInfo* cInfo) { return (cInfo->
 // ---------------------------------------------------------------------------
 // Selection
 
-bool SWIsAncestorSelected(CatalogWindowInfo* cInfo, const DataPtr& spec) {
-    if (spec.offset == kRootOffset) return false;
-    FileDirInfo record;
-    ReadItem(cInfo, spec, record);
-    for (uint32_t steps = VolumeRecordCount(spec.volume); steps > 0; --steps) {
-        const DataPtr parent{spec.volume, record.parent};
-        FileDirInfo parentRecord;
-        ReadItem(cInfo, parent, parentRecord);
-        if (parentRecord.flags & kFDSelected) return true;
-        if (parent.offset == kRootOffset || parentRecord.depth >= record.depth) return false;
-        record = parentRecord;
-    }
-    return false;
-}
+bool SWIsAncestorSelected(CatalogWindowInfo* cInfo, const DataPtr& spec) { return SIsAncestorSelected(cInfo, spec); }
 
 // ---------------------------------------------------------------------------
 // Lines and levels

@@ -588,13 +588,7 @@ static void DisposeCatalogWindowState(CatalogWindowInfo* record) {
     if (record == gUndoWinInfo) ClearUndoStack();  // the undo state never outlives its catalog
     DisposeList1(record);
     DisposeList2(record);
-    for (SelectionEntry* s = record->selectionHead; s;) {
-        SelectionEntry* next = s->next;
-        delete s;
-        s = next;
-    }
-    record->selectionHead = record->selectionTail = nullptr;
-    record->selectionEntries = 0;
+    DisposeSelectionList(record);
     for (HierarchyLevel* l = record->levelStack; l;) {
         HierarchyLevel* outer = l->outer;
         delete l;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Sources/Drawing/display.h"
 #include "Sources/Palvek/dataMem.h"
@@ -130,6 +131,10 @@ struct CatalogWindowInfo : CatFileData {
     uint32_t selectedItems = 0;
     uint32_t selectedHidden = 0;
     uint32_t selectionEntries = 0;  // entries of the selection list, kept by its operations
+    // The selection list's own: its entries by item, in buckets chained
+    // through their sameBucket link, and the entry it linked in last.
+    std::vector<SelectionEntry*> selectionBuckets;
+    SelectionEntry* selectionLastInserted = nullptr;
     tb::FSRef documentRef;
     tb::FSRef scratchFileRef;
     tb::FSRef extScratchFileRef;

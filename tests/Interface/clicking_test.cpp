@@ -27,23 +27,11 @@ protected:
         for (int i = 0; i < disks; ++i)
             b.AddDisk(Disk("Disk " + std::to_string(i), uint32_t(i + 1),
                            {Folder("Docs", {File("x", 1), File("y", 2)}), File("z", 3)}));
-        const std::string path = dir / "clicks.qvc";
-        EXPECT_EQ(WriteDocument(b.info(), path, false), tb::noErr);
-        tb::FSRef ref;
-        EXPECT_EQ(tb::FSPathMakeRef(path, ref), tb::noErr);
-        OpenFileRef(ref, true, false);
-        RunLoopUntilIdle();
-        return theFrontWindow;
+        return OpenBuiltCatalog(b, dir / "clicks.qvc");
     }
 
     static void Mouse(WindowRef w, uint16_t what, tb::Point p, uint16_t modifiers = 0) {
-        tb::EventRecord e;
-        e.what = what;
-        e.where = p;
-        e.window = w;
-        e.modifiers = modifiers;
-        tb::SimulateUserEvent(e);
-        RunLoopUntilIdle();
+        PostMouse(w, what, p, modifiers);
     }
     static void Click(WindowRef w, tb::Point p, uint16_t modifiers = 0) {
         Mouse(w, tb::mouseDown, p, modifiers);

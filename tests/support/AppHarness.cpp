@@ -56,6 +56,16 @@ void SendAppleEvent(tb::OSType id) {
 
 void SendDocuments(tb::OSType id, const std::vector<std::string>& paths) { tb::AESendDocumentsToSelf(id, paths); }
 
+void PostMouse(WindowRef window, uint16_t what, tb::Point where, uint16_t modifiers) {
+    tb::EventRecord e;
+    e.what = what;
+    e.where = where;
+    e.window = window;
+    e.modifiers = modifiers;
+    tb::SimulateUserEvent(e);
+    RunLoopUntilIdle();
+}
+
 DiskSpec Disk(const std::string& name, uint32_t serial, std::vector<ItemSpec> items) {
     DiskSpec d;
     d.name = name;
