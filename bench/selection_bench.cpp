@@ -100,8 +100,8 @@ static void MeasureListed(int disks, int itemsPerDisk, Figures& f) {
     ClearSelectionList(c, nullptr, false);
     DisposeList1(c);
     DisposeList2(c);
-    std::printf("%8u lines: Select All %.3f s, re-sort %.3f s (sorting %.3f, renumbering %.3f, reordering %.3f), "
-                "Shift range over %d lines %.3f s\n",
+    std::printf("%8u lines: Select All %.4f s, re-sort %.4f s (sorting %.4f, renumbering %.4f, reordering %.4f), "
+                "Shift range over %d lines %.4f s\n",
                 lines, f.selectAll, f.resort, f.sortOnly, f.renumber, f.reorder, half, f.range);
 }
 
@@ -152,18 +152,23 @@ static void MeasureClose(int items, Figures& f) {
     ClearSelectionList(c, nullptr, false);
     DisposeList1(c);
     DisposeList2(c);
-    std::printf("%8d items: closing a folder of %d selected items %.3f s\n", items, items / 2, f.close);
+    std::printf("%8d items: closing a folder of %d selected items %.4f s\n", items, items / 2, f.close);
 }
 
 int main() {
-    Figures small, big;
+    // 100k between the two shows how much of the ratio is the small
+    // catalog's fitting in the processor's caches.
+    Figures small, middle, big;
     MeasureListed(1, 10000, small);
     MeasureClose(10000, small);
+    MeasureListed(1, 100000, middle);
+    MeasureClose(100000, middle);
     MeasureListed(10, 100000, big);
     MeasureClose(1000000, big);
     std::printf("1M / 10k: Select All %.0f, re-sort %.0f, close %.0f, Shift range %.0f (goal < 150 each); "
-                "at 1M: %.3f, %.3f, %.3f, %.3f s (goal < 1 s each)\n",
+                "1M / 100k: %.1f, %.1f, %.1f, %.1f; at 1M: %.3f, %.3f, %.3f, %.3f s (goal < 1 s each)\n",
                 big.selectAll / small.selectAll, big.resort / small.resort, big.close / small.close,
-                big.range / small.range, big.selectAll, big.resort, big.close, big.range);
+                big.range / small.range, big.selectAll / middle.selectAll, big.resort / middle.resort,
+                big.close / middle.close, big.range / middle.range, big.selectAll, big.resort, big.close, big.range);
     return 0;
 }

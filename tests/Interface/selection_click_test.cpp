@@ -136,32 +136,45 @@ struct RedrawProbe {
     bool saved;
 };
 
-TEST_F(RubberBand, ARowOutOfViewIsSelectedWithoutTouchingTheRowsOrRedrawing) {
+bool CachedAsSelected(OffscreenEntry* rows, const DataPtr& spec) {
+    for (OffscreenEntry* row = rows; row; row = row->next)
+        if (DataEqual(row->spec, spec)) return (row->record.flags & kFDSelected) != 0;
+    return false;
+}
+
+TEST_F(RubberBand, OnlyARowInViewInEitherPaneRedrawsAndARowOutOfBothTouchesNoCachedRow) {
     WindowRef w = OpenDisks(90);
     CatalogWindowInfo* c = Catalog(w);
-    const int32_t line = c->pane1TopLine + c->pane1PageLines + 20;
-    DataPtr spec;
-    FileDirInfo record;
-    ASSERT_TRUE(GetFirstEntry(c, spec, record));
-    for (int32_t l = 0; l < line; ++l) ASSERT_TRUE(GetNextEntry(c, spec, true, spec, record));
-    {
-        RedrawProbe probe(c);
-        ASSERT_NE(AddASelection(c, w, spec, record, line - c->pane1TopLine, true, 0, true), nullptr);
-        EXPECT_FALSE(probe.Redrawn());
-    }
-    for (OffscreenEntry* row = c->pane1RowsHead; row; row = row->next) EXPECT_FALSE(row->record.flags & kFDSelected);
+    // Split into two panes, the lower one showing the lines from 40 on.
+    c->splitY = int16_t(c->listTop + 8 * gLineHeight);
+    c->pane2ScrollBar = c->pane1ScrollBar;
+    c->pane2ScrollBar.value = 41;
+    c->rebuildPane1 = c->rebuildPane2 = 1;
+    SetUpList(c, w, true, true);
+    ASSERT_EQ(c->pane2TopLine, 40);
+    ASSERT_LT(c->pane1TopLine + c->pane1PageLines, 40);
+    const int32_t outOfBoth = c->pane2TopLine + c->pane2PageLines + 5;
+    ASSERT_LT(outOfBoth, int32_t(c->lineCount));
 
-    // A visible row: its cached copy shows the flag and the window draws.
-    OffscreenEntry* row = Row(w, 3);
-    const DataPtr shown = row->spec;
-    {
+    struct Case {
+        int32_t line;
+        bool redrawn;
+    };
+    const Case cases[] = {{outOfBoth, false}, {c->pane2TopLine + 2, true}, {c->pane1TopLine + 3, true}};
+    for (const Case& k : cases) {
+        DataPtr spec;
+        FileDirInfo record;
+        ASSERT_TRUE(GetFirstEntry(c, spec, record));
+        for (int32_t l = 0; l < k.line; ++l) ASSERT_TRUE(GetNextEntry(c, spec, true, spec, record));
         RedrawProbe probe(c);
-        ASSERT_NE(AddASelection(c, w, row->spec, row->record, 3, true, 0, true), nullptr);
-        EXPECT_TRUE(probe.Redrawn());
+        ASSERT_NE(AddASelection(c, w, spec, record, k.line - c->pane1TopLine, true, 0, true), nullptr) << k.line;
+        EXPECT_EQ(probe.Redrawn(), k.redrawn) << k.line;
+        if (!k.redrawn) {
+            EXPECT_FALSE(CachedAsSelected(c->pane1RowsHead, spec));
+            EXPECT_FALSE(CachedAsSelected(c->pane2RowsHead, spec));
+        }
     }
-    EXPECT_TRUE(Row(w, 3)->record.flags & kFDSelected);
-    EXPECT_TRUE(DataEqual(Row(w, 3)->spec, shown));
-    EXPECT_EQ(Selected(w), (std::vector<int32_t>{c->pane1TopLine + 3, line}));
+    EXPECT_EQ(Selected(w), (std::vector<int32_t>{c->pane1TopLine + 3, c->pane2TopLine + 2, outOfBoth}));
 }
 
 }  // namespace
