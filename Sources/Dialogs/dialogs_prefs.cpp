@@ -167,8 +167,10 @@ using FolderLoader = tb::OSErr (*)(std::vector<std::string>&, const tb::FSRef&);
 // A popup of a folder's files, the one named `chosen` selected, else the first.
 void ShowFolderPopup(tb::DialogRef d, int16_t item, FolderFinder find, FolderLoader load, const unsigned char* chosen) {
     std::vector<std::string> names;
+    // Without a folder of the user's the shipped files are still listed.
     tb::FSRef folder;
-    if (find(false, folder) == tb::noErr) load(names, folder);
+    if (find(false, folder) != tb::noErr) folder = tb::FSRef();
+    load(names, folder);
     tb::SetDialogPopupItems(d, item, names);
     const int16_t found = FindInPopup(d, item, tb::PStrToUTF8(chosen));
     if (!names.empty()) tb::SetDialogItemValue(d, item, found ? found : 1);

@@ -111,9 +111,13 @@ TEST_F(AppFolders, MenusListOurFilesOfTheirKindAndAUserFileStandsForAShippedOne)
     EXPECT_FALSE(DeleteFilterFromDisk(P("Shipped")));
     EXPECT_TRUE(std::filesystem::exists(ref.path));
 
-    // Without a folder of the user's, the menu holds the shipped files alone.
+    // Without a folder of the user's, the menu and the popups' lists hold
+    // the shipped files alone.
     EXPECT_EQ(ULoadParmMenu(menu, nullptr, 1), tb::fnfErr);
     EXPECT_EQ(Items(menu), (std::vector<std::string>{"Mine", "Shipped", "Only in B"}));
+    std::vector<std::string> names{"left over"};
+    EXPECT_NE(ULoadParmMenu(names, tb::FSRef()), tb::noErr);
+    EXPECT_EQ(names, (std::vector<std::string>{"Mine", "Shipped", "Only in B"}));
 }
 
 TEST_F(AppFolders, AskingForAFolderWithoutCreateMakesNothing) {
