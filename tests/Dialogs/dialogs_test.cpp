@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ClipboardLock.h"
+
 namespace {
 
 struct Seen {
@@ -217,6 +219,7 @@ TEST_F(ModalLoop, UndoSwapsAPasteButNotATypedCharacter) {
     EXPECT_EQ(tb::GetDialogItemText(dialog, 4), "123");
 
     // A paste is cut to the field's maximum; Ctrl-Z brings the old text back, and again the pasted one.
+    qvtest::ClipboardLock clipboard;
     tb::DialogTestSetClipboardText("98765");
     tb::SelectDialogItemText(dialog, 4, 0, -1);
     tb::DialogTestPressKey(dialog, 'v', true);

@@ -12,6 +12,7 @@
 #include "Sources/Windows/windows.h"
 #include "Toolbox/Dialogs.h"
 #include "tests/support/CatalogBuilder.h"
+#include "tests/support/ClipboardLock.h"
 
 using namespace qvtest;
 
@@ -46,6 +47,7 @@ protected:
     }
     ~CopyTest() override { TearDownSelection(); }
 
+    ClipboardLock clipboard;  // Copy puts text on the desktop clipboard
     CatalogBuilder b;
     std::vector<std::unique_ptr<SelectionEntry>> entries;
     uint8_t savedCommas = 0;

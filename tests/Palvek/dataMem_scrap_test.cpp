@@ -18,6 +18,7 @@
 #include "Toolbox/Files.h"
 #include "Toolbox/Memory.h"
 #include "tests/support/CatalogBuilder.h"
+#include "tests/support/ClipboardLock.h"
 #include "tests/support/MemoryBudget.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -62,6 +63,7 @@ protected:
         ClearUndoStack();
         ResetMyScrap();
     }
+    ClipboardLock clipboard;  // Copy and Cut put text on the desktop clipboard
     CatalogBuilder src, dst;
     VolumeHandle va = nullptr, vb = nullptr;
 };
@@ -221,6 +223,7 @@ protected:
         DoCopy(src.info(), false);
     }
 
+    ClipboardLock clipboard;
     MemoryBudgetGuard budget;
     ScratchFolderGuard folder;
     CatalogBuilder src;
