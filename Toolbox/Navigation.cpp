@@ -357,12 +357,39 @@ OSErr NavChooseVolumes(const NavDialogOptions& options, const NavObjectFilterPro
 
 void NavSetShownHookForTests(std::function<void()> hook) { sShownHook = std::move(hook); }
 
+// Serves the main loop until `done` holds (the chooser reads folders and
+// checks names in the background); false when it never does.
+bool ServeUntil(const std::function<bool()>& done) {
+    const gint64 until = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+    for (;;) {
+        if (done()) return true;
+        if (g_get_monotonic_time() > until) return false;
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+    }
+}
+
+// Shows `folder` in the chooser and waits until it is the current one: until
+// then a typed name would still be taken in the folder shown before, or in
+// none at all, and the chooser would not answer.
+bool ShowFolder(GtkFileChooser* chooser, const std::string& folder) {
+    gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+    GFile* wanted = g_file_new_for_path(folder.c_str());
+    const bool shown = ServeUntil([&] {
+        GFile* current = gtk_file_chooser_get_current_folder_file(chooser);
+        const bool same = current && g_file_equal(current, wanted);
+        if (current) g_object_unref(current);
+        return same;
+    });
+    g_object_unref(wanted);
+    return shown;
+}
+
 bool NavTestSelectFiles(const std::vector<std::string>& paths) {
     if (!sDialog || !GTK_IS_FILE_CHOOSER(sDialog) || paths.empty()) return false;
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(sDialog);
     std::string path0 = paths[0];
     std::string folder = path0.substr(0, path0.rfind('/'));
-    gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+    if (!ShowFolder(chooser, folder)) return false;
     bool ok = true;
     for (const std::string& p : paths) ok = gtk_file_chooser_select_filename(chooser, p.c_str()) && ok;
     return ok;
@@ -371,7 +398,7 @@ bool NavTestSelectFiles(const std::vector<std::string>& paths) {
 bool NavTestSetSaveName(const std::string& folder, const std::string& name) {
     if (!sDialog || !GTK_IS_FILE_CHOOSER(sDialog)) return false;
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(sDialog);
-    gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+    if (!ShowFolder(chooser, folder)) return false;
     gtk_file_chooser_set_current_name(chooser, name.c_str());
     return true;
 }
@@ -428,15 +455,12 @@ void NavTestRespond(bool accept) {
     if (accept && GTK_IS_FILE_CHOOSER(sDialog) &&
         gtk_file_chooser_get_action(GTK_FILE_CHOOSER(sDialog)) == GTK_FILE_CHOOSER_ACTION_OPEN) {
         // The chooser selects a file only once its folder has been read.
-        gint64 until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
-        for (;;) {
+        ServeUntil([] {
             GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(sDialog));
-            bool any = files != nullptr;
+            const bool any = files != nullptr;
             g_slist_free_full(files, g_free);
-            if (any || g_get_monotonic_time() > until) break;
-            g_main_context_iteration(nullptr, FALSE);
-            g_usleep(2000);
-        }
+            return any;
+        });
     }
     if (GTK_IS_FILE_CHOOSER(sDialog) && accept &&
         gtk_file_chooser_get_action(GTK_FILE_CHOOSER(sDialog)) == GTK_FILE_CHOOSER_ACTION_SAVE) {

@@ -22,6 +22,7 @@
 #include "Sources/Searching/searching.h"
 #include "Toolbox/Navigation.h"
 #include "Sources/Palvek/utilities.h"
+#include "Sources/Palvek/utilities_draw.h"
 #include "Toolbox/Alerts.h"
 #include "Toolbox/Menus.h"
 #include "Toolbox/Windows.h"
@@ -451,3 +452,56 @@ void MemoryError(int16_t number, tb::OSErr error) { ErrorAlert(number, error); }
 void ShowNoMoreRAMBox(int16_t number) { ErrorAlert(number, tb::memFullErr); }
 
 void SetAlertAnswerer(AlertAnswerer answerer) { sAnswerer = std::move(answerer); }
+
+// ---------------------------------------------------------------------------
+// User items
+
+void LineDrawProc(DialogRef, int16_t, void* context, const tb::Rect& rect, void*) {
+    auto c = static_cast<tb::CGContextRef>(context);
+    const int16_t width = int16_t(rect.right - rect.left), height = int16_t(rect.bottom - rect.top);
+    if (height < 15) {
+        UDrawGrooveLineInContext(c, nullptr, 0, 2, width, 2);  // dark on row 0, light on row 1
+    } else {
+        const tb::Rect box{0, 0, height, width};
+        UDrawGrooveBoxInContext(c, nullptr, &box);
+    }
+}
+
+namespace {
+
+// The title cut in the middle, with an ellipsis, until it fits `maxWidth`.
+std::string FitTitle(const unsigned char* title, double maxWidth, tb::TextExtent& extent) {
+    std::string text(reinterpret_cast<const char*>(title + 1), title[0]);
+    const auto measure = [&](const std::string& t) {
+        return tb::MeasureThemeText(reinterpret_cast<const unsigned char*>(t.data()), t.size(), tb::kSmallSystemFont, 0);
+    };
+    extent = measure(text);
+    if (extent.width <= maxWidth) return text;
+    std::string kept = text;
+    std::string cut;
+    while (!kept.empty()) {
+        kept.erase(kept.size() / 2, 1);
+        cut = kept.substr(0, (kept.size() + 1) / 2) + '\xC9' + kept.substr((kept.size() + 1) / 2);  // Mac Roman ellipsis
+        extent = measure(cut);
+        if (extent.width <= maxWidth) return cut;
+    }
+    extent = tb::TextExtent{};
+    return std::string();
+}
+
+}  // namespace
+
+void DDrawFrameBorderWithText(tb::CGContextRef c, DialogRef, const tb::Rect& rect, const unsigned char* title) {
+    tb::Rect box = rect;
+    box.top = int16_t(box.top + 1);
+    UDrawGrooveBoxInContext(c, nullptr, &box);
+    if (!title || title[0] == 0) return;
+    tb::TextExtent extent;
+    const std::string text = FitTitle(title, rect.right - rect.left - 10, extent);
+    if (text.empty()) return;
+    const tb::CGRect titleBox = tb::CGRectMake(rect.left + 5, box.top - extent.height / 2, extent.width, extent.height);
+    tb::CGContextSetRGBFillColor(c, 0xEEEE / 65535.0, 0xEEEE / 65535.0, 0xEEEE / 65535.0, 1);
+    tb::CGContextFillRect(c, titleBox);
+    tb::DrawThemeText(c, reinterpret_cast<const unsigned char*>(text.data()), text.size(), tb::kSmallSystemFont, titleBox,
+                      0, tb::CGColor{0, 0, 0, 1});
+}

@@ -29,23 +29,13 @@ DialogScript sScript;
 enum : int16_t { kOK = 1, kCancel = 2 };
 constexpr uint16_t kNoSlot = 0xFFFF;
 
-// A group box: a groove frame with its title over the top edge, drawn in
-// the dialog's coordinates.
-void DrawGroupBox(void* context, const tb::Rect& r, const char* key) {
-    auto c = static_cast<tb::CGContextRef>(context);
-    const tb::Rect frame{int16_t(r.top + 8), int16_t(r.left + 1), int16_t(r.bottom - 1), int16_t(r.right - 1)};
-    UDrawGrooveBoxInContext(c, nullptr, &frame);
+// A group box whose title stands over its top edge, all inside the item
+// (the item is drawn in the dialog's coordinates).
+void GroupBoxProc(tb::DialogRef dialog, int16_t, void* context, const tb::Rect& rect, void* refCon) {
     Str255 title;
-    UGetLocalizedPString(key, title);
-    const tb::TextExtent extent = tb::MeasureThemeText(title + 1, title[0], tb::kSmallSystemFont, r.right - r.left - 24);
-    tb::CGContextSetRGBFillColor(c, 0.93, 0.93, 0.93, 1);
-    tb::CGContextFillRect(c, tb::CGRectMake(r.left + 8, r.top, extent.width + 8, 16));
-    tb::DrawThemeText(c, title + 1, title[0], tb::kSmallSystemFont,
-                      tb::CGRectMake(r.left + 12, r.top, extent.width + 2, 16), 0, tb::CGColor{0, 0, 0, 1});
-}
-
-void GroupBoxProc(tb::DialogRef, int16_t, void* context, const tb::Rect& rect, void* refCon) {
-    DrawGroupBox(context, rect, static_cast<const char*>(refCon));
+    UGetLocalizedPString(static_cast<const char*>(refCon), title);
+    const tb::Rect box{int16_t(rect.top + 7), int16_t(rect.left + 1), int16_t(rect.bottom - 1), int16_t(rect.right - 1)};
+    DDrawFrameBorderWithText(static_cast<tb::CGContextRef>(context), dialog, box, title);
 }
 
 void ExplanationProc(tb::DialogRef, int16_t, void* context, const tb::Rect& rect, void* refCon) {

@@ -246,3 +246,72 @@ TEST_F(ModalLoop, AQuitPendingAnswersCancelAndDialogsHoldDropsBack) {
     EXPECT_EQ(g_ddDragAndDropDisabled, 0);
     EXPECT_EQ(g_daDragActionsDisabled, 0);
 }
+
+namespace {
+
+// An offscreen white image to draw the user items into.
+struct Canvas {
+    tb::CGContextRef c = tb::CGBitmapContextCreate(200, 80);
+    Canvas() {
+        tb::CGContextSetRGBFillColor(c, 1, 1, 1, 1);
+        tb::CGContextFillRect(c, tb::CGRectMake(0, 0, 200, 80));
+    }
+    ~Canvas() { tb::CGContextRelease(c); }
+    uint16_t Grey(int x, int y) const { return tb::CGBitmapContextPixel(c, x, y).red; }
+    // How many pixels of the area are dark (text).
+    int DarkIn(int x0, int x1, int y0, int y1) const {
+        int n = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) n += Grey(x, y) < 0x8000;
+        return n;
+    }
+};
+
+const unsigned char* P(const char* pascal) { return reinterpret_cast<const unsigned char*>(pascal); }
+
+}  // namespace
+
+TEST(DialogUserItems, TheGroupFrameCarriesItsTitleOnItsTopEdge) {
+    const tb::Rect rect{20, 10, 70, 190};
+    // A title of spaces shows the patch it stands in.
+    Canvas blank;
+    DDrawFrameBorderWithText(blank.c, nullptr, rect, P("\x06" "      "));
+    EXPECT_EQ(blank.Grey(150, 21), 0xAAAA);  // the box's dark edge, one row below the top
+    EXPECT_EQ(blank.Grey(10, 50), 0xAAAA);   // and its sides
+    EXPECT_EQ(blank.Grey(189, 50), 0xAAAA);
+    EXPECT_EQ(blank.Grey(100, 40), 0xFFFF);  // the inside is left as it was
+    EXPECT_EQ(blank.Grey(14, 21), 0xAAAA);   // the edge up to 5 pixels in
+    int patchEnd = 15;
+    while (patchEnd < 190 && blank.Grey(patchEnd, 21) == 0xEEEE) ++patchEnd;
+    EXPECT_GT(patchEnd, 20) << "the title's patch covers the edge from 5 pixels in";
+    EXPECT_LT(patchEnd, 60);
+    EXPECT_EQ(blank.Grey(patchEnd + 1, 21), 0xAAAA);
+    EXPECT_EQ(blank.Grey(16, 16), 0xEEEE);   // the patch rises above the edge
+    EXPECT_EQ(blank.Grey(16, 10), 0xFFFF);   // as high as the title only
+
+    // A real title is drawn in its patch.
+    Canvas titled;
+    DDrawFrameBorderWithText(titled.c, nullptr, rect, P("\x05" "Scope"));
+    EXPECT_GT(titled.DarkIn(15, 60, 12, 30), 10);
+    EXPECT_EQ(titled.DarkIn(70, 199, 0, 79), 0);
+
+    // A title longer than the box is cut to fit inside it.
+    Canvas narrow;
+    DDrawFrameBorderWithText(narrow.c, nullptr, tb::Rect{20, 10, 70, 70},
+                             P("\x2B" "A title far too long for its little frame!"));
+    EXPECT_GT(narrow.DarkIn(15, 64, 12, 30), 10);
+    EXPECT_EQ(narrow.DarkIn(66, 199, 0, 79), 0) << "nothing drawn past the frame";
+    EXPECT_EQ(narrow.Grey(69, 50), 0xAAAA);
+}
+
+TEST(DialogUserItems, LowItemsAreGrooveLinesAndTallOnesGrooveBoxes) {
+    Canvas line, box;
+    LineDrawProc(nullptr, 3, line.c, tb::Rect{100, 100, 104, 260}, nullptr);  // 4 high, 160 wide
+    LineDrawProc(nullptr, 3, box.c, tb::Rect{100, 100, 140, 260}, nullptr);   // 40 high
+    EXPECT_EQ(line.Grey(80, 0), 0xAAAA);  // along the item's top edge
+    EXPECT_EQ(line.Grey(0, 20), 0xFFFF);  // and nothing else
+    EXPECT_EQ(line.Grey(159, 20), 0xFFFF);
+    EXPECT_EQ(box.Grey(80, 0), 0xAAAA);
+    EXPECT_EQ(box.Grey(0, 20), 0xAAAA);   // the box has sides
+    EXPECT_EQ(box.Grey(159, 20), 0xAAAA);
+}

@@ -52,9 +52,15 @@ TEST_F(ScanProgressWindow, TheBarScalesLargeTotalsAndThrottlesItsUpdates) {
     // Fewer than 7 ticks since the last update: nothing moves unless forced
     // or the count is at the end of its total.
     uint32_t total = 1000;
-    UpdateScanProgressWindow(100, total, true);
-    lastUpdateTime = tb::TickCount() - 5;
-    UpdateScanProgressWindow(200, total, false);
+    // The last update 5 ticks ago; a try that the machine held up for two
+    // ticks or more says nothing and is made again.
+    for (;;) {
+        UpdateScanProgressWindow(100, total, true);
+        const uint32_t now = tb::TickCount();
+        lastUpdateTime = now - 5;
+        UpdateScanProgressWindow(200, total, false);
+        if (tb::TickCount() - now < 2) break;
+    }
     EXPECT_EQ(tb::GetControlValue(scanProgress), 100);
     UpdateScanProgressWindow(998, total, false);
     EXPECT_EQ(tb::GetControlValue(scanProgress), 998);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "Toolbox/Clock.h"
@@ -126,27 +127,52 @@ TEST(Events, HandlersRunNewestFirstAndPassOn) {
 }
 
 // ---- Idle timers ----
+// The tests read the moments at which timers fired rather than counting
+// firings within fixed spans of real time, so that a loaded machine, which
+// only makes firings late, never makes them fail.
+
+using SteadyClock = std::chrono::steady_clock;
+
+double Seconds(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Timers are never early: a due time is compared in whole microseconds.
+constexpr double kGrain = 0.000002;
 
 struct TimerLog {
-    int fires = 0;
+    std::vector<SteadyClock::time_point> fired;
     int depth = 0;
     int deepest = 0;
     bool removeSelf = false;
     bool nestLoop = false;
     int otherFiresInside = 0;
     TimerLog* other = nullptr;
+    int fires() const { return int(fired.size()); }
 };
+
+// Serves the loop until `done` holds; false after a minute (something is broken).
+template <class Done>
+bool RunLoopUntil(Done done) {
+    const auto until = SteadyClock::now() + std::chrono::seconds(60);
+    EventRecord e;
+    while (!done()) {
+        if (SteadyClock::now() > until) return false;
+        WaitNextEvent(everyEvent, e, 6);
+    }
+    return true;
+}
 
 void LogTimer(EventLoopTimerRef timer, void* data) {
     auto* log = static_cast<TimerLog*>(data);
-    ++log->fires;
+    log->fired.push_back(SteadyClock::now());
     ++log->depth;
     log->deepest = std::max(log->deepest, log->depth);
-    if (log->nestLoop) {
-        const int before = log->other ? log->other->fires : 0;
+    if (log->nestLoop && log->other) {
+        // A nested loop that lasts until the other timer has fired twice in it.
+        const int before = log->other->fires();
         EventRecord e;
-        WaitNextEvent(0xFBFF, e, 18);  // a nested loop of 0.3 s
-        if (log->other) log->otherFiresInside = log->other->fires - before;
+        const auto until = SteadyClock::now() + std::chrono::seconds(60);
+        while (log->other->fires() - before < 2 && SteadyClock::now() < until) WaitNextEvent(0xFBFF, e, 6);
+        log->otherFiresInside = log->other->fires() - before;
     }
     --log->depth;
     if (log->removeSelf) RemoveEventLoopTimer(timer);
@@ -162,16 +188,18 @@ TEST(Events, IdleTimerFiresAfterItsDelayThenAtItsInterval) {
     Drain();
     TimerLog log;
     EventLoopTimerRef t = nullptr;
+    const auto installed = SteadyClock::now();
     ASSERT_EQ(InstallEventLoopIdleTimer(GetMainEventLoop(), 0.2, 0.05, LogTimer, &log, &t), noErr);
-    RunLoopFor(6);  // 0.1 s: not yet
-    EXPECT_EQ(log.fires, 0);
-    RunLoopFor(24);  // to 0.5 s: the first firing at 0.2, then every 0.05
-    EXPECT_GE(log.fires, 3);
-    // Input starts the delay again.
-    const int before = log.fires;
+    ASSERT_TRUE(RunLoopUntil([&] { return log.fires() >= 3; }));
+    EXPECT_GE(Seconds(log.fired[0] - installed), 0.2 - kGrain);  // the delay first
+    for (size_t i = 1; i < log.fired.size(); ++i)
+        EXPECT_GE(Seconds(log.fired[i] - log.fired[i - 1]), 0.05 - kGrain) << i;  // then the interval
+    // Input starts the delay again: the next firing is a delay after it, not an interval.
+    const int before = log.fires();
+    const auto input = SteadyClock::now();
     SimulateUserEvent(Record(keyDown, 'x'));
-    RunLoopFor(6);
-    EXPECT_EQ(log.fires, before);
+    ASSERT_TRUE(RunLoopUntil([&] { return log.fires() > before; }));
+    EXPECT_GE(Seconds(log.fired[size_t(before)] - input), 0.2 - kGrain);
     RemoveEventLoopTimer(t);
     Drain();
 }
@@ -181,8 +209,9 @@ TEST(Events, OneShotTimerFiresOnceAndMayRemoveItself) {
     TimerLog log;
     log.removeSelf = true;
     ASSERT_EQ(InstallEventLoopIdleTimer(GetMainEventLoop(), 0.05, 0, LogTimer, &log, nullptr), noErr);
-    RunLoopFor(18);
-    EXPECT_EQ(log.fires, 1);
+    ASSERT_TRUE(RunLoopUntil([&] { return log.fires() >= 1; }));
+    RunLoopFor(12);  // four times its delay: it stays quiet
+    EXPECT_EQ(log.fires(), 1);
 }
 
 TEST(Events, TimersFireInNestedLoopsButNeverInsideThemselves) {
@@ -193,8 +222,9 @@ TEST(Events, TimersFireInNestedLoopsButNeverInsideThemselves) {
     EventLoopTimerRef a = nullptr, b = nullptr;
     ASSERT_EQ(InstallEventLoopIdleTimer(GetMainEventLoop(), 0.05, 0.02, LogTimer, &outer, &a), noErr);
     ASSERT_EQ(InstallEventLoopIdleTimer(GetMainEventLoop(), 0.1, 0.05, LogTimer, &inner, &b), noErr);
-    RunLoopFor(30);
-    EXPECT_GE(outer.fires, 1);
+    // The outer timer's first firing runs its nested loop to the end, during
+    // which it fell due many times over.
+    ASSERT_TRUE(RunLoopUntil([&] { return outer.fires() >= 1 && outer.depth == 0; }));
     EXPECT_EQ(outer.deepest, 1);           // never re-entered while its nested loop ran
     EXPECT_GE(outer.otherFiresInside, 2);  // the other timer kept firing inside it
     RemoveEventLoopTimer(a);
