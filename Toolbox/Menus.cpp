@@ -3,6 +3,8 @@
 // them; changes of structure rebuild the bars at the next pass of the loop.
 #include "Toolbox/Menus.h"
 
+#include <gdk/gdkx.h>
+
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -773,13 +775,17 @@ int32_t PopUpMenuSelect(MenuRef menu, int16_t top, int16_t left, MenuItemIndex p
     int x = 0, y = 0;
     gdk_window_get_origin(window, &x, &y);
     GdkRectangle at{left - x, top - y, 1, 1};
-    // The press that asked for the menu has been served already: GTK is
-    // given one of the pointer's at this moment.
+    // The press that asked for the menu may have been served already: GTK is
+    // given one of the pointer's with the time of the last input, so that
+    // the release of that press does not take the menu down again.
     GdkEvent* trigger = gdk_event_new(GDK_BUTTON_PRESS);
     trigger->button.window = GDK_WINDOW(g_object_ref(window));
     trigger->button.time = gtk_get_current_event_time();
+    GdkDisplay* display = gdk_window_get_display(window);
+    if (trigger->button.time == GDK_CURRENT_TIME && GDK_IS_X11_DISPLAY(display))
+        trigger->button.time = gdk_x11_display_get_user_time(display);
     trigger->button.button = GDK_BUTTON_SECONDARY;
-    gdk_event_set_device(trigger, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window))));
+    gdk_event_set_device(trigger, gdk_seat_get_pointer(gdk_display_get_default_seat(display)));
     gtk_menu_popup_at_rect(GTK_MENU(popup.top), window, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
     gdk_event_free(trigger);
     popup.shown = gtk_widget_get_visible(popup.top);

@@ -458,12 +458,12 @@ void SetAlertAnswerer(AlertAnswerer answerer) { sAnswerer = std::move(answerer);
 
 void LineDrawProc(DialogRef, int16_t, void* context, const tb::Rect& rect, void*) {
     auto c = static_cast<tb::CGContextRef>(context);
-    const int16_t width = int16_t(rect.right - rect.left), height = int16_t(rect.bottom - rect.top);
-    if (height < 15) {
-        UDrawGrooveLineInContext(c, nullptr, 0, 2, width, 2);  // dark on row 0, light on row 1
+    if (rect.bottom - rect.top < 15) {
+        // Dark on the item's top row, light on the next.
+        UDrawGrooveLineInContext(c, nullptr, int16_t(rect.left + 1), int16_t(rect.top + 2), int16_t(rect.right + 1),
+                                 int16_t(rect.top + 2));
     } else {
-        const tb::Rect box{0, 0, height, width};
-        UDrawGrooveBoxInContext(c, nullptr, &box);
+        UDrawGrooveBoxInContext(c, nullptr, &rect);
     }
 }
 

@@ -104,8 +104,9 @@ int16_t HandleMModal(WindowInfoHeader* record, tb::WindowRef window, DialogRef d
 // Suspend and resume for nested loops.
 void DHandleOSEvt(const tb::EventRecord& event);
 
-// User items. LineDrawProc (a user item procedure): an item under 15 pixels
-// high is a groove line along its top edge, a taller one a groove box.
+// User items, drawn in the dialog's coordinates. LineDrawProc (a user item
+// procedure): an item under 15 pixels high is a groove line along its top
+// edge, a taller one a groove box.
 void LineDrawProc(DialogRef dialog, int16_t item, void* context, const tb::Rect& rect, void* refCon);
 // A titled group box around `rect` (in the context's coordinates): the title
 // (Mac Roman, small system font, cut in the middle to fit) stands on the

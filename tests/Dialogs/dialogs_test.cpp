@@ -306,12 +306,15 @@ TEST(DialogUserItems, TheGroupFrameCarriesItsTitleOnItsTopEdge) {
 
 TEST(DialogUserItems, LowItemsAreGrooveLinesAndTallOnesGrooveBoxes) {
     Canvas line, box;
-    LineDrawProc(nullptr, 3, line.c, tb::Rect{100, 100, 104, 260}, nullptr);  // 4 high, 160 wide
-    LineDrawProc(nullptr, 3, box.c, tb::Rect{100, 100, 140, 260}, nullptr);   // 40 high
-    EXPECT_EQ(line.Grey(80, 0), 0xAAAA);  // along the item's top edge
-    EXPECT_EQ(line.Grey(0, 20), 0xFFFF);  // and nothing else
-    EXPECT_EQ(line.Grey(159, 20), 0xFFFF);
-    EXPECT_EQ(box.Grey(80, 0), 0xAAAA);
-    EXPECT_EQ(box.Grey(0, 20), 0xAAAA);   // the box has sides
-    EXPECT_EQ(box.Grey(159, 20), 0xAAAA);
+    LineDrawProc(nullptr, 3, line.c, tb::Rect{10, 20, 14, 180}, nullptr);  // 4 high
+    LineDrawProc(nullptr, 3, box.c, tb::Rect{10, 20, 50, 180}, nullptr);   // 40 high
+    EXPECT_EQ(line.Grey(100, 10), 0xAAAA);  // along the item's top edge
+    EXPECT_EQ(line.Grey(100, 9), 0xFFFF);
+    EXPECT_EQ(line.Grey(19, 10), 0xFFFF);   // from its left to its right
+    EXPECT_EQ(line.Grey(180, 10), 0xFFFF);
+    EXPECT_EQ(line.Grey(20, 30), 0xFFFF);   // and nothing else
+    EXPECT_EQ(box.Grey(100, 10), 0xAAAA);
+    EXPECT_EQ(box.Grey(20, 30), 0xAAAA);    // the box has sides
+    EXPECT_EQ(box.Grey(179, 30), 0xAAAA);
+    EXPECT_EQ(box.Grey(100, 49), 0xAAAA);   // and a bottom
 }
