@@ -190,10 +190,17 @@ TEST(Events, IdleTimerFiresAfterItsDelayThenAtItsInterval) {
     EventLoopTimerRef t = nullptr;
     const auto installed = SteadyClock::now();
     ASSERT_EQ(InstallEventLoopIdleTimer(GetMainEventLoop(), 0.2, 0.05, LogTimer, &log, &t), noErr);
-    ASSERT_TRUE(RunLoopUntil([&] { return log.fires() >= 3; }));
+    ASSERT_TRUE(RunLoopUntil([&] { return log.fires() >= 7; }));
     EXPECT_GE(Seconds(log.fired[0] - installed), 0.2 - kGrain);  // the delay first
-    for (size_t i = 1; i < log.fired.size(); ++i)
-        EXPECT_GE(Seconds(log.fired[i] - log.fired[i - 1]), 0.05 - kGrain) << i;  // then the interval
+    double shortest = 1e9;
+    for (size_t i = 1; i < log.fired.size(); ++i) {
+        const double gap = Seconds(log.fired[i] - log.fired[i - 1]);
+        EXPECT_GE(gap, 0.05 - kGrain) << i;  // then the interval
+        shortest = std::min(shortest, gap);
+    }
+    // Firings are only ever late: a timer that waited its delay again each
+    // time would never have two firings closer than 0.2 s.
+    EXPECT_LT(shortest, 0.2);
     // Input starts the delay again: the next firing is a delay after it, not an interval.
     const int before = log.fires();
     const auto input = SteadyClock::now();
