@@ -218,6 +218,15 @@ TEST_F(PrefsDialogs, CopyButtonsNeedACatalogInFront) {
     }
 }
 
+TEST_F(PrefsDialogs, CopyButtonsActAtOnceWhateverEndsTheDialog) {
+    WindowRef w = OpenTestCatalog("front.qvc");
+    AlertScript alerts({{69, {1}}, {70, {2}}});
+    DialogRun run({Click(16), Click(17), Click(2)});
+    DoDefaultsPreferencesDialog(GetWindowRecord(w), w);
+    EXPECT_EQ(alerts.shown(), (std::vector<int16_t>{69, 70}));
+    EXPECT_TRUE(SavedAsTheyStand());  // the catalog's settings became the defaults, and were saved
+}
+
 TEST_F(PrefsDialogs, DefaultsStoreTheWindowSizeSteps) {
     defaultWindowSize[0] = 1;
     defaultWindowSize[1] = 2;
