@@ -88,22 +88,15 @@ std::string PopupText(tb::DialogRef d, int16_t item) {
     return tb::GetDialogPopupItemText(d, item, tb::GetDialogItemValue(d, item));
 }
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x + 32);
-        if (y >= 'A' && y <= 'Z') y = char(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
-// The entry whose text equals `text` ignoring case; 0 when none does.
+// The entry whose text equals `text`, case folded as Mac Roman; 0 when none does.
 int16_t FindInPopup(tb::DialogRef d, int16_t item, const std::string& text) {
+    tb::Str255 wanted, entry;
+    tb::UTF8ToPStr(text, wanted, sizeof wanted);
     const int16_t count = tb::CountDialogPopupItems(d, item);
-    for (int16_t i = 1; i <= count; ++i)
-        if (SameIgnoringCase(tb::GetDialogPopupItemText(d, item, i), text)) return i;
+    for (int16_t i = 1; i <= count; ++i) {
+        tb::UTF8ToPStr(tb::GetDialogPopupItemText(d, item, i), entry, sizeof entry);
+        if (UEqualString(entry, wanted, false)) return i;
+    }
     return 0;
 }
 
