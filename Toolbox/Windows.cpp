@@ -626,6 +626,36 @@ bool SaveScreenToPNG(const std::string& path) {
     return ok;
 }
 
+namespace {
+// The frame being painted outside the draw handler; one at a time.
+GdkDrawingContext* sDirectFrame = nullptr;
+GdkWindow* sDirectWindow = nullptr;
+}  // namespace
+
+CGContextRef QDBeginCGContext(WindowRef window, const Rect& area) {
+    if (!Known(window) || sDirectFrame || sDrawing || area.bottom <= area.top || area.right <= area.left) return nullptr;
+    if (!gtk_widget_get_realized(window->content)) return nullptr;
+    GdkWindow* bin = gtk_layout_get_bin_window(GTK_LAYOUT(window->content));
+    if (!bin || !gdk_window_is_viewable(bin)) return nullptr;
+    // Only the area is repainted: the frame starts it from the background,
+    // and the rest of the content stays as it is on screen.
+    const cairo_rectangle_int_t r{area.left, area.top, area.right - area.left, area.bottom - area.top};
+    cairo_region_t* region = cairo_region_create_rectangle(&r);
+    sDirectFrame = gdk_window_begin_draw_frame(bin, region);
+    cairo_region_destroy(region);
+    if (!sDirectFrame) return nullptr;
+    sDirectWindow = bin;
+    return gdk_drawing_context_get_cairo_context(sDirectFrame);
+}
+
+void QDEndCGContext(WindowRef, CGContextRef context) {
+    if (!sDirectFrame || !context) return;
+    gdk_window_end_draw_frame(sDirectWindow, sDirectFrame);
+    gdk_display_flush(gdk_window_get_display(sDirectWindow));
+    sDirectFrame = nullptr;
+    sDirectWindow = nullptr;
+}
+
 bool RenderWindowContentToPNG(WindowRef window, const std::string& path, std::vector<uint32_t>* pixels, int* width) {
     if (!Known(window)) return false;
     FlushWindowSystem();

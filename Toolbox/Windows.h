@@ -132,6 +132,13 @@ OSStatus CollapseWindow(WindowRef window, bool collapse);
 // FindWindow for a mouse-down record: its part and window.
 int16_t FindWindow(const EventRecord& event, WindowRef* window);
 
+// QDBeginCGContext: a context that paints straight onto part of the window's
+// content now, outside its draw handler (brief feedback such as the frames of
+// an animation); what it paints shows at QDEndCGContext and lasts until the
+// next draw. Null when the window is not on screen.
+CGContextRef QDBeginCGContext(WindowRef window, const Rect& area);
+void QDEndCGContext(WindowRef window, CGContextRef context);
+
 // Draws the window's content (its draw handler and its controls) into a new
 // PNG file of the content's size; false when it cannot. `pixels`, when
 // given, receives the picture as 0xAARRGGBB values, row by row, `width` wide.

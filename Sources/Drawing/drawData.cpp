@@ -4,6 +4,7 @@
 #include "Sources/Drawing/drawData.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -264,16 +265,25 @@ void GetVersionString(CatalogWindowInfo* cInfo, const FileDirInfo& record, const
 // ---------------------------------------------------------------------------
 // Cell geometry
 
-tb::IconRef g_openDisclosureTriangleIcon = nullptr;
-tb::IconRef g_closedDisclosureTriangleIcon = nullptr;
 tb::IconRef g_archiveIcon = nullptr;
 tb::IconRef g_lockIcon = nullptr;
 
 void DDLoadListIcons() {
-    if (!g_openDisclosureTriangleIcon) g_openDisclosureTriangleIcon = tb::GetBundleIcon("triangle_open");
-    if (!g_closedDisclosureTriangleIcon) g_closedDisclosureTriangleIcon = tb::GetBundleIcon("triangle_closed");
     if (!g_archiveIcon) g_archiveIcon = tb::GetBundleIcon("archive");
     if (!g_lockIcon) g_lockIcon = tb::GetBundleIcon("lock");
+}
+
+tb::IconRef DDDisclosureTriangleIcon(DisclosureTriangle state) {
+    // Pictures 505-509 go with the Aqua appearance, 405-409 without.
+    static tb::IconRef sPictures[2][5] = {};
+    const int appearance = gHaveAqua ? 1 : 0;
+    tb::IconRef& icon = sPictures[appearance][state];
+    if (!icon) {
+        char name[16];
+        std::snprintf(name, sizeof name, "triangle_%d", (gHaveAqua ? 505 : 405) + state);
+        icon = tb::GetBundleIcon(name);
+    }
+    return icon;
 }
 
 static bool IsArchiveItem(const FileDirInfo& r) {
@@ -498,7 +508,7 @@ void DrawName(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::Window* window, 
     }
     DDLoadListIcons();
     if (!noTriangle && (record.flags & kFDContainer)) {
-        tb::IconRef t = (record.flags & kFDExpanded) ? g_openDisclosureTriangleIcon : g_closedDisclosureTriangleIcon;
+        tb::IconRef t = DDDisclosureTriangleIcon((record.flags & kFDExpanded) ? kTriangleExpanded : kTriangleCollapsed);
         tb::PlotIconRefInContext(c, UCGRectOf(triangle), tb::kAlignAbsoluteCenter, tb::kTransformNone, nullptr, t);
     }
     tb::IconRef icon = entry ? static_cast<tb::IconRef>(entry->icon) : nullptr;

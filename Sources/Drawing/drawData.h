@@ -62,11 +62,21 @@ inline bool IsPlainFolderItem(const FileDirInfo& r) { return (r.flags & kFDConta
 struct OffscreenEntry;
 
 // The icons of the list, loaded from the bundle on first use.
-extern tb::IconRef g_openDisclosureTriangleIcon;
-extern tb::IconRef g_closedDisclosureTriangleIcon;
 extern tb::IconRef g_archiveIcon;
 extern tb::IconRef g_lockIcon;
 void DDLoadListIcons();
+
+// The pictures of a disclosure triangle, in the order a container opens.
+enum DisclosureTriangle : int16_t {
+    kTriangleCollapsed = 0,
+    kTriangleCollapsedPressed = 1,
+    kTriangleHalfway = 2,
+    kTriangleExpandedPressed = 3,
+    kTriangleExpanded = 4,
+};
+// The picture of that state for the current appearance; null when the
+// bundle lacks it.
+tb::IconRef DDDisclosureTriangleIcon(DisclosureTriangle state);
 
 // True when an ancestor below the volume root is an archive; ref then names
 // the innermost one. False for a volume root and outside archives.

@@ -188,8 +188,9 @@ tb::OSStatus CWEClickHandler(tb::EventHandlerCallRef next, tb::EventRef event, v
                 if (mouseStillDown) DoContentMStillDn(local);
                 break;
             case tb::kEventMouseUp:
-                if (mouseStillDown) DoContentMUp(local);
+                // RIEditBoxPending(record, window) arms the rename of a name hit here, with the rename box.
                 gNameHit = false;
+                if (mouseStillDown) DoContentMUp(local);
                 mouseStillDown = false;
                 if (dontSetMUpTime && classic.modifiers == 0) {
                     dontSetMUpTime = false;
@@ -204,6 +205,14 @@ tb::OSStatus CWEClickHandler(tb::EventHandlerCallRef next, tb::EventRef event, v
         }
     }
     ResetLongOperation();
+    return tb::noErr;
+}
+
+tb::OSStatus CWEMouseMovedHandler(tb::EventHandlerCallRef, tb::EventRef event, void* userData) {
+    WindowRef window = static_cast<WindowRef>(userData);
+    tb::Point local = event->where;
+    tb::GlobalToLocal(window, local);
+    ResetCursor(local, window);
     return tb::noErr;
 }
 
@@ -304,6 +313,7 @@ void CWEAddEventHandlersForCatalogWindow(WindowRef window) {
     const tb::EventTypeSpec clicks[] = {{tb::kEventClassMouse, tb::kEventMouseDown},
                                         {tb::kEventClassMouse, tb::kEventMouseUp},
                                         {tb::kEventClassMouse, tb::kEventMouseDragged}};
+    const tb::EventTypeSpec moved[] = {{tb::kEventClassMouse, tb::kEventMouseMoved}};
     const tb::EventTypeSpec keys[] = {{tb::kEventClassKeyboard, tb::kEventRawKeyDown},
                                       {tb::kEventClassKeyboard, tb::kEventRawKeyRepeat}};
     tb::InstallEventHandler(target, CWEMouseWheelHandler, 1, wheel, window, nullptr);
@@ -312,6 +322,7 @@ void CWEAddEventHandlersForCatalogWindow(WindowRef window) {
     tb::InstallEventHandler(target, CWECloseWindowHandler, 1, close, window, nullptr);
     tb::InstallEventHandler(target, CWEWindowSizeHandler, 1, size, window, nullptr);
     tb::InstallEventHandler(target, CWEClickHandler, 3, clicks, window, nullptr);
+    tb::InstallEventHandler(target, CWEMouseMovedHandler, 1, moved, window, nullptr);
     tb::InstallEventHandler(target, CWEKeyPressHandler, 2, keys, window, nullptr);
     const tb::EventTypeSpec path[] = {{tb::kEventClassWindow, tb::kEventWindowPathSelect}};
     const tb::EventTypeSpec command[] = {{tb::kEventClassCommand, tb::kEventCommandProcess}};

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "Sources/Drawing/display.h"
+#include "Sources/Drawing/display_levels.h"
 #include "Sources/Drawing/drawData.h"
 #include "Sources/Drawing/sorting.h"
 #include "Sources/Drawing/windowComponents.h"
@@ -16,10 +17,13 @@
 #include "Sources/Interface/keyboard.h"
 #include "Sources/Interface/selection.h"
 #include "Sources/MoreInterface/utilization_hierarchy.h"
+#include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/palvek.h"
+#include "Sources/Palvek/utilities_draw.h"
 #include "Sources/Palvek/utilities_scroll.h"
-#include "Sources/Searching/searching_window.h"
+#include "Toolbox/Clock.h"
 #include "Toolbox/Dialogs.h"
+#include "Toolbox/Icons.h"
 #include "Toolbox/Windows.h"
 
 uint8_t pane2Selected = 0;
@@ -47,6 +51,9 @@ uint32_t gMouseDownStart = 0;
 bool gClickingSortFiles = false, gClickingSortVols = false;
 tb::Rect gOutlineStart{};  // the resize outline as the press found it
 
+// The keys of the modifier word; a press also carries the button's state.
+constexpr uint16_t kModifierKeys = tb::cmdKey | tb::shiftKey | tb::alphaLock | tb::optionKey | tb::controlKey;
+
 int32_t HScroll(const CatalogWindowInfo* cInfo) { return UGetLongScrollBarValue(&cInfo->hScrollBar); }
 
 bool InRect(tb::Point p, const tb::Rect& r) { return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right; }
@@ -67,13 +74,55 @@ void DrawPressed(WindowRef window) {
 
 // ---- Disclosure triangles ----
 
+// The pause between the frames of the opening and closing animation.
+constexpr uint32_t delayTime = 3;
+
+// Paints a picture of the pressed triangle straight onto the window, over
+// the list's background as the Name column has it, within the pane. False when the window
+// cannot be painted now.
+bool DrawClickedTriangle(WindowRef window, DisclosureTriangle picture) {
+    CatalogWindowInfo* cInfo = mDnCInfo;
+    tb::Rect pane, area;
+    WCGetPaneQDRect(cInfo, window, pane2Selected ? 1 : 0, pane);
+    if (!USectQDRect(&g_cClickedDisclosureQDRect, &pane, &area)) return false;
+    tb::CGContextRef c = tb::QDBeginCGContext(window, area);
+    if (!c) return false;
+    if (gPrefFlags & kPrefPlainListBackground) tb::CGContextSetRGBFillColor(c, 1, 1, 1, 1);
+    else DSetPaneBackgroundColorForColumn(c, cInfo, cInfo->columnSlotOfKind[kColumnName]);
+    tb::CGContextFillRect(c, UCGRectOf(area));
+    tb::PlotIconRefInContext(c, UCGRectOf(g_cClickedDisclosureQDRect), tb::kAlignAbsoluteCenter, tb::kTransformNone,
+                             nullptr, DDDisclosureTriangleIcon(picture));
+    tb::QDEndCGContext(window, c);
+    return true;
+}
+
+bool ClickedIsExpanded() { return (clickedEntry.flags & kFDExpanded) != 0; }
+
+void TrackTriangle(WindowRef window, tb::Point pt) {
+    const bool inside = InRect(pt, g_cClickedDisclosureQDRect);
+    if (inside == triSelected) return;
+    const bool expanded = ClickedIsExpanded();
+    if (inside) DrawClickedTriangle(window, expanded ? kTriangleExpandedPressed : kTriangleCollapsedPressed);
+    else DrawClickedTriangle(window, expanded ? kTriangleExpanded : kTriangleCollapsed);
+    triSelected = inside;
+}
+
+// The two frames from one state to the other, drawn before the list changes.
+void AnimateTriangle(WindowRef window, bool expanding) {
+    DrawClickedTriangle(window, kTriangleHalfway);
+    tb::Delay(delayTime);
+    DrawClickedTriangle(window, expanding ? kTriangleExpandedPressed : kTriangleCollapsedPressed);
+    if (!expanding) tb::Delay(delayTime);
+}
+
 void OpenOrCloseClicked(WindowRef window) {
     CatalogWindowInfo* cInfo = mDnCInfo;
     const uint32_t oldLines = cInfo->lineCount;
     FileDirInfo record;
     GetFileData(clickedEntrySpec, record, cInfo->scratchRefNum);
+    AnimateTriangle(window, !(record.flags & kFDExpanded));
     if (record.flags & kFDExpanded) {
-        SWCloseHierarchy(cInfo, window, clickedEntrySpec);
+        CloseHierarchy(cInfo, window, clickedEntrySpec, record);
         GetFileData(clickedEntrySpec, record, cInfo->scratchRefNum);
         if (gCOptDown) RecursiveDirectoryOpenClose(cInfo, clickedEntrySpec, record, false);
         AdjustSelections(cInfo, theClickedEntryNum, oldLines, cInfo->lineCount);
@@ -83,7 +132,7 @@ void OpenOrCloseClicked(WindowRef window) {
     } else {
         record.flags |= kFDExpanded;
         PutFileData(clickedEntrySpec, record, cInfo->scratchRefNum);
-        SWOpenHierarchy(cInfo, clickedEntrySpec, record);
+        OpenHierarchy(cInfo, clickedEntrySpec, record);
         if (gCOptDown) RecursiveDirectoryOpenClose(cInfo, clickedEntrySpec, record, true);
         record.flags |= kFDExpanded;
         PutFileData(clickedEntrySpec, record, cInfo->scratchRefNum);
@@ -93,6 +142,13 @@ void OpenOrCloseClicked(WindowRef window) {
     cInfo->rebuildPane1 = cInfo->rebuildPane2 = 1;
     CMarkWindowContentAsDirty(cInfo);
     CDrawWindow(window);
+}
+
+void ReleaseTriangle(WindowRef window, tb::Point pt) {
+    if (InRect(pt, g_cClickedDisclosureQDRect)) OpenOrCloseClicked(window);
+    else if (triSelected) DrawClickedTriangle(window, ClickedIsExpanded() ? kTriangleExpanded : kTriangleCollapsed);
+    triSelected = false;
+    g_cClickedDisclosureQDRect = {};
 }
 
 // ---- The pane split ----
@@ -349,7 +405,7 @@ void DoContentMDn(CatalogWindowInfo* cInfo, WindowRef window, tb::Point where, b
         MDnInControlPanel(cInfo, window, where);
         return;
     }
-    if (where.v > cInfo->listTop - 20 && where.v < cInfo->listTop - 4) {
+    if (where.v > cInfo->listTop - (gHaveAqua ? 16 : 20) && where.v < cInfo->listTop - 4) {
         PressHeaders(cInfo, window, event, where, cmd, option);
         return;
     }
@@ -368,9 +424,14 @@ void DoContentMDn(CatalogWindowInfo* cInfo, WindowRef window, tb::Point where, b
                                nullptr, nullptr, &textOnly);
         if (!textOnly && InRect(where, triangle)) {
             g_cClickedDisclosureQDRect = triangle;
-            triSelected = true;
-            clickMode = kClickTriangle;
-            return;
+            if (DrawClickedTriangle(window, (clickedEntry.flags & kFDExpanded) ? kTriangleExpandedPressed
+                                                                               : kTriangleCollapsedPressed)) {
+                triSelected = true;
+                clickMode = kClickTriangle;
+                return;
+            }
+            // A window that cannot be painted now takes the press on the row.
+            g_cClickedDisclosureQDRect = {};
         }
     }
     HandleSelectionClick(cInfo, window, where, clickedEntrySpec, clickedEntry, row, shift, cmd, control, event);
@@ -391,10 +452,9 @@ void CHandleMDown(CatalogWindowInfo* cInfo, WindowRef window, const tb::EventRec
     if (!InRect(where, live) && !InRect(where, WCalcSplitBoxRect(cInfo, window))) return;
     tb::Rect list = live;
     list.top = int16_t(content.top + cInfo->listTop + 4);
-    // A press carries the button's own bit: only the keys make it a modified click.
-    const bool keys = (event.modifiers & (tb::cmdKey | tb::shiftKey | tb::optionKey | tb::controlKey)) != 0;
     if (std::abs(event.where.h - lastMouseUpWhere.h) <= 4 && std::abs(event.where.v - lastMouseUpWhere.v) <= 4 &&
-        event.when - lastMouseUp <= tb::GetDblTime() && !keys && g_tLastWasSelectionClick && InRect(where, list)) {
+        event.when - lastMouseUp <= tb::GetDblTime() && !(event.modifiers & kModifierKeys) && g_tLastWasSelectionClick &&
+        InRect(where, list)) {
         if (window != theFrontWindow) USelectWindow(window);
         g_tLastWasSelectionClick = g_tLastWasRenameClick = false;
         DoCmdDownArrow(cInfo, window);
@@ -417,7 +477,7 @@ void DoContentMStillDn(tb::Point pt) {
     trackedPointer = pt;
     const uint32_t now = tb::TickCount();
     switch (clickMode) {
-        case kClickTriangle: triSelected = InRect(pt, g_cClickedDisclosureQDRect); break;
+        case kClickTriangle: TrackTriangle(window, pt); break;
         case kClickHeader: TrackHeader(window, pt, now); break;
         case kClickResize: TrackResize(window, pt); break;
         case kClickSplit:
@@ -438,11 +498,7 @@ void DoContentMUp(tb::Point pt) {
     CatalogWindowInfo* cInfo = mDnCInfo;
     if (window && cInfo) {
         switch (clickMode) {
-            case kClickTriangle:
-                if (InRect(pt, g_cClickedDisclosureQDRect)) OpenOrCloseClicked(window);
-                triSelected = false;
-                g_cClickedDisclosureQDRect = {};
-                break;
+            case kClickTriangle: ReleaseTriangle(window, pt); break;
             case kClickHeader: ReleaseHeader(window); break;
             case kClickResize: ReleaseResize(window); break;
             case kClickSplit: ReleaseSplit(window, pt); break;
@@ -517,5 +573,6 @@ void ResetCursor(tb::Point pt, WindowRef window) {
             return;
         }
     }
+    // Over an open rename box, RIHandleCursorInRenameItemBox(window, pt) gives the I-beam, with the rename box.
     tb::SetApplicationCursor(tb::kArrowCursor);
 }

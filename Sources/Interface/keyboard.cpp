@@ -15,7 +15,6 @@
 #include "Sources/MoreInterface/utilization_hierarchy.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Palvek/utilities_scroll.h"
-#include "Sources/Searching/searching_window.h"
 
 namespace {
 
@@ -99,11 +98,11 @@ void TabStep(CatalogWindowInfo* cInfo, WindowRef window, bool forward) {
         GetFileData(extreme.spec, extreme.record, cInfo->scratchRefNum);
         Select(cInfo, window, extreme.spec, extreme.record, extreme.line, false);
     }
-    SWDrawSelectionSize(cInfo, window);
+    DrawSelectionSize(cInfo, window);
 }
 
 void AfterArrow(CatalogWindowInfo* cInfo, WindowRef window) {
-    SWDrawSelectionSize(cInfo, window);
+    DrawSelectionSize(cInfo, window);
     // A pending rename is cancelled here once renaming exists.
 }
 
@@ -195,7 +194,7 @@ void SelectString(CatalogWindowInfo* cInfo, WindowRef window, uint8_t character,
         GetFileData(best.spec, best.record, cInfo->scratchRefNum);
         Select(cInfo, window, best.spec, best.record, best.line, false);
     }
-    SWDrawSelectionSize(cInfo, window);
+    DrawSelectionSize(cInfo, window);
 }
 
 void DoSelectAll(CatalogWindowInfo* cInfo, WindowRef window) {
@@ -215,12 +214,12 @@ void DoSelectAll(CatalogWindowInfo* cInfo, WindowRef window) {
     }
     CMarkWindowContentAsDirty(cInfo);
     CDrawWindow(window);
-    SWDrawSelectionSize(cInfo, window);
+    DrawSelectionSize(cInfo, window);
 }
 
 void DoCmdUpArrow(CatalogWindowInfo* cInfo, WindowRef window) {
     if (!cInfo->levelStack) return;
-    SWGoUpInHierarchy(cInfo, window);
+    GoUpInHierarchy(cInfo, window);
     UpdatePanes(cInfo, window);
     CMarkWindowContentAsDirty(cInfo);
     CDrawWindow(window);
@@ -239,5 +238,5 @@ void DoCmdDownArrow(CatalogWindowInfo* cInfo, WindowRef window) {
         SetUpWindowTitle(cInfo, window);
         return;
     }
-    // Opening the selected items with their applications comes with the item commands.
+    // Opening the selected items with their applications: DoFinderLaunch(cInfo, window), with the item commands.
 }

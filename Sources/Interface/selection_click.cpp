@@ -11,6 +11,7 @@
 #include "Sources/EventHandling/catalogWindowEvents.h"
 #include "Sources/Interface/clicking.h"
 #include "Sources/Interface/selection.h"
+#include "Sources/Palvek/menus.h"
 #include "Sources/Palvek/palvek.h"
 #include "Sources/Palvek/utilities_scroll.h"
 #include "Toolbox/Windows.h"
@@ -42,6 +43,22 @@ LongScrollBar& PaneBar(CatalogWindowInfo* cInfo, bool inPane2) {
 
 void ReadRecord(CatalogWindowInfo* cInfo, const DataPtr& spec, FileDirInfo& record) {
     GetFileData(spec, record, cInfo->scratchRefNum);
+}
+
+// The contextual click on a row: an inactive window is only brought
+// forward; in the active one the menu shows once the new selection is drawn.
+void ContextClick(tb::Window* window, tb::Point where) {
+    if (!tb::IsWindowActive(window)) {
+        USelectWindow(window);
+        return;
+    }
+    tb::Point global = where;
+    tb::LocalToGlobal(window, global);
+    MAdjustMenus();
+    g_wDrawEventDisabled = true;
+    CDrawWindow(window);
+    g_wDrawEventDisabled = false;
+    DoContextMenu(global);
 }
 
 }  // namespace
@@ -109,12 +126,11 @@ uint8_t HandleSelectionClick(CatalogWindowInfo* cInfo, tb::Window* window, tb::P
         AddASelection(cInfo, window, spec, record, row, cmd, 0, false);
     }
     CDrawWindow(window);
-    if (control && !gDragOccurred) {
-        // The context menu comes with the item commands; an inactive window is only brought forward.
-        if (!tb::IsWindowActive(window)) USelectWindow(window);
+    if (control) {
+        if (!gDragOccurred) ContextClick(window, where);
+    } else {
+        // DDCStartDrag(cInfo, window, event, where, pane2Selected) waits for motion and answers 1 until dragging exists.
     }
-    // A drag of the selection starts here once dragging exists; until then
-    // every press on content is a click.
     if (!gDragOccurred) {
         g_tLastWasSelectionClick = true;
         g_tLastWasRenameClick = wasSelected;

@@ -295,7 +295,9 @@ void HandleEditCommand(CatalogWindowInfo* c, uint16_t item, bool shift) {
 void HandleItemsCommand(uint16_t item) {
     switch (item) {
         case 1: break;   // New Folder seam: DoNewFolder(winInfo, theFrontWindow).
-        case 2: break;   // Open seam: DoCmdDownArrow(winInfo, theFrontWindow) in a catalog window.
+        case 2:
+            if (CatalogWindowInfo* record = CatalogRecord(winInfo)) DoCmdDownArrow(record, theFrontWindow);
+            break;
         case 4: break;   // Get Info seam: DoGetInfo(winInfo, theFrontWindow).
         case 5:
             // With a Get Info window in front its mode changes, once it exists.

@@ -56,12 +56,13 @@ void SendAppleEvent(tb::OSType id) {
 
 void SendDocuments(tb::OSType id, const std::vector<std::string>& paths) { tb::AESendDocumentsToSelf(id, paths); }
 
-void PostMouse(WindowRef window, uint16_t what, tb::Point where, uint16_t modifiers) {
+void PostMouse(WindowRef window, uint16_t what, tb::Point where, uint16_t modifiers, uint32_t when) {
     tb::EventRecord e;
     e.what = what;
     e.where = where;
     e.window = window;
     e.modifiers = modifiers;
+    e.when = when;
     tb::SimulateUserEvent(e);
     RunLoopUntilIdle();
 }

@@ -26,8 +26,8 @@ void SendDocuments(tb::OSType id, const std::vector<std::string>& paths);
 // A disk of a test catalog.
 DiskSpec Disk(const std::string& name, uint32_t serial, std::vector<ItemSpec> items);
 // A mouse press or release at a local point of the window, as the user makes
-// it, followed by passes of the loop.
-void PostMouse(WindowRef window, uint16_t what, tb::Point where, uint16_t modifiers = 0);
+// it at tick `when` (0: now), followed by passes of the loop.
+void PostMouse(WindowRef window, uint16_t what, tb::Point where, uint16_t modifiers = 0, uint32_t when = 0);
 // Writes a catalog document with two disks (Alpha Disk with a folder, Beta
 // Disk) to `path` and answers the path.
 std::string WriteTestCatalog(const std::string& path);
