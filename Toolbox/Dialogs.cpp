@@ -589,7 +589,14 @@ std::string DialogTestClipboardText() {
     return out;
 }
 
+namespace {
+CursorKind sApplicationCursor = kArrowCursor;
+}  // namespace
+
+CursorKind ApplicationCursor() { return sApplicationCursor; }
+
 void SetApplicationCursor(CursorKind kind) {
+    sApplicationCursor = kind;
     if (!HaveDisplay()) return;
     static const char* const kNames[] = {"default", "text", "wait", "progress", "row-resize", "col-resize", "grab", "grabbing"};
     GdkDisplay* display = gdk_display_get_default();

@@ -131,6 +131,8 @@ enum CursorKind {
     kGrabbingCursor,
 };
 void SetApplicationCursor(CursorKind kind);
+// The kind last set.
+CursorKind ApplicationCursor();
 
 // ---- The progress window of long operations ----
 // A small window with a line of text, an optional second line, a progress

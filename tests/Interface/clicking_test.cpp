@@ -13,6 +13,7 @@
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/utilities_scroll.h"
 #include "Toolbox/Clock.h"
+#include "Toolbox/Dialogs.h"
 #include "Toolbox/Windows.h"
 #include "tests/support/ClickWindow.h"
 
@@ -331,6 +332,41 @@ TEST_F(CatalogClicks, AContextClickShowsTheMenuOnlyInTheActiveWindow) {
     EXPECT_TRUE(contextPress(back, NamePoint(back, 1)));
     EXPECT_EQ(Selected(back), (std::vector<int32_t>{1}));
     EXPECT_TRUE(Selected(front).empty());
+}
+
+TEST_F(CatalogClicks, TheCursorShowsWhatAPressThereWouldDo) {
+    WindowRef w = OpenDisks(3);
+    CatalogWindowInfo* c = Catalog(w);
+    // The first header's frame in window coordinates.
+    const int32_t scroll = UGetLongScrollBarValue(&c->hScrollBar);
+    tb::Rect first = c->columns[0].frame;
+    first.left = int16_t(first.left - scroll);
+    first.right = int16_t(first.right - scroll);
+    const int16_t v = int16_t(c->headerTop + (first.top + first.bottom) / 2);
+    struct Case {
+        const char* what;
+        tb::Point p;
+        tb::CursorKind cursor;
+    };
+    const Case cases[] = {
+        {"the split box", Middle(WCalcSplitBoxRect(c, w)), tb::kRowResizeCursor},
+        {"a header", {v, int16_t(first.left + 5)}, tb::kGrabCursor},
+        {"a header's right edge", {v, first.right}, tb::kGrabCursor},
+        {"the gap after it", {v, int16_t(first.right + 1)}, tb::kColResizeCursor},
+        {"the gap's far end", {v, int16_t(first.right + 10)}, tb::kColResizeCursor},
+        {"a row", NamePoint(w, 1), tb::kArrowCursor},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        tb::Event moved;
+        moved.eventClass = tb::kEventClassMouse;
+        moved.kind = tb::kEventMouseMoved;
+        moved.window = w;
+        moved.where = k.p;
+        tb::LocalToGlobal(w, moved.where);
+        EXPECT_EQ(tb::SendEventToEventTarget(&moved, tb::GetWindowEventTarget(w)), tb::noErr);
+        EXPECT_EQ(tb::ApplicationCursor(), k.cursor);
+    }
 }
 
 }  // namespace
