@@ -8,14 +8,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Toolbox/ModalSupport.h"
+
 namespace tb {
 namespace {
-
-bool HaveDisplay() {
-    static int sState = -1;  // -1 not tried, 0 none, 1 ready
-    if (sState < 0) sState = gtk_init_check(nullptr, nullptr) ? 1 : 0;
-    return sState == 1;
-}
 
 GtkMessageType MessageType(int16_t type) {
     switch (type) {
@@ -25,33 +21,10 @@ GtkMessageType MessageType(int16_t type) {
     }
 }
 
-// Our texts carry no mnemonics: an underscore in them is shown as it is.
-std::string Literal(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '_') out += '_';
-        out += c;
-    }
-    return out;
-}
-
 std::string ButtonLabel(const std::vector<std::string>& buttons, size_t i) {
     if (i < buttons.size() && !buttons[i].empty()) return Literal(buttons[i]);
     if (i == 1) return g_dgettext("gtk30", "_Cancel");
     return g_dgettext("gtk30", "_OK");
-}
-
-GtkWindow* ActiveWindow() {
-    GList* windows = gtk_window_list_toplevels();
-    GtkWindow* active = nullptr;
-    for (GList* w = windows; w; w = w->next) {
-        if (gtk_window_is_active(GTK_WINDOW(w->data))) {
-            active = GTK_WINDOW(w->data);
-            break;
-        }
-    }
-    g_list_free(windows);
-    return active;
 }
 
 struct KeyRules {
