@@ -204,9 +204,28 @@ GtkWidget* IconImage(IconRef icon) {
     return image;
 }
 
+// Every item is a check item so that a mark can come and go; the themes
+// draw an empty box for an unmarked one, which our menus never show. The
+// box's room stays, so marked and unmarked items line up.
+void HideUnmarkedIndicators() {
+    static bool sInstalled = false;
+    GdkScreen* screen = gdk_screen_get_default();
+    if (sInstalled || !screen) return;
+    sInstalled = true;
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css,
+                                    "menu menuitem check:not(:checked) { -gtk-icon-source: none;"
+                                    " background: none; border-color: transparent; box-shadow: none; }",
+                                    -1, nullptr);
+    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+}
+
 // A new widget for a (non-separator) item: a check item whose child is the
 // label, with the icon before it when the item has one.
 GtkWidget* NewItemWidget(const MenuItemData& item) {
+    HideUnmarkedIndicators();
     GtkWidget* w = gtk_check_menu_item_new();
     GtkWidget* label = gtk_accel_label_new("");
     gtk_label_set_xalign(GTK_LABEL(label), 0);
