@@ -12,7 +12,6 @@
 #include "Toolbox/Controls.h"
 #include "Toolbox/Windows.h"
 #include "tests/support/AppFixture.h"
-#include "tests/support/DocumentFiles.h"
 
 using namespace qvtest;
 
@@ -29,13 +28,7 @@ protected:
             std::snprintf(name, sizeof name, "Disk %03d", i);
             b.AddDisk(Disk(name, uint32_t(i + 1), {File("f", 1)}));
         }
-        const std::string path = dir / "many.qvc";
-        EXPECT_EQ(WriteDocument(b.info(), path, false), tb::noErr);
-        tb::FSRef ref;
-        EXPECT_EQ(tb::FSPathMakeRef(path, ref), tb::noErr);
-        OpenFileRef(ref, true, false);
-        WindowRef w = theFrontWindow;
-        RunLoopUntilIdle();
+        WindowRef w = OpenBuiltCatalog(b, dir / "many.qvc");
         CatalogWindowInfo* c = Catalog(w);
         tb::Rect r;
         tb::GetWindowBounds(w, tb::kWindowContentRgn, r);
