@@ -130,6 +130,11 @@ void AddStringsForTests(const std::string& language, const std::string& text) {
     ParseStringsText(text.data(), text.size(), sTables[language]);
 }
 
+void RemoveStringForTests(const std::string& language, const char* key) {
+    Table(language);
+    sTables[language].erase(key);
+}
+
 std::string PreferredLanguage() {
     const char* value = nullptr;
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {

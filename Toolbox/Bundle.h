@@ -21,6 +21,8 @@ bool CopyLocalizedString(const char* key, std::string& utf8);
 // add `key = value` lines to a language's table.
 void SetLanguageForTests(const std::string& language);
 void AddStringsForTests(const std::string& language, const std::string& text);
+// Takes `key` out of a language's table, as if its strings file lacked it.
+void RemoveStringForTests(const std::string& language, const char* key);
 
 // The language the strings are taken from: the first of LC_ALL, LC_MESSAGES
 // and LANG that is set, cut to its language code ("fr_FR.UTF-8" -> "fr");

@@ -544,13 +544,8 @@ void DrawThemeText(CGContextRef c, const unsigned char* chars, size_t len, const
     pango_cairo_show_layout(c, layout);
 }
 
-void DrawThemeTextBox(CGContextRef c, const std::string& utf8, const TextStyle& style, const CGRect& box,
-                      const CGColor& colour) {
-    PangoLayout* layout = pango_layout_new(TextContext());
-    pango_layout_set_font_description(layout, FontFor(style));
-    pango_layout_set_text(layout, utf8.data(), int(utf8.size()));
-    pango_layout_set_width(layout, int(box.size.width * PANGO_SCALE));
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+// Draws a wrapped layout from the box's top left, clipped to the box, and releases it.
+static void ShowLayoutInBox(CGContextRef c, PangoLayout* layout, const CGRect& box, const CGColor& colour) {
     cairo_save(c);
     CGContextClipToRect(c, box);
     cairo_set_source_rgba(c, colour.red, colour.green, colour.blue, colour.alpha);
@@ -558,6 +553,34 @@ void DrawThemeTextBox(CGContextRef c, const std::string& utf8, const TextStyle& 
     pango_cairo_show_layout(c, layout);
     cairo_restore(c);
     g_object_unref(layout);
+}
+
+void DrawThemeTextLines(CGContextRef c, const unsigned char* chars, size_t len, const TextStyle& style,
+                        const CGRect& box, int16_t justification, int16_t maxLines, const CGColor& colour) {
+    if (box.size.width <= 0 || box.size.height <= 0 || maxLines <= 0) return;
+    PangoLayout* layout = pango_layout_new(TextContext());
+    const std::string utf8 = MacRomanToUTF8(chars, len);
+    pango_layout_set_font_description(layout, FontFor(style));
+    pango_layout_set_text(layout, utf8.data(), int(utf8.size()));
+    pango_layout_set_width(layout, int(box.size.width * PANGO_SCALE));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    // A negative height counts lines: the last one is ellipsized.
+    pango_layout_set_height(layout, -maxLines);
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    pango_layout_set_alignment(layout, justification == 1   ? PANGO_ALIGN_CENTER
+                                       : justification == 2 ? PANGO_ALIGN_RIGHT
+                                                            : PANGO_ALIGN_LEFT);
+    ShowLayoutInBox(c, layout, box, colour);
+}
+
+void DrawThemeTextBox(CGContextRef c, const std::string& utf8, const TextStyle& style, const CGRect& box,
+                      const CGColor& colour) {
+    PangoLayout* layout = pango_layout_new(TextContext());
+    pango_layout_set_font_description(layout, FontFor(style));
+    pango_layout_set_text(layout, utf8.data(), int(utf8.size()));
+    pango_layout_set_width(layout, int(box.size.width * PANGO_SCALE));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    ShowLayoutInBox(c, layout, box, colour);
 }
 
 // ---------------------------------------------------------------------------
@@ -671,6 +694,13 @@ GtkStyleContext* FrameStyle() {
     return s;
 }
 
+GtkStyleContext* WindowBackgroundStyle() {
+    static const char* const nodes[] = {"window", nullptr};
+    static const char* const classes[] = {"background", nullptr};
+    static GtkStyleContext* s = StyleFor(nodes, classes);
+    return s;
+}
+
 GtkStateFlags ActiveFlags(bool active) { return active ? GTK_STATE_FLAG_NORMAL : GTK_STATE_FLAG_BACKDROP; }
 
 }  // namespace
@@ -678,6 +708,24 @@ GtkStateFlags ActiveFlags(bool active) { return active ? GTK_STATE_FLAG_NORMAL :
 void DrawThemeToolbar(CGContextRef c, const CGRect& r, bool active) {
     if (HaveTheme()) RenderBox(ToolbarStyle(), c, r, ActiveFlags(active));
     else PlainButton(c, r, 0.93);
+}
+
+RGBColor GetThemeBrushAsColor(ThemeBrush) {
+    static const RGBColor sColour = [] {
+        RGBColor grey{0xEDED, 0xEDED, 0xEDED};
+        if (!HaveTheme()) return grey;
+        GdkRGBA* rgba = nullptr;
+        gtk_style_context_get(WindowBackgroundStyle(), GTK_STATE_FLAG_NORMAL, GTK_STYLE_PROPERTY_BACKGROUND_COLOR,
+                              &rgba, nullptr);
+        if (!rgba) return grey;
+        // A theme that paints windows with an image only leaves a transparent colour.
+        if (rgba->alpha > 0.5)
+            grey = RGBColor{uint16_t(rgba->red * 65535 + 0.5), uint16_t(rgba->green * 65535 + 0.5),
+                            uint16_t(rgba->blue * 65535 + 0.5)};
+        gdk_rgba_free(rgba);
+        return grey;
+    }();
+    return sColour;
 }
 
 void DrawThemeSeparator(CGContextRef c, const CGRect& r, bool active) {

@@ -127,8 +127,11 @@ struct TextStyle {
     int16_t size = 12;
     int16_t face = 0;
 };
-// The small system font of dialogs and list headers.
+// The small system font of dialogs and list headers, its emphasized (bold)
+// form, and the system font of titles and names.
 constexpr TextStyle kSmallSystemFont{0, 11, 0};
+constexpr TextStyle kSmallEmphasizedSystemFont{0, 11, kFaceBold};
+constexpr TextStyle kSystemFont{0, 13, 0};
 
 // Ascent and descent of a font in pixels.
 void GetFontMetrics(const TextStyle& style, int16_t& ascent, int16_t& descent);
@@ -144,12 +147,22 @@ TextExtent MeasureThemeText(const unsigned char* chars, size_t len, const TextSt
 // right; vertically centred; cut at the end to the box's width.
 void DrawThemeText(CGContextRef c, const unsigned char* chars, size_t len, const TextStyle& style, const CGRect& box,
                    int16_t justification, const CGColor& colour);
+// Draws Mac Roman text wrapped into at most maxLines lines from the box's
+// top, justified as DrawThemeText's, the last line cut at the end with an
+// ellipsis when the text goes on; nothing is drawn outside the box.
+void DrawThemeTextLines(CGContextRef c, const unsigned char* chars, size_t len, const TextStyle& style,
+                        const CGRect& box, int16_t justification, int16_t maxLines, const CGColor& colour);
 // Draws text wrapped into the box, left and top aligned, without cutting.
 void DrawThemeTextBox(CGContextRef c, const std::string& utf8, const TextStyle& style, const CGRect& box,
                       const CGColor& colour);
 
 // ---------------------------------------------------------------------------
 // Theme parts, drawn through the desktop theme's style
+
+// Theme brushes: the dialog brushes paint the desktop theme's window
+// background (a light grey without a theme).
+enum ThemeBrush : int16_t { kThemeBrushDialogBackgroundActive = 1, kThemeBrushModelessDialogBackgroundActive = 8 };
+RGBColor GetThemeBrushAsColor(ThemeBrush brush);
 
 // A list header button: sorted (value 1) columns show their sort arrow,
 // ascending or descending by `adornment` (0 ascending).

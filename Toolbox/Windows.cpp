@@ -23,6 +23,7 @@ namespace tb {
 struct Window {
     GtkWidget* top = nullptr;
     GtkWidget* menuBar = nullptr;
+    GtkWidget* menuHolder = nullptr;  // the menu bar, or what cuts it to a fixed-size window's width
     GtkWidget* content = nullptr;
     WindowClass windowClass = kDocumentWindowClass;
     uint32_t attributes = 0;
@@ -36,6 +37,8 @@ struct Window {
     Rect bounds;        // content, global, as last set or seen
     Rect lastSentBounds;
     double smoothX = 0, smoothY = 0;  // fine wheel movement not yet sent as whole units
+    bool themeBackground = false;     // cleared with a theme brush's colour
+    ThemeBrush brush = kThemeBrushDialogBackgroundActive;
 };
 
 namespace {
@@ -55,12 +58,12 @@ Window* FrontVisible() {
 }
 
 int MenuBarHeight(Window* w) {
-    if (!w->menuBar) return 0;
+    if (!w->menuHolder) return 0;
     GtkAllocation a;
-    gtk_widget_get_allocation(w->menuBar, &a);
-    if (gtk_widget_get_realized(w->menuBar) && a.height > 1) return a.height;
+    gtk_widget_get_allocation(w->menuHolder, &a);
+    if (gtk_widget_get_realized(w->menuHolder) && a.height > 1) return a.height;
     int minimum = 0, natural = 0;
-    gtk_widget_get_preferred_height(w->menuBar, &minimum, &natural);
+    gtk_widget_get_preferred_height(w->menuHolder, &minimum, &natural);
     return natural;
 }
 
@@ -179,7 +182,13 @@ gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
     if (!gtk_cairo_should_draw_window(cr, gtk_layout_get_bin_window(GTK_LAYOUT(widget)))) return FALSE;
     GtkAllocation a;
     gtk_widget_get_allocation(widget, &a);
-    gtk_render_background(gtk_widget_get_style_context(widget), cr, 0, 0, a.width, a.height);
+    if (w->themeBackground) {
+        const RGBColor colour = GetThemeBrushAsColor(w->brush);
+        cairo_set_source_rgb(cr, colour.red / 65535.0, colour.green / 65535.0, colour.blue / 65535.0);
+        cairo_paint(cr);
+    } else {
+        gtk_render_background(gtk_widget_get_style_context(widget), cr, 0, 0, a.width, a.height);
+    }
     std::shared_ptr<EventTarget> keep = w->target;
     cairo_save(cr);
     Event e;
@@ -392,7 +401,18 @@ OSStatus CreateNewWindow(WindowClass windowClass, uint32_t attributes, const Rec
     gtk_container_add(GTK_CONTAINER(w->top), box);
     if (attributes & kWindowMenuBarAttribute) {
         w->menuBar = gui::NewMenuBarWidget();
-        gtk_box_pack_start(GTK_BOX(box), w->menuBar, FALSE, FALSE, 0);
+        w->menuHolder = w->menuBar;
+        if (!(attributes & kWindowResizableAttribute)) {
+            // A window of a fixed content size narrower than the bar shows
+            // the menus that fit: the bar never widens it.
+            w->menuHolder = gtk_scrolled_window_new(nullptr, nullptr);
+            gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(w->menuHolder), GTK_POLICY_EXTERNAL, GTK_POLICY_NEVER);
+            gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(w->menuHolder), TRUE);
+            gtk_container_add(GTK_CONTAINER(w->menuHolder), w->menuBar);
+            GtkWidget* viewport = gtk_bin_get_child(GTK_BIN(w->menuHolder));
+            if (GTK_IS_VIEWPORT(viewport)) gtk_viewport_set_shadow_type(GTK_VIEWPORT(viewport), GTK_SHADOW_NONE);
+        }
+        gtk_box_pack_start(GTK_BOX(box), w->menuHolder, FALSE, FALSE, 0);
     }
     w->content = gtk_layout_new(nullptr, nullptr);
     gtk_style_context_add_class(gtk_widget_get_style_context(w->content), GTK_STYLE_CLASS_VIEW);
@@ -438,7 +458,7 @@ void ShowWindow(WindowRef window) {
     if (!Known(window) || window->visible) return;
     window->visible = true;
     gtk_widget_show(gtk_bin_get_child(GTK_BIN(window->top)));
-    if (window->menuBar) gtk_widget_show_all(window->menuBar);
+    if (window->menuHolder) gtk_widget_show_all(window->menuHolder);
     gtk_widget_show(window->content);
     Event size;
     size.eventClass = kEventClassWindow;
@@ -578,6 +598,13 @@ void GetAvailableWindowPositioningBounds(Rect& bounds) {
     GdkRectangle r;
     gdk_monitor_get_workarea(monitor, &r);
     bounds = Rect{int16_t(r.y), int16_t(r.x), int16_t(r.y + r.height), int16_t(r.x + r.width)};
+}
+
+void SetThemeWindowBackground(WindowRef window, ThemeBrush brush) {
+    if (!Known(window)) return;
+    window->themeBackground = true;
+    window->brush = brush;
+    gtk_widget_queue_draw(window->content);
 }
 
 void InvalWindowRect(WindowRef window, const Rect& rect) {

@@ -122,6 +122,10 @@ void LocalToGlobal(WindowRef window, Point& pt);
 // The area the desktop gives windows (the monitor's work area), global.
 void GetAvailableWindowPositioningBounds(Rect& bounds);
 
+// SetThemeWindowBackground: the content is cleared with the theme brush's
+// colour before each draw instead of the list (view) background.
+void SetThemeWindowBackground(WindowRef window, ThemeBrush brush);
+
 // Ask for a draw of part or all of the content.
 void InvalWindowRect(WindowRef window, const Rect& rect);
 void InvalWindowContent(WindowRef window);

@@ -10,6 +10,7 @@
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/Dialogs/dialogs_frame.h"
 #include "Sources/Drawing/sorting.h"
+#include "Sources/GetInfoWindow/getInfo.h"
 #include "Sources/Initialization/initialization.h"
 #include "Sources/Interface/selection.h"
 #include "Sources/Labels/labelServices.h"
@@ -407,7 +408,7 @@ void DoSetStartingSerialDialog(CatalogWindowInfo* record, WindowRef window) {
 void DisposeLinkedWindows(CatalogWindowInfo* record, WindowRef window) {
     if (!record) return;
     DisposeLinkedSearchWindow(window);
-    // The Get Info window closes here once it has a parent catalog.
+    if (giParentInfo == HeaderOf(record)) GICloseWindow();
     if (lpParent && lpParent == window) LPCloseWindow();
     if (record->labelListWindow) CloseAnyWindow(record->labelListWindow);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Sources/Dialogs/dialogs.h"
+#include "Sources/GetInfoWindow/getInfo.h"
 #include "Sources/Interface/clicking.h"
 #include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Searching/searching_window.h"
@@ -180,6 +181,7 @@ SelectionEntry* AddASelection(CatalogWindowInfo* cInfo, tb::Window* window, cons
     if (!extend) ClearSelectionList(cInfo, window, true);
     CountInTotals(cInfo, spec, record, +1);
     InsertSelectionIntoList(cInfo, entry);
+    if (giParentInfo == HeaderOf(cInfo)) GICloseWindow();
     const FileDirInfo stored = MarkSelected(cInfo, spec, true);
     if (RefreshVisibleRow(cInfo, entry->line, spec, stored) && redraw && window) CDrawWindow(window);
     return entry;
@@ -187,6 +189,7 @@ SelectionEntry* AddASelection(CatalogWindowInfo* cInfo, tb::Window* window, cons
 
 void RemoveSelectionFromList(CatalogWindowInfo* cInfo, tb::Window* window, const DataPtr& spec, bool onlySwept,
                              bool redraw) {
+    if (giParentInfo == HeaderOf(cInfo)) GICloseWindow();
     bool changed = false;
     while (SelectionEntry* e = FindSelection(cInfo, spec)) {
         if (onlySwept && e->sweepFlag == 0) return;
@@ -200,6 +203,7 @@ void RemoveSelectionFromList(CatalogWindowInfo* cInfo, tb::Window* window, const
 }
 
 void ClearSelectionList(CatalogWindowInfo* cInfo, tb::Window* window, bool redraw) {
+    if (giParentInfo == HeaderOf(cInfo)) GICloseWindow();
     bool changed = false;
     cInfo->selectedBytes = 0;
     cInfo->selectedItems = 0;

@@ -5,6 +5,7 @@
 
 #include "Sources/Dialogs/dialogs_app.h"
 #include "Sources/Dialogs/dialogs_prefs.h"
+#include "Sources/GetInfoWindow/getInfo.h"
 #include "Sources/Interface/keyboard.h"
 #include "Sources/Interface/selection.h"
 #include "Sources/Drawing/drawData.h"
@@ -298,10 +299,10 @@ void HandleItemsCommand(uint16_t item) {
         case 2:
             if (CatalogWindowInfo* record = CatalogRecord(winInfo)) DoCmdDownArrow(record, theFrontWindow);
             break;
-        case 4: break;   // Get Info seam: DoGetInfo(winInfo, theFrontWindow).
+        case 4: DoGetInfo(winInfo, theFrontWindow); break;
         case 5:
-            // With a Get Info window in front its mode changes, once it exists.
-            gPrefFlags ^= kPrefGetInfoTwoItems;
+            if (winInfo && winInfo->windowType == getInfoType) GIHandleModeChange();
+            else gPrefFlags ^= kPrefGetInfoTwoItems;
             break;
         case 7:
             if (CatalogWindowInfo* c = CatalogRecord(winInfo)) DoItemNotesDialog(c, theFrontWindow);
@@ -456,7 +457,8 @@ void MAdjustMenus() {
     }
     switch (winInfo->windowType) {
         case catalogType: AdjustForCatalog(CatalogRecord(winInfo)); break;
-        // Reports, the label editor and Get Info set the menus for themselves once they exist.
+        case getInfoType: GIAdjustMenusForGetInfoWindow(); break;
+        // Reports and the label editor set the menus for themselves once they exist.
         default: break;
     }
 }

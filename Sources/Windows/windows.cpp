@@ -22,6 +22,7 @@
 #include "Sources/Drawing/display_scroll.h"
 #include "Sources/Drawing/sorting.h"
 #include "Sources/EventHandling/catalogWindowEvents.h"
+#include "Sources/GetInfoWindow/getInfo.h"
 #include "Sources/Interface/selection.h"
 #include "Sources/Labels/labelServices.h"
 #include "Sources/Palvek/dataMem_undo.h"
@@ -608,8 +609,14 @@ void DisposeLinkedSearchWindow(WindowRef catalogWindow) {
 
 void DoCloseWindow(WindowRef window) {
     if (!tb::IsValidWindowPtr(window)) return;
+    // The Get Info window's globals go with it, whoever closes it.
+    if (window == getInfoWindow) {
+        GICloseWindow();
+        return;
+    }
     RemoveWindowFromMenu(window);
     if (lpParent && lpParent == window) LPCloseWindow();
+    if (giParent && giParent == window) GICloseWindow();
     WindowInfoHeader* record = GetWindowRecord(window);
     CatalogWindowInfo* catalog = CatalogRecord(record);
     if (catalog) {
@@ -656,6 +663,7 @@ void CloseAnyWindow(WindowRef window) {
             gSearchResultWindow = nullptr;
             DoCloseWindow(window);
             break;
+        case getInfoType: GICloseWindow(); break;
         case labelEditorType: LECloseWindow(); break;
         case labelPreviewType: LPCloseWindow(); break;
         default: DoCloseWindow(window); break;
@@ -684,6 +692,8 @@ void DoQuit() {
             ReleaseCatalogFiles(c);
             RecordWindowFile(c, front);
             DoCloseWindow(front);
+        } else if (record && record->windowType == getInfoType) {
+            GICloseWindow();
         } else if (record && record->windowType == labelEditorType) {
             LECloseWindow();
         } else if (record && record->windowType == labelPreviewType) {
