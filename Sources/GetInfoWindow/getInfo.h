@@ -84,3 +84,7 @@ enum GIField : int16_t {
 // A field's prompt: the localized text of its key, or the built-in text
 // when the table lacks the key.
 void GIGetPromptString(GIField field, tb::Str255 prompt);
+// A field's value for an item, as its pane shows it; empty for the Locked
+// and Invisible boxes.
+void GIGetFieldText(GIField field, CatalogWindowInfo* cInfo, const DataPtr& spec, const FileDirInfo& record,
+                    tb::Str255 text);

@@ -86,19 +86,23 @@ void EraseField(CGContextRef c, GIField field, int16_t offset) {
     GIEraseARect(c, At(kFields[field].value, offset));
 }
 
-// A prompt and its value: the prompt right-aligned on one line, the value
-// wrapped to the field's lines, each on its erased rectangle.
-void DrawField(const Pane& p, GIField field, const unsigned char* value) {
-    const FieldSpec& f = kFields[field];
+// A prompt, right-aligned on one line on its erased rectangle.
+void DrawPrompt(const Pane& p, GIField field) {
     tb::Str255 prompt;
     GIGetPromptString(field, prompt);
-    const Rect promptRect = At(f.prompt, p.offset), valueRect = At(f.value, p.offset);
+    const Rect promptRect = At(kFields[field].prompt, p.offset);
     GIEraseARect(p.c, promptRect);
     tb::DrawThemeTextLines(p.c, prompt + 1, prompt[0], tb::kSmallEmphasizedSystemFont, UCGRectOf(promptRect), 2, 1,
                            kTextColour);
+}
+
+// A prompt and its value, wrapped to the field's lines on its erased rectangle.
+void DrawField(const Pane& p, GIField field, const unsigned char* value) {
+    DrawPrompt(p, field);
+    const Rect valueRect = At(kFields[field].value, p.offset);
     GIEraseARect(p.c, valueRect);
-    tb::DrawThemeTextLines(p.c, value + 1, value[0], tb::kSmallSystemFont, UCGRectOf(valueRect), 0, f.lines,
-                           kTextColour);
+    tb::DrawThemeTextLines(p.c, value + 1, value[0], tb::kSmallSystemFont, UCGRectOf(valueRect), 0,
+                           kFields[field].lines, kTextColour);
 }
 
 // Appends a count with thousands separators and its item or items word.
@@ -113,11 +117,8 @@ void AppendItemCount(tb::Str255 text, uint32_t count) {
     CatenatePStrings(text, part);
 }
 
-void DateField(const Pane& p, GIField field, uint32_t secs) {
-    tb::Str255 text;
-    DateToString(text, secs, true, (gPrefFlags & kPrefRelativeDates) != 0);
-    DrawField(p, field, text);
-}
+// Dates in this window always show the time of day.
+void DateText(tb::Str255 text, uint32_t secs) { DateToString(text, secs, true, (gPrefFlags & kPrefRelativeDates) != 0); }
 
 void GIDrawIcon(const Pane& p) {
     tb::IconRef icon = DDGetIcon(p.cInfo, p.spec, p.record);
@@ -151,12 +152,7 @@ void GIDrawKind(const Pane& p) {
         return;
     }
     // Inside an archive: the archive's small icon, then the text beside it.
-    tb::Str255 prompt;
-    GIGetPromptString(kGIKind, prompt);
-    const Rect promptRect = At(kFields[kGIKind].prompt, p.offset);
-    GIEraseARect(p.c, promptRect);
-    tb::DrawThemeTextLines(p.c, prompt + 1, prompt[0], tb::kSmallEmphasizedSystemFont, UCGRectOf(promptRect), 2, 1,
-                           kTextColour);
+    DrawPrompt(p, kGIKind);
     const Rect iconRect = At(kArchiveIconRect, p.offset), textRect = At(kArchiveKindTextRect, p.offset);
     GIEraseARect(p.c, iconRect);
     DDLoadListIcons();
@@ -167,114 +163,10 @@ void GIDrawKind(const Pane& p) {
     tb::DrawThemeTextLines(p.c, kind + 1, kind[0], tb::kSmallSystemFont, UCGRectOf(textRect), 0, 1, kTextColour);
 }
 
-void GIDrawSize(const Pane& p) {
-    tb::Str255 text, part;
-    GetSizeString(p.cInfo, p.spec, p.record, text, false);
-    const unsigned char open[] = "\x02 (";
-    CatenatePStrings(text, open);
-    UUInt64ToString(p.record.size, part);
-    InsertCommasInNum(part);
-    CatenatePStrings(text, part);
-    UGetLocalizedPString("item size unit strings bytes unit", part);
-    CatenatePStrings(text, part);
-    const unsigned char close[] = "\x01)";
-    CatenatePStrings(text, close);
-    if (p.record.flags & kFDContainer) AppendItemCount(text, p.record.descendantCount);
-    DrawField(p, kGISize, text);
-}
-
-void GIDrawCapacity(const Pane& p) {
+void DrawTextField(const Pane& p, GIField field) {
     tb::Str255 text;
-    SizeToString(text, p.record.size, false);
-    DrawField(p, kGICapacity, text);
-}
-
-void GIDrawFree(const Pane& p) {
-    tb::Str255 text;
-    GetFreeString(p.cInfo, p.spec, p.record, text, false);
-    DrawField(p, kGIFree, text);
-}
-
-void GIDrawUsed(const Pane& p) {
-    tb::Str255 text;
-    GetSizeString(p.cInfo, p.spec, p.record, text, false);
-    AppendItemCount(text, p.record.descendantCount);
-    DrawField(p, kGIUsed, text);
-}
-
-void GIDrawPath(const Pane& p) {
-    tb::Str255 text;
-    GetPathString(p.cInfo, p.spec, text);
-    DrawField(p, kGIPath, text);
-}
-
-void GIDrawSerialNumber(const Pane& p) {
-    tb::Str255 text;
-    UUInt64ToString(p.spec.volume->serial, text);
-    DrawField(p, kGISerial, text);
-}
-
-void GIDrawDiskLabel(const Pane& p) {
-    tb::Str255 text;
-    GetDiskLabelString(p.cInfo, p.record, *p.spec.volume, text);
-    DrawField(p, kGIDiskLabel, text);
-}
-
-void GIDrawLabel(const Pane& p) {
-    tb::Str255 text;
-    GetLabelString(p.cInfo, p.record, text);
-    DrawField(p, kGILabel, text);
-}
-
-void GIDrawCrDate(const Pane& p) { DateField(p, kGICreated, p.record.created); }
-void GIDrawMdDate(const Pane& p) { DateField(p, kGIModified, p.record.modified); }
-void GIDrawScDate(const Pane& p) { DateField(p, kGIScanned, p.spec.volume->scanDate); }
-
-void GIDrawLblDate(const Pane& p) {
-    if (p.spec.volume->labelDate != 0) {
-        DateField(p, kGILabeled, p.spec.volume->labelDate);
-        return;
-    }
-    tb::Str255 text;
-    UGetLocalizedPString("misc string never labeled", text);
-    DrawField(p, kGILabeled, text);
-}
-
-void GIDrawItemNotes(const Pane& p) {
-    // The note as stored, not the list's text for an item without one.
-    char note[250];
-    int16_t length = sizeof note;
-    tb::Str255 text;
-    text[0] = 0;
-    if (GetExtData(p.spec, p.record, note, p.cInfo->noteExtID, length, p.cInfo->extScratchRefNum) && length > 0) {
-        text[0] = uint8_t(std::min<int16_t>(length, 250));
-        std::copy(note, note + text[0], text + 1);
-    }
-    DrawField(p, kGIItemNotes, text);
-}
-
-void GIDrawComment(const Pane& p) {
-    tb::Str255 text;
-    GetCommentString(p.cInfo, p.record, p.spec, text);
-    DrawField(p, kGIComment, text);
-}
-
-void GIDrawVersion(const Pane& p) {
-    tb::Str255 text;
-    GetVersionString(p.cInfo, p.record, p.spec, text);
-    DrawField(p, kGIVersion, text);
-}
-
-void GIDrawFileType(const Pane& p) {
-    tb::Str255 text;
-    GetTypeString(p.cInfo, p.record, text);
-    DrawField(p, kGIType, text);
-}
-
-void GIDrawFileCreator(const Pane& p) {
-    tb::Str255 text;
-    GetCreatorString(p.cInfo, p.record, text);
-    DrawField(p, kGICreator, text);
+    GIGetFieldText(field, p.cInfo, p.spec, p.record, text);
+    DrawField(p, field, text);
 }
 
 // A check box of the flag: its prompt left of centre, its box an outline
@@ -337,32 +229,18 @@ void GIDrawPane(CGContextRef c, WindowRef window, CatalogWindowInfo* cInfo, int1
     GIDrawIcon(p);
     GIDrawName(p);
     GIDrawKind(p);
-    GIDrawLabel(p);
-    if (kind == kGIVolume) {
-        GIDrawCapacity(p);
-        GIDrawFree(p);
-        GIDrawUsed(p);
-        GIDrawDiskLabel(p);
-        GIDrawSerialNumber(p);
-    } else {
-        GIDrawSize(p);
-        GIDrawPath(p);
-    }
-    GIDrawCrDate(p);
-    GIDrawMdDate(p);
-    GIDrawItemNotes(p);
-    GIDrawComment(p);
+    DrawTextField(p, kGILabel);
+    if (kind == kGIVolume)
+        for (GIField f : {kGICapacity, kGIFree, kGIUsed, kGIDiskLabel, kGISerial}) DrawTextField(p, f);
+    else
+        for (GIField f : {kGISize, kGIPath}) DrawTextField(p, f);
+    for (GIField f : {kGICreated, kGIModified, kGIItemNotes, kGIComment}) DrawTextField(p, f);
     GIDrawLockedIndicator(p);
     GIDrawInvisibleIndicator(p, kind);
-    if (kind == kGIVolume) {
-        GIDrawScDate(p);
-        GIDrawLblDate(p);
-    }
-    if (kind == kGIFile) {
-        GIDrawVersion(p);
-        GIDrawFileType(p);
-        GIDrawFileCreator(p);
-    }
+    if (kind == kGIVolume)
+        for (GIField f : {kGIScanned, kGILabeled}) DrawTextField(p, f);
+    if (kind == kGIFile)
+        for (GIField f : {kGIVersion, kGIType, kGICreator}) DrawTextField(p, f);
 }
 
 }  // namespace
@@ -378,6 +256,60 @@ void GIGetPromptString(GIField field, tb::Str255 prompt) {
     const size_t n = std::char_traits<char>::length(f.fallback);
     prompt[0] = uint8_t(n);
     std::copy(f.fallback, f.fallback + n, prompt + 1);
+}
+
+void GIGetFieldText(GIField field, CatalogWindowInfo* cInfo, const DataPtr& spec, const FileDirInfo& record,
+                    tb::Str255 text) {
+    text[0] = 0;
+    const VolumeHeader& volume = *spec.volume;
+    tb::Str255 part;
+    switch (field) {
+        case kGIKind: GetKindString(cInfo, spec, record, text); break;
+        case kGISize:
+            // The rounded size, the exact byte count, and for a container the records below it.
+            GetSizeString(cInfo, spec, record, text, false);
+            CatenatePStrings(text, reinterpret_cast<const unsigned char*>("\x02 ("));
+            UUInt64ToString(record.size, part);
+            InsertCommasInNum(part);
+            CatenatePStrings(text, part);
+            UGetLocalizedPString("item size unit strings bytes unit", part);
+            CatenatePStrings(text, part);
+            CatenatePStrings(text, reinterpret_cast<const unsigned char*>("\x01)"));
+            if (record.flags & kFDContainer) AppendItemCount(text, record.descendantCount);
+            break;
+        case kGICapacity: SizeToString(text, record.size, false); break;
+        case kGIFree: GetFreeString(cInfo, spec, record, text, false); break;
+        case kGIUsed:
+            GetSizeString(cInfo, spec, record, text, false);
+            AppendItemCount(text, record.descendantCount);
+            break;
+        case kGIVersion: GetVersionString(cInfo, record, spec, text); break;
+        case kGIPath: GetPathString(cInfo, spec, text); break;
+        case kGISerial: UUInt64ToString(volume.serial, text); break;  // a number, not a quantity: no separators
+        case kGIDiskLabel: GetDiskLabelString(cInfo, record, volume, text); break;
+        case kGILabel: GetLabelString(cInfo, record, text); break;
+        case kGICreated: DateText(text, record.created); break;
+        case kGIModified: DateText(text, record.modified); break;
+        case kGIItemNotes: {
+            // The note as stored, not the list's text for an item without one.
+            char note[250];
+            int16_t length = sizeof note;
+            if (GetExtData(spec, record, note, cInfo->noteExtID, length, cInfo->extScratchRefNum) && length > 0) {
+                text[0] = uint8_t(std::min<int16_t>(length, 250));
+                std::copy(note, note + text[0], text + 1);
+            }
+            break;
+        }
+        case kGIComment: GetCommentString(cInfo, record, spec, text); break;
+        case kGIScanned: DateText(text, volume.scanDate); break;
+        case kGIType: GetTypeString(cInfo, record, text); break;
+        case kGILabeled:
+            if (volume.labelDate != 0) DateText(text, volume.labelDate);
+            else UGetLocalizedPString("misc string never labeled", text);
+            break;
+        case kGICreator: GetCreatorString(cInfo, record, text); break;
+        default: break;
+    }
 }
 
 void GIDrawWindow(WindowRef window) {

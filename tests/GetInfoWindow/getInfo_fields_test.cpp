@@ -9,11 +9,11 @@
 #include "Sources/Interface/selection.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
+#include "Sources/Palvek/utilities.h"
 #include "Toolbox/Bundle.h"
 #include "Toolbox/Controls.h"
 #include "Toolbox/Drawing.h"
 #include "tests/support/AppFixture.h"
-#include "tests/support/DocumentFiles.h"
 
 using namespace qvtest;
 
@@ -24,11 +24,12 @@ DiskSpec MixedDisk() {
     ItemSpec file = File("final summary of the quarterly figures for the board.txt", 5000);
     file.type = tb::FourCC("TEXT");
     file.creator = tb::FourCC("ttxt");
-    file.version = 0x01200000;
+    file.version = 0x01208000;  // 1.2, released
     file.note = "checked twice";
     ItemSpec deep = Folder("Quarterly Reports of the Year 2026 and the Years Before",
                            {Folder("Drafts Kept For The Auditors Until Further Notice", {file})});
-    DiskSpec disk = Disk("Office Backup Disk", 4711, {Folder("Projects", {deep}), Folder("Empty")});
+    DiskSpec disk = Disk("Office Backup Disk", 47110, {Folder("Projects", {deep}), Folder("Empty")});
+    disk.created = 3'800'000'000u;
     disk.scanDate = 3'900'000'000u;
     return disk;
 }
@@ -156,6 +157,65 @@ TEST_F(GetInfoFields, EachKindDrawsItsOwnFields) {
         EXPECT_EQ(Inked(c, versionOrFreePrompt), k.versionRow);
         CloseAllWindowsForTests();
     }
+}
+
+std::string Text(const unsigned char* s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+
+TEST(GetInfoFieldTexts, ValuesComeFromTheItemAsThePaneShowsThem) {
+    CatalogBuilder b;
+    VolumeHandle v = b.AddDisk(MixedDisk());
+    CatalogWindowInfo* c = b.info();
+    const uint32_t saved = gPrefFlags;
+    gPrefFlags &= ~uint32_t(kPrefDatesWithTime | kPrefRelativeDates);
+    struct Case {
+        std::string item;
+        GIField field;
+        std::string expected;  // a whole text, or with a leading '*' its ending
+    };
+    const Case cases[] = {
+        {kDeepFile, kGISize, "* (5,000 bytes)"},
+        {"Projects", kGISize, "* (5,000 bytes), 3 items"},
+        {"Projects/Quarterly Reports of the Year 2026 and the Years Before", kGISize, "* (5,000 bytes), 2 items"},
+        {"Projects/Quarterly Reports of the Year 2026 and the Years Before/Drafts Kept For The Auditors Until "
+         "Further Notice",
+         kGISize, "*, 1 item"},
+        {"Empty", kGISize, "* (0 bytes), 0 items"},
+        {"", kGIUsed, "*, 5 items"},
+        {"", kGISerial, "47110"},  // a number, never 47,110
+        {"", kGILabeled, "Never"},
+        {kDeepFile, kGIItemNotes, "checked twice"},
+        {"Projects", kGIItemNotes, ""},  // no note: nothing, not the list's blank
+        {kDeepFile, kGIType, "TEXT"},
+        {kDeepFile, kGICreator, "ttxt"},
+        {kDeepFile, kGIVersion, "1.2"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.item + " / " + std::to_string(k.field));
+        const DataPtr spec = FindItem(c, v, k.item);
+        ASSERT_NE(spec.volume, nullptr);
+        FileDirInfo record;
+        GetFileData(spec, record, 0);
+        tb::Str255 text;
+        GIGetFieldText(k.field, c, spec, record, text);
+        const std::string got = Text(text);
+        if (k.expected[0] == '*') {
+            const std::string ending = k.expected.substr(1);
+            EXPECT_TRUE(got.size() > ending.size() && got.compare(got.size() - ending.size(), ending.size(), ending) == 0)
+                << got;
+        } else {
+            EXPECT_EQ(got, k.expected);
+        }
+    }
+    // Dates show the time of day here even when the list leaves it out.
+    const DataPtr root = FindItem(c, v, "");
+    FileDirInfo record;
+    GetFileData(root, record, 0);
+    tb::Str255 created, listed;
+    GIGetFieldText(kGICreated, c, root, record, created);
+    DateToString(listed, record.created, false, false);
+    EXPECT_GT(created[0], listed[0]);
+    EXPECT_NE(Text(created).find(':'), std::string::npos) << Text(created);
+    gPrefFlags = saved;
 }
 
 TEST_F(GetInfoFields, AMissingPromptKeyShowsTheBuiltInText) {
