@@ -51,7 +51,8 @@ protected:
     void OpenOver(const std::vector<std::string>& paths) {
         CatalogBuilder b;
         b.AddDisk(MixedDisk());
-        WindowRef parent = OpenBuiltCatalog(b.info(), "fields" + std::to_string(++documents) + ".qvc");
+        // Each its own document: a test window closed without questions leaves its file open.
+        WindowRef parent = OpenBuiltCatalog(b, dir / ("fields" + std::to_string(++documents) + ".qvc"));
         CatalogWindowInfo* c = Catalog(parent);
         int32_t row = 0;
         for (const std::string& p : paths) {

@@ -38,7 +38,7 @@ protected:
     WindowRef OpenDisks(const std::vector<DiskSpec>& disks, const std::string& name = "info.qvc") {
         CatalogBuilder b;
         for (const DiskSpec& d : disks) b.AddDisk(d);
-        return OpenBuiltCatalog(b.info(), name);
+        return OpenBuiltCatalog(b, dir / name);
     }
 
     // Selects the items, in that order, as clicks with Ctrl held do.

@@ -11,7 +11,6 @@
 #include "Sources/Palvek/palvek.h"
 #include "Toolbox/Navigation.h"
 #include "tests/support/AppHarness.h"
-#include "tests/support/DocumentFiles.h"
 #include "tests/support/TempDir.h"
 
 namespace qvtest {
@@ -32,18 +31,6 @@ protected:
         tb::FSRef ref;
         EXPECT_EQ(tb::FSPathMakeRef(path, ref), tb::noErr);
         OpenFileRef(ref, true, readOnly);
-        return theFrontWindow;
-    }
-    // Writes the built catalog as a document `name` in the test folder and
-    // opens it; its window is in front. Each test window needs a document of
-    // its own: closing one in a test leaves its file open.
-    WindowRef OpenBuiltCatalog(CatalogWindowInfo* built, const std::string& name) {
-        const std::string path = dir / name;
-        EXPECT_EQ(WriteDocument(built, path, false), tb::noErr);
-        tb::FSRef ref;
-        EXPECT_EQ(tb::FSPathMakeRef(path, ref), tb::noErr);
-        OpenFileRef(ref, true, false);
-        RunLoopUntilIdle();
         return theFrontWindow;
     }
     TempDir dir;
