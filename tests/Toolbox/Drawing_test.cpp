@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "Toolbox/Icons.h"
@@ -63,6 +64,55 @@ TEST(DrawingText, MeasuresCutsAndFonts) {
     EXPECT_EQ(tb::FontNumberForFontName("Serif"), serif);
     EXPECT_EQ(tb::FontNameForFontNumber(serif), "Serif");
     EXPECT_EQ(tb::FontNameForFontNumber(-5), "Sans");
+}
+
+// The rows (top, bottom) and columns (left, right) that anything was drawn in; all -1 for none.
+struct Ink {
+    int top = -1, bottom = -1, left = -1, right = -1;
+};
+Ink InkOf(tb::CGContextRef c, int w, int h) {
+    Ink ink;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (tb::CGBitmapContextPixel(c, x, y).red == 0xFFFF) continue;
+            if (ink.top < 0) ink.top = y;
+            ink.bottom = y;
+            if (ink.left < 0 || x < ink.left) ink.left = x;
+            ink.right = std::max(ink.right, x);
+        }
+    return ink;
+}
+
+TEST(DrawingText, LinesWrapUpToTheirCountFromTheTopAndKeepToTheBox) {
+    const std::string words = "several words that need more than a few lines of this narrow box to be shown whole";
+    const auto* chars = reinterpret_cast<const unsigned char*>(words.data());
+    const tb::TextStyle style = tb::kSmallSystemFont;
+    int16_t ascent = 0, descent = 0;
+    tb::GetFontMetrics(style, ascent, descent);
+    const int line = ascent + descent;
+    struct Case {
+        int16_t lines;
+        int16_t justification;
+        size_t length;
+    };
+    const Case cases[] = {{1, 0, words.size()}, {3, 0, words.size()}, {1, 2, 4}, {2, 0, 4}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.lines) + " lines, justification " + std::to_string(k.justification));
+        tb::CGContextRef c = tb::CGBitmapContextCreate(140, 120);
+        tb::DrawThemeTextLines(c, chars, k.length, style, tb::CGRectMake(10, 10, 100, 100), k.justification, k.lines,
+                               {0, 0, 0, 1});
+        const Ink ink = InkOf(c, 140, 120);
+        ASSERT_GE(ink.top, 10);
+        EXPECT_LE(ink.top, 10 + ascent);  // from the box's top
+        const int shown = k.length == 4 ? 1 : k.lines;  // a short text takes one line whatever the count
+        EXPECT_GT(ink.bottom, 10 + (shown - 1) * line);
+        EXPECT_LE(ink.bottom, 10 + shown * line + 2);
+        EXPECT_GE(ink.left, 10);
+        EXPECT_LE(ink.right, 109);
+        if (k.justification == 2) EXPECT_GE(ink.right, 105);
+        else EXPECT_LE(ink.left, 12);
+        tb::CGContextRelease(c);
+    }
 }
 
 TEST(DrawingImages, BundleImagesAndMissingOnes) {

@@ -189,4 +189,30 @@ TEST(Windows, ContentIsDrawnThroughTheDrawHandlerWithItsControls) {
     Drain();
 }
 
+TEST(Windows, AFixedSizeWindowKeepsItsContentSizeUnderTheMenuBarAndItsThemeBackground) {
+    WindowRef w = nullptr;
+    // Narrower than the whole menu bar: the bar is cut, the content keeps its width.
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowCloseBoxAttribute | kWindowMenuBarAttribute,
+                              Rect{80, 40, 430, 340}, &w),
+              noErr);
+    SetThemeWindowBackground(w, kThemeBrushModelessDialogBackgroundActive);
+    ShowWindow(w);
+    Drain();
+    Rect port;
+    GetWindowPortBounds(w, port);
+    EXPECT_EQ(port.right, 300);
+    EXPECT_EQ(port.bottom, 350);
+    qvtest::TempDir dir;
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    ASSERT_TRUE(RenderWindowContentToPNG(w, dir / "fixed.png", &pixels, &width));
+    ASSERT_EQ(width, 300);
+    const RGBColor brush = GetThemeBrushAsColor(kThemeBrushModelessDialogBackgroundActive);
+    const uint32_t expected = 0xFF000000u | uint32_t(brush.red >> 8) << 16 | uint32_t(brush.green >> 8) << 8 |
+                              uint32_t(brush.blue >> 8);
+    EXPECT_EQ(pixels[size_t(175) * 300 + 150], expected);
+    DisposeWindow(w);
+    Drain();
+}
+
 }  // namespace
