@@ -128,10 +128,10 @@ struct TextStyle {
     int16_t face = 0;
 };
 // The small system font of dialogs and list headers, its emphasized (bold)
-// form, and the system font of titles and names.
+// form, and the system font of titles and names, as theme text draws them.
 constexpr TextStyle kSmallSystemFont{0, 11, 0};
-constexpr TextStyle kSmallEmphasizedSystemFont{0, 11, kFaceBold};
-constexpr TextStyle kSystemFont{0, 13, 0};
+constexpr TextStyle kThemeSmallEmphasizedSystemFont{0, 11, kFaceBold};
+constexpr TextStyle kThemeSystemFont{0, 13, 0};
 
 // Ascent and descent of a font in pixels.
 void GetFontMetrics(const TextStyle& style, int16_t& ascent, int16_t& descent);

@@ -92,7 +92,7 @@ void DrawPrompt(const Pane& p, GIField field) {
     GIGetPromptString(field, prompt);
     const Rect promptRect = At(kFields[field].prompt, p.offset);
     GIEraseARect(p.c, promptRect);
-    tb::DrawThemeTextLines(p.c, prompt + 1, prompt[0], tb::kSmallEmphasizedSystemFont, UCGRectOf(promptRect), 2, 1,
+    tb::DrawThemeTextLines(p.c, prompt + 1, prompt[0], tb::kThemeSmallEmphasizedSystemFont, UCGRectOf(promptRect), 2, 1,
                            kTextColour);
 }
 
@@ -139,7 +139,7 @@ void GIDrawName(const Pane& p) {
     GetNameString(p.cInfo, p.spec, p.record, name);
     const Rect r = At(kNameRect, p.offset);
     GIEraseARect(p.c, r);
-    tb::DrawThemeText(p.c, name + 1, name[0], tb::kSystemFont, UCGRectOf(r), 0, kTextColour);
+    tb::DrawThemeText(p.c, name + 1, name[0], tb::kThemeSystemFont, UCGRectOf(r), 0, kTextColour);
 }
 
 void GIDrawKind(const Pane& p) {
@@ -177,7 +177,7 @@ void DrawIndicator(const Pane& p, GIField field, bool set) {
     GIGetPromptString(field, prompt);
     const Rect promptRect = At(f.prompt, p.offset), box = At(f.value, p.offset);
     GIEraseARect(p.c, promptRect);
-    tb::DrawThemeText(p.c, prompt + 1, prompt[0], tb::kSmallEmphasizedSystemFont, UCGRectOf(promptRect), 0,
+    tb::DrawThemeText(p.c, prompt + 1, prompt[0], tb::kThemeSmallEmphasizedSystemFont, UCGRectOf(promptRect), 0,
                       kTextColour);
     GIEraseARect(p.c, box);
     tb::CGRect r = UCGRectOf(box);

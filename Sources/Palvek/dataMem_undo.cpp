@@ -9,6 +9,7 @@
 #include "Sources/Drawing/display_levels.h"
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/Drawing/sorting.h"
+#include "Sources/GetInfoWindow/getInfo.h"
 #include "Sources/Interface/selection.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Reports/labelList.h"
@@ -52,6 +53,13 @@ void UnlinkVolume(CatalogWindowInfo* cInfo, VolumeHandle volume) {
 // Drops the selection entries that name items of the volume, with their
 // share of the selection's counts; their records lose the selected and open marks.
 void DeselectVolume(CatalogWindowInfo* cInfo, VolumeHandle volume) {
+    // The Get Info window may show an entry that goes.
+    if (giParentInfo == HeaderOf(cInfo))
+        for (const SelectionEntry* e = cInfo->selectionHead; e; e = e->next)
+            if (e->spec.volume == volume) {
+                GICloseWindow();
+                break;
+            }
     for (SelectionEntry* e = cInfo->selectionHead; e;) {
         SelectionEntry* next = e->next;
         if (e->spec.volume == volume) {

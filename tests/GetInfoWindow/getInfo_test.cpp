@@ -9,6 +9,7 @@
 #include "Sources/Dialogs/dialogs_app.h"
 #include "Sources/GetInfoWindow/getInfoWindowControls.h"
 #include "Sources/Interface/selection.h"
+#include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/menus.h"
@@ -224,6 +225,14 @@ TEST_F(GetInfoWindow, ChangesOfTheParentsSelectionAndClosingTheParentCloseIt) {
          }},
         {"clear the selection", [](WindowRef p) { ClearSelectionList(Catalog(p), p, false); }},
         {"the catalog's linked windows closed", [](WindowRef p) { DisposeLinkedWindows(Catalog(p), p); }},
+        {"its disk taken out of the catalog",
+         [](WindowRef p) {
+             CatalogWindowInfo* c = Catalog(p);
+             gUndoMode = kUndoClear;
+             gUndoWinInfo = c;
+             gUndoWindow = p;
+             RemoveVolumeFromList(c, c->volumeListHead);
+         }},
         {"close the parent", [](WindowRef p) { CloseAnyWindow(p); }},
         {"close box", [](WindowRef) { CloseAnyWindow(getInfoWindow); }},
     };
