@@ -26,6 +26,19 @@ bool MemoryStaysHealthy() {
 
 bool DataEqual(const DataPtr& a, const DataPtr& b) { return a.volume == b.volume && a.offset == b.offset; }
 
+void CopyStoredVolumeHeader(VolumeHeader& to, const VolumeHeader& from) {
+    to.serial = from.serial;
+    to.scanDate = from.scanDate;
+    to.labelDate = from.labelDate;
+    to.freeBytes = from.freeBytes;
+    to.storedSize = from.storedSize;
+    to.extStoredSize = from.extStoredSize;
+    std::memcpy(to.labelTemplateName, from.labelTemplateName, sizeof from.labelTemplateName);
+    to.labelCopies = from.labelCopies;
+    std::memcpy(to.userVolumeName, from.userVolumeName, sizeof from.userVolumeName);
+    to.volumeFlags = from.volumeFlags;
+}
+
 uint32_t ItemAreaLength(VolumeHandle volume) {
     if (volume->volumeState & kVolItemsSpilled) return volume->areaLength;
     return uint32_t(tb::GetHandleSize(volume->items));

@@ -132,6 +132,10 @@ struct VolumeHeader {
     uint16_t busyCount = 0;            // nested holders of kVolBusy
 };
 
+// Copies the ten stored fields of a volume header; the run-time state of
+// `to` is left as it is.
+void CopyStoredVolumeHeader(VolumeHeader& to, const VolumeHeader& from);
+
 // A volume record: a heap object that never moves. `items` holds the records
 // from offset 136 on (the root first); when the item area is spilled it holds
 // the root alone.

@@ -239,19 +239,9 @@ VolumeHandle MakeVolumeFromImage(CatalogWindowInfo* cInfo, const ScrapSource& so
     }
     // The stored header and the counts come from the image; the links and the
     // memory state are the new record's own.
-    const VolumeHeader& header = disk.header;
-    volume->serial = header.serial;
-    volume->scanDate = header.scanDate;
-    volume->labelDate = header.labelDate;
-    volume->freeBytes = header.freeBytes;
-    volume->storedSize = header.storedSize;
-    volume->extStoredSize = header.extStoredSize;
-    std::memcpy(volume->labelTemplateName, header.labelTemplateName, sizeof header.labelTemplateName);
-    volume->labelCopies = header.labelCopies;
-    std::memcpy(volume->userVolumeName, header.userVolumeName, sizeof header.userVolumeName);
-    volume->volumeFlags = header.volumeFlags;
-    volume->fileCount = header.fileCount;
-    volume->archiveCount = header.archiveCount;
+    CopyStoredVolumeHeader(*volume, disk.header);
+    volume->fileCount = disk.header.fileCount;
+    volume->archiveCount = disk.header.archiveCount;
     if (err == tb::noErr && disk.extLength) {
         err = AllocateExtMem(cInfo, disk.extLength, volume);
         if (err == tb::noErr && volume->extData)

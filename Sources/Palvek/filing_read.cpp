@@ -578,16 +578,8 @@ static OSErr ReadRootExtData(CatalogWindowInfo* cInfo, VolumeHandle volume, File
 // Fills the new volume record's header and fixes up its root.
 static bool SetUpVolumeAndRoot(VolumeHandle volume, const VolumeHeader& stored, FileDirInfo& root,
                                uint64_t oldFreeBytes, bool& onLabelList) {
-    volume->serial = stored.serial;
-    volume->scanDate = stored.scanDate;
-    volume->labelDate = stored.labelDate;
-    volume->freeBytes = sFormat == kOldFileFormat ? oldFreeBytes : stored.freeBytes;
-    volume->storedSize = stored.storedSize;
-    volume->extStoredSize = stored.extStoredSize;
-    std::memcpy(volume->labelTemplateName, stored.labelTemplateName, sizeof stored.labelTemplateName);
-    volume->labelCopies = stored.labelCopies;
-    std::memcpy(volume->userVolumeName, stored.userVolumeName, sizeof stored.userVolumeName);
-    volume->volumeFlags = stored.volumeFlags;
+    CopyStoredVolumeHeader(*volume, stored);
+    if (sFormat == kOldFileFormat) volume->freeBytes = oldFreeBytes;
     volume->fileCount = volume->archiveCount = 0;
     volume->extData = nullptr;
     volume->extScratchPos = int32_t(kNoScratchPos);
