@@ -20,21 +20,17 @@
 #include "tests/support/AppFixture.h"
 #include "tests/support/CatalogBuilder.h"
 #include "tests/support/DocumentFiles.h"
+#include "tests/support/ListLines.h"
 
 using namespace qvtest;
 
 namespace {
 
-FileDirInfo Record(CatalogWindowInfo* c, const DataPtr& p) {
-    FileDirInfo r;
-    GetFileData(p, r, c->scratchRefNum);
-    return r;
-}
 
-DataPtr FirstChild(CatalogWindowInfo* c, const DataPtr& p) { return DataPtr{p.volume, Record(c, p).firstChild}; }
+DataPtr FirstChild(CatalogWindowInfo* c, const DataPtr& p) { return DataPtr{p.volume, ReadRecord(c, p).firstChild}; }
 
 void Open(CatalogWindowInfo* c, const DataPtr& p) {
-    FileDirInfo r = Record(c, p);
+    FileDirInfo r = ReadRecord(c, p);
     r.flags |= kFDExpanded;
     PutFileData(p, r, c->scratchRefNum);
     OpenHierarchy(c, p, r);
@@ -42,9 +38,9 @@ void Open(CatalogWindowInfo* c, const DataPtr& p) {
 }
 
 void Close(CatalogWindowInfo* c, const DataPtr& p) {
-    FileDirInfo r = Record(c, p);
+    FileDirInfo r = ReadRecord(c, p);
     CloseHierarchy(c, nullptr, p, r);
-    r = Record(c, p);
+    r = ReadRecord(c, p);
     r.flags &= uint16_t(~kFDExpanded);
     PutFileData(p, r, c->scratchRefNum);
 }
@@ -89,8 +85,8 @@ TEST(OpenFolders, HiddenChildrenAreLinesOnlyWhenHiddenItemsShow) {
 
     // A hidden folder's children are no lines, hidden or not, unless hidden items show.
     c->viewFlags &= ~kViewShowHidden;
-    DataPtr hf{v, Record(c, folder).nextSibling};
-    FileDirInfo r = Record(c, hf);
+    DataPtr hf{v, ReadRecord(c, folder).nextSibling};
+    FileDirInfo r = ReadRecord(c, hf);
     r.flags |= kFDExpanded;
     PutFileData(hf, r, c->scratchRefNum);
     const uint32_t shown = SetRootEntriesToVisible(c);
@@ -150,7 +146,7 @@ TEST_F(Levels, GoingDownPushesEveryFolderOnThePathAndGoingUpSelectsTheFolderLeft
     EXPECT_TRUE(Same(c->levelStack->spec, a));
     ASSERT_TRUE(c->selectionHead);
     EXPECT_TRUE(Same(c->selectionHead->spec, bFolder));
-    EXPECT_EQ(Record(c, bFolder).flags & kFDExpanded, 0);  // left closed
+    EXPECT_EQ(ReadRecord(c, bFolder).flags & kFDExpanded, 0);  // left closed
     EXPECT_EQ(c->lineCount, 1u);
     EXPECT_EQ(tb::CountMenuItems(hierarchyMenu), 3);
 }
@@ -158,7 +154,7 @@ TEST_F(Levels, GoingDownPushesEveryFolderOnThePathAndGoingUpSelectsTheFolderLeft
 TEST_F(Levels, ADoubleClickOnAFolderGoesDownIntoIt) {
     WindowRef w = OpenDeep();
     tb::Rect text;  // B's name, on the third line
-    DDGetNameQDRectsForRow(c, w, Record(c, bFolder), 3, 0, nullptr, nullptr, &text, nullptr);
+    DDGetNameQDRectsForRow(c, w, ReadRecord(c, bFolder), 3, 0, nullptr, nullptr, &text, nullptr);
     const tb::Point p{int16_t((text.top + text.bottom) / 2), int16_t(text.left + 3)};
     for (int click = 0; click < 2; ++click) {
         for (uint16_t what : {tb::mouseDown, tb::mouseUp}) {
@@ -237,7 +233,7 @@ protected:
         root = {c->volumeListHead, kRootOffset};
         Open(c, root);
         folder = FirstChild(c, root);
-        while (Record(c, folder).nextSibling != 0) folder.offset = Record(c, folder).nextSibling;
+        while (ReadRecord(c, folder).nextSibling != 0) folder.offset = ReadRecord(c, folder).nextSibling;
         c->splitY = int16_t(c->listTop + 200);
         c->rebuildPane1 = c->rebuildPane2 = 1;
         ResetScrollbars(c, w);
@@ -293,12 +289,12 @@ TEST_F(LeavingALevel, TheFolderLeftIsInViewInBothPanes) {
 TEST_F(LeavingALevel, CtrlDownEntersTheOneSelectedFolderOnly) {
     WindowRef w = OpenSplit();
     const DataPtr file = FirstChild(c, root);
-    AddASelection(c, w, folder, Record(c, folder), kFolderLine - c->pane1TopLine, true, 0, false);
-    AddASelection(c, w, file, Record(c, file), 1 - c->pane1TopLine, true, 0, false);
+    AddASelection(c, w, folder, ReadRecord(c, folder), kFolderLine - c->pane1TopLine, true, 0, false);
+    AddASelection(c, w, file, ReadRecord(c, file), 1 - c->pane1TopLine, true, 0, false);
     DoCmdDownArrow(c, w);  // a folder and a file: no level
     EXPECT_EQ(c->levelStack, nullptr);
     ClearSelectionList(c, w, false);
-    AddASelection(c, w, folder, Record(c, folder), kFolderLine - c->pane1TopLine, false, 0, false);
+    AddASelection(c, w, folder, ReadRecord(c, folder), kFolderLine - c->pane1TopLine, false, 0, false);
     DoCmdDownArrow(c, w);
     RunLoopUntilIdle();
     ASSERT_TRUE(c->levelStack);
