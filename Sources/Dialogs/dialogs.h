@@ -38,10 +38,6 @@ tb::OSErr DStandardAlert(int16_t type, int16_t number, const unsigned char* p0, 
 // Error wrappers: a stop alert with ^0 = the error number as text.
 void FileError(int16_t number, tb::OSErr error);
 void MemoryError(int16_t number, tb::OSErr error);
-// A failed save: the alert (10 for a full disk); its second button asks for
-// the catalog's integrity check.
-struct CatalogWindowInfo;
-void SaveFileError(CatalogWindowInfo* cInfo, int16_t number, tb::OSErr error);
 void ShowNoMoreRAMBox(int16_t number);
 
 // What an alert was asked to show, for the answerer.
@@ -113,14 +109,3 @@ void LineDrawProc(DialogRef dialog, int16_t item, void* context, const tb::Rect&
 // box's top edge, 5 pixels in from its left.
 void DDrawFrameBorderWithText(tb::CGContextRef context, DialogRef dialog, const tb::Rect& rect,
                               const unsigned char* title);
-
-// The save-catalog dialog, for Save As.
-struct CatalogSaveReply;
-tb::OSErr GetFileSaveName(const unsigned char* defaultName, CatalogSaveReply& reply, bool& oldFormat);
-
-// Scan volume (stripID and show false), Strip ID (stripID) and Show volume
-// (show): a list of the mounted volumes, the first selected; each one chosen
-// is scanned into the catalog, has its identification file removed, or is
-// looked for among the catalog's disks.
-struct CatalogWindowInfo;
-tb::OSErr DoScanOnlineVolumeDialog(CatalogWindowInfo* record, tb::WindowRef window, bool stripID, bool show);

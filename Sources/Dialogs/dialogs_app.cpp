@@ -1,5 +1,6 @@
 // The application's own dialogs, each run through the toolkit's modal loop.
-// Calls the dialog toolkit, the catalog model, the sorting and the windows.
+// Calls the dialog toolkit, the catalog model, the sorting, the windows, the
+// scan driver, the identification files and the integrity check.
 #include "Sources/Dialogs/dialogs_app.h"
 
 #include <cstring>
@@ -14,13 +15,21 @@
 #include "Sources/Initialization/initialization.h"
 #include "Sources/Interface/selection.h"
 #include "Sources/Labels/labelServices.h"
+#include "Sources/MoreInterface/operationStatus.h"
+#include "Sources/Palvek/dataMem_check.h"
 #include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Palvek/filing_prefs.h"
+#include "Sources/Palvek/qvnavigation.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Palvek/utilities_draw.h"
 #include "Sources/Palvek/utilities_scroll.h"
+#include "Sources/Scanning/scanner_driver.h"
+#include "Sources/Scanning/scanner_progress.h"
+#include "Sources/Scanning/updater.h"
+#include "Sources/Searching/searching.h"
 #include "Toolbox/Drawing.h"
 #include "Toolbox/Menus.h"
+#include "Toolbox/Navigation.h"
 #include "Toolbox/Text.h"
 
 namespace {
@@ -411,4 +420,84 @@ void DisposeLinkedWindows(CatalogWindowInfo* record, WindowRef window) {
     if (giParentInfo == HeaderOf(record)) GICloseWindow();
     if (lpParent && lpParent == window) LPCloseWindow();
     if (record->labelListWindow) CloseAnyWindow(record->labelListWindow);
+}
+
+// ---- The choose-volume dialog ----
+
+namespace {
+
+struct VolumeDialogTexts {
+    const char* title;
+    const char* message;
+    const char* button;
+};
+
+constexpr VolumeDialogTexts kVolumeDialogTexts[3] = {
+    {"dialog box string scan online volume title", "dialog box string scan volume prompt",
+     "dialog box string scan online volume button"},
+    {"dialog box string strip ID title", "dialog box string string ID prompt", "dialog box string strip ID button"},
+    {"dialog box string show volume title", "dialog box string show volume prompt",
+     "dialog box string show volume button"},
+};
+
+std::string LocalizedUTF8(const char* key) {
+    tb::Str255 text;
+    UGetLocalizedPString(key, text);
+    return tb::PStrToUTF8(text);
+}
+
+}  // namespace
+
+tb::OSErr DoScanOnlineVolumeDialog(CatalogWindowInfo* record, tb::WindowRef window, bool stripID, bool show) {
+    const VolumeDialogTexts& texts = kVolumeDialogTexts[show ? 2 : stripID ? 1 : 0];
+    tb::NavDialogOptions options;
+    options.windowTitle = LocalizedUTF8(texts.title);
+    options.message = LocalizedUTF8(texts.message);
+    options.actionButtonLabel = LocalizedUTF8(texts.button);
+    options.cancelButtonLabel = LocalizedUTF8("navigation services string cancel button");
+    options.allowMultipleFiles = true;
+    tb::NavReplyRecord reply;
+    tb::OSErr err;
+    DBeginModalBracket(true);
+    err = tb::NavChooseVolumes(options, QVNShowVolumesOnlyFilterProc, nullptr, reply);
+    DEndModalBracket(true);
+    if (err != tb::noErr || !reply.validRecord) return tb::noErr;
+
+    ClearUndoStack();
+    ParmHandle parameters = nullptr;
+    for (const tb::FSRef& root : reply.selection) {
+        tb::FSVolumeRefNum volume;
+        if (tb::FSGetVolumeForPath(root.path, volume) != tb::noErr) break;
+        if (show) {
+            AddDiskToParmList(record, volume, parameters);
+        } else if (stripID) {
+            KillIDFile(volume);
+        } else {
+            ScanDrive(record, window, volume, true, false);
+            record->rebuildPane1 = record->rebuildPane2 = record->recountSelection = 1;
+            record->needsSetUpList = 1;
+            CMarkWindowContentAsDirty(record);
+            CDrawWindow(window);
+        }
+    }
+    if (show) LocateAVolume(record, window, parameters);
+    else if (!reply.selection.empty() && scanProgressWindow) CloseScanProgressWindow();
+    return tb::noErr;
+}
+
+tb::OSErr GetFileSaveName(const unsigned char* defaultName, CatalogSaveReply& reply, bool& oldFormat) {
+    return QVNDoSaveCatalog(defaultName, reply, oldFormat);
+}
+
+// ---- The alert of a failed save ----
+
+void SaveFileError(CatalogWindowInfo* cInfo, int16_t number, tb::OSErr error) {
+    tb::Str255 text;
+    UNumToString(error, text);
+    int16_t item = 0;
+    DStandardAlert(kAlertStop, error == tb::dskFulErr ? 10 : number, text, nullptr, nullptr, nullptr, kAlertDefault1,
+                   &item);
+    if (item != 2) return;
+    ResetLongOperation();
+    VerifyDataIntegrity(cInfo);
 }

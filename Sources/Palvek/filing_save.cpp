@@ -5,6 +5,7 @@
 #include "Sources/Palvek/filing_save.h"
 
 #include "Sources/Dialogs/dialogs.h"
+#include "Sources/Dialogs/dialogs_app.h"
 #include "Sources/Palvek/dataMem.h"
 #include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Palvek/filing.h"

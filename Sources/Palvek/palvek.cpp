@@ -26,6 +26,7 @@ bool gQuit = false;
 bool gQuitEvent = false;
 bool gShowWindowInFront = false;
 bool gJustBecameActive = false;
+uint8_t gInBackground = 0;
 bool gMac = true;
 uint32_t gMacOSVersion = 0;
 bool gIsOSXArchitecture = true;

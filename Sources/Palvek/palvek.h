@@ -19,6 +19,7 @@ extern bool gQuit;        // ends the main loop
 extern bool gQuitEvent;   // a quit Apple event arrived; the main loop runs DoQuit
 extern bool gShowWindowInFront;
 extern bool gJustBecameActive;
+extern uint8_t gInBackground;  // the application is in the background
 extern bool gMac;
 extern uint32_t gMacOSVersion;
 extern bool gIsOSXArchitecture;

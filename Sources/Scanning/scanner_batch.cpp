@@ -12,6 +12,7 @@
 #include "Sources/DragAndDrop/dragAndDrop.h"
 #include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Palvek/filing_prefs.h"
+#include "Sources/Palvek/palvek.h"
 #include "Sources/Scanning/scanner.h"
 #include "Sources/Scanning/scanner_driver.h"
 #include "Sources/Scanning/scanner_progress.h"

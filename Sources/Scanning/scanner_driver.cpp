@@ -11,6 +11,7 @@
 #include "Sources/ItemManipulation/finderEvents.h"
 #include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Palvek/filing_prefs.h"
+#include "Sources/Palvek/palvek.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Reports/labelList.h"
 #include "Sources/Scanning/scanner.h"
@@ -24,7 +25,6 @@ uint8_t scanAnyway = 0;
 tb::FSVolumeRefNum g_scannedVRefNum = tb::kFSInvalidVolumeRefNum;
 uint8_t bkgndScannerActivated = 0;
 uint8_t g_batchScanning = 0;
-uint8_t gInBackground = 0;
 
 namespace {
 

@@ -24,8 +24,6 @@ extern tb::FSVolumeRefNum g_scannedVRefNum;
 // automatic when the first is set and the second is not.
 extern uint8_t bkgndScannerActivated;
 extern uint8_t g_batchScanning;
-// The application is in the background.
-extern uint8_t gInBackground;
 
 // Scans the volume into the catalog. 0 also when nothing was scanned or the
 // user stopped the scan; the caller refreshes the window afterwards and

@@ -4,16 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/Interface/selection.h"
+#include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Palvek/filing_prefs.h"
+#include "Sources/Scanning/scanner_progress.h"
 #include "Toolbox/Dialogs.h"
+#include "Toolbox/Navigation.h"
 #include "tests/support/CatalogBuilder.h"
 #include "tests/support/DialogRun.h"
+#include "tests/support/ListedVolumes.h"
+#include "tests/support/TempDir.h"
 
 using namespace qvtest;
 
@@ -204,4 +213,40 @@ TEST(ItemNotesDialog, TakesAtMost225CharactersAndStoresTheNote) {
     EXPECT_EQ(std::string(note, size_t(length)), full);
     EXPECT_EQ(info->savedState, 0);
     EXPECT_TRUE(record.flags & kFDCustom);
+}
+
+// The choose-volume dialog in its three modes over two listed volumes: scan
+// both into the catalog, strip both identification files, show both.
+TEST(ChooseVolumeDialog, ScansStripsAndShowsTheVolumesChosen) {
+    qvtest::TempDir dir;
+    qvtest::ListedVolumes volumes;
+    for (const char* name : {"Alpha", "Beta"}) {
+        const std::string root = dir / name;
+        ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
+        std::ofstream(root + "/file.txt") << name;
+        volumes.Add(root);
+    }
+    qvtest::CatalogBuilder catalog;
+    SetAlertAnswerer([](const AlertRequest& r) { return int16_t(r.flags & 0xF); });
+    tb::NavSetShownHookForTests([] {
+        EXPECT_TRUE(tb::NavTestSelectVolumes({"Alpha", "Beta"}));
+        tb::NavTestRespond(true);
+    });
+
+    ASSERT_EQ(DoScanOnlineVolumeDialog(catalog.info(), nullptr, false, false), tb::noErr);
+    EXPECT_EQ(catalog.info()->volumeCount, 2u);
+    EXPECT_EQ(scanProgressWindow, nullptr);  // closed after the last volume
+
+    for (const char* name : {"Alpha", "Beta"}) std::ofstream(dir / (std::string(name) + "/.quorvane-disk-id")) << "id";
+    ASSERT_EQ(DoScanOnlineVolumeDialog(catalog.info(), nullptr, true, false), tb::noErr);
+    for (const char* name : {"Alpha", "Beta"}) EXPECT_NE(access((dir / (std::string(name) + "/.quorvane-disk-id")).c_str(), F_OK), 0) << name;
+    EXPECT_EQ(catalog.info()->volumeCount, 2u);
+
+    ClearSelectionList(catalog.info(), nullptr, false);
+    ASSERT_EQ(DoScanOnlineVolumeDialog(catalog.info(), nullptr, false, true), tb::noErr);
+    EXPECT_EQ(catalog.info()->volumeCount, 2u);  // nothing scanned
+    EXPECT_EQ(catalog.info()->selectionEntries, 2u);  // both located
+    tb::NavSetShownHookForTests(nullptr);
+    SetAlertAnswerer(nullptr);
+    ClearUndoStack();
 }

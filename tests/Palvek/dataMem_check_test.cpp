@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Sources/Dialogs/dialogs.h"
+#include "Sources/Dialogs/dialogs_app.h"
 #include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Palvek/palvek.h"
 #include "Sources/Windows/windows.h"

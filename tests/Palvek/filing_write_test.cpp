@@ -13,6 +13,7 @@
 #include <map>
 
 #include "Sources/Dialogs/dialogs.h"
+#include "Sources/Dialogs/dialogs_app.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Toolbox/Endian.h"

@@ -22,6 +22,7 @@
 #include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
+#include "Sources/Palvek/palvek.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Reports/labelList.h"
 #include "Sources/Scanning/scanner.h"
