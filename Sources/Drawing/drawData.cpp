@@ -286,10 +286,6 @@ tb::IconRef DDDisclosureTriangleIcon(DisclosureTriangle state) {
     return icon;
 }
 
-static bool IsArchiveItem(const FileDirInfo& r) {
-    return (r.flags & kFDContainer) && !IsVolumeRootItem(r) && GetArchiveType(int16_t(r.archiveType)) != tb::FourCC("    ");
-}
-
 bool FindParentArchive(CatalogWindowInfo* cInfo, const FileDirInfo& record, DataPtr& ref) {
     if (!cInfo || cInfo->lineCount == 0 || IsVolumeRootItem(record) || !ref.volume) return false;
     FileDirInfo at = record;
@@ -298,7 +294,7 @@ bool FindParentArchive(CatalogWindowInfo* cInfo, const FileDirInfo& record, Data
         ptr.offset = at.parent;
         GetFileData(ptr, at, cInfo->scratchRefNum);
         if (IsVolumeRootItem(at)) return false;
-        if (IsArchiveItem(at)) {
+        if (IsArchiveRecord(at)) {
             ref = ptr;
             return true;
         }

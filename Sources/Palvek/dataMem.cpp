@@ -26,6 +26,11 @@ bool MemoryStaysHealthy() {
 
 bool DataEqual(const DataPtr& a, const DataPtr& b) { return a.volume == b.volume && a.offset == b.offset; }
 
+bool IsArchiveRecord(const FileDirInfo& r) {
+    return (r.flags & kFDContainer) && r.archiveType != kVolumeRootType &&
+           GetArchiveType(int16_t(r.archiveType)) != tb::FourCC("    ");
+}
+
 void CopyStoredVolumeHeader(VolumeHeader& to, const VolumeHeader& from) {
     to.serial = from.serial;
     to.scanDate = from.scanDate;

@@ -104,6 +104,12 @@ struct DataPtr {
 };
 bool DataEqual(const DataPtr& a, const DataPtr& b);
 
+// What the disk and catalog counts go by, the same for the scan, a document
+// read and the integrity check: files and archives count as files, archives
+// also as archives; folders, inside an archive or not, and roots as neither.
+bool IsArchiveRecord(const FileDirInfo& r);
+inline bool CountsAsFile(const FileDirInfo& r) { return !(r.flags & kFDContainer) || IsArchiveRecord(r); }
+
 // The head of a volume record. The first ten fields are stored in catalog
 // documents; the rest is run-time state.
 struct VolumeHeader {

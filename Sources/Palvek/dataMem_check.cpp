@@ -20,6 +20,9 @@ constexpr int16_t kCheckAlert = 54;
 // records than the area holds runs in a cycle.
 uint32_t sVisited = 0;
 uint32_t sDepth = 0;
+// Files and archives met in the volume being checked, for its stored counts.
+uint32_t sFiles = 0;
+uint32_t sArchives = 0;
 
 void PText(const char* text, Str255 out) { tb::PStrSet(out, text, std::char_traits<char>::length(text), sizeof(Str255)); }
 
@@ -78,6 +81,26 @@ void TestChild(CatalogWindowInfo* cInfo, const DataPtr& container, const FileDir
         fail("Errors found - non-visible item in open directory");
 }
 
+// The counts the disk keeps, which the status bar and the saved document
+// show, must be those of its records.
+void CheckDiskCounts(CatalogWindowInfo* cInfo, VolumeHandle volume) {
+    const DataPtr root{volume, kRootOffset};
+    if (sFiles != volume->fileCount) ReportItem(cInfo, "Errors found - incorrect file count", root);
+    if (sArchives != volume->archiveCount) ReportItem(cInfo, "Errors found - incorrect archive count", root);
+}
+
+// The catalog's totals are the sums of its disks' counts.
+void CheckCatalogCounts(CatalogWindowInfo* cInfo) {
+    uint64_t files = 0, archives = 0;
+    for (VolumeHandle volume = cInfo->volumeListHead; volume; volume = volume->nextVolume) {
+        files += volume->fileCount;
+        archives += volume->archiveCount;
+    }
+    const unsigned char none[1] = {0};
+    if (files != cInfo->totalFiles) Report("Errors found - incorrect catalog file count", none);
+    if (archives != cInfo->totalArchives) Report("Errors found - incorrect catalog archive count", none);
+}
+
 bool CheckFreeSlots(CatalogWindowInfo* cInfo, VolumeHandle volume, uint32_t& deletedCount) {
     const DataPtr root{volume, kRootOffset};
     sVisited = 0;
@@ -109,6 +132,8 @@ uint32_t VerifyDirectory(CatalogWindowInfo* cInfo, VolumeHandle volume, uint32_t
         GetFileData(child, record, cInfo->scratchRefNum);
         childTotal += 1;
         recordTotal += 1;
+        if (CountsAsFile(record)) sFiles += 1;
+        if (IsArchiveRecord(record)) sArchives += 1;
         TestChild(cInfo, self, container, child, record, previousOffset);
         if (longOperationAborted) return 0;
         if ((record.flags & kFDContainer) && sDepth >= kMaxFolderDepth) {
@@ -149,10 +174,15 @@ void VerifyDataIntegrity(CatalogWindowInfo* cInfo) {
         if (record.depth != 0) return ReportItem(cInfo, "Errors found - incorrect volume depth", root);
         sVisited = 0;
         sDepth = 0;
+        sFiles = sArchives = 0;
         recordCount += VerifyDirectory(cInfo, volume, kRootOffset, record);
+        if (longOperationAborted) return;
+        CheckDiskCounts(cInfo, volume);
         if (longOperationAborted) return;
         if (!CheckFreeSlots(cInfo, volume, deletedCount)) return;
     }
+    CheckCatalogCounts(cInfo);
+    if (longOperationAborted) return;
     ResetLongOperation();
     Str255 summary, number;
     UNumToString(int64_t(recordCount) + deletedCount, summary);

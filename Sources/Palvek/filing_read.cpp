@@ -315,11 +315,6 @@ void ClearExtReadFileBuffer(CatalogWindowInfo* cInfo, VolumeHandle volume, bool 
 
 // ---- Items ----
 
-static bool IsArchiveType(uint16_t archiveType) {
-    // Archive kinds that report a file type of their own; 0 is a plain folder, 6 is never stored.
-    return archiveType >= 1 && archiveType <= 11 && archiveType != 6;
-}
-
 // The next `count` unread bytes when the read buffer holds them all, else null.
 static inline const uint8_t* PeekReadBuffer(uint32_t count) {
     return rbBufferInUse - sReadOffset >= count ? dataReadBuffer->bytes + sReadOffset : nullptr;
@@ -403,7 +398,7 @@ OSErr ReadInDirectory(CatalogWindowInfo* cInfo, const DataPtr& container, const 
         record.prevSibling = prev;
         record.nextSibling = i + 1 == containerInfo.childCount ? 0 : uint32_t(next + span);
         record.extOffset = kNoExtData;
-        if (isContainer ? IsArchiveType(record.archiveType) : true) {
+        if (CountsAsFile(record)) {
             volume->fileCount++;
             if (isContainer) volume->archiveCount++;
             // Progress seam: each file and archive steps the progress bar.

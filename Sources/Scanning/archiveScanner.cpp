@@ -295,7 +295,9 @@ OSErr QVASScanDirectoryItems(CatalogWindowInfo* winInfo, ArchiveScanner& scanner
             totalSize += r.size;
         }
         markSpec.volume->storedSize += kStoredItemSize + r.name[0];
-        howManyFiles++;
+        // A folder inside an archive is a folder: the disk's file count, and
+        // the one a document read recounts, leave it out.
+        if (kind != kArchiveFolder) howManyFiles++;
         level->previous = r;
         prevOffset = offset;
     }

@@ -105,6 +105,49 @@ TEST_F(IntegrityMalformed, ContainerCountsAreCheckedAfterItsChildren) {
     EXPECT_EQ(shown[0].detail, "Disk:B");
 }
 
+// The counts the status bar shows and a document keeps must be the records':
+// a disk's or the catalog's count that is off is an error, named on the disk.
+TEST_F(IntegrityMalformed, CountsThatDifferFromTheRecordsAreErrors) {
+    struct Case {
+        const char* what;
+        uint32_t VolumeRecord::*diskCount;
+        uint32_t CatalogWindowInfo::*catalogCount;
+        const char* message;
+        const char* detail;
+    } cases[] = {
+        {"disk files", &VolumeRecord::fileCount, nullptr, "Errors found - incorrect file count", "Disk"},
+        {"disk archives", &VolumeRecord::archiveCount, nullptr, "Errors found - incorrect archive count", "Disk"},
+        {"catalog files", nullptr, &CatalogWindowInfo::totalFiles, "Errors found - incorrect catalog file count", ""},
+        {"catalog archives", nullptr, &CatalogWindowInfo::totalArchives,
+         "Errors found - incorrect catalog archive count", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        if (c.diskCount) volume->*c.diskCount += 1;
+        if (c.catalogCount) catalog.info()->*c.catalogCount += 1;
+        Check();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].message, c.message);
+        EXPECT_EQ(shown[0].detail, c.detail);
+        if (c.diskCount) volume->*c.diskCount -= 1;
+        if (c.catalogCount) catalog.info()->*c.catalogCount -= 1;
+    }
+    // An archive counts as a file and as an archive: folder A made a Zip
+    // archive is sound once both counts have grown by one.
+    shown.clear();
+    volume->fileCount += 1;
+    catalog.info()->totalFiles += 1;
+    FileDirInfo a = Get("A");
+    a.archiveType = 9;
+    Put("A", a);
+    volume->archiveCount += 1;
+    catalog.info()->totalArchives += 1;
+    Check();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].message, "Integrity check complete.  No errors found.");
+}
+
 TEST_F(IntegrityMalformed, UnlistedHiddenChildOfAnOpenFolderFailsOnlyWhileHiddenItemsShow) {
     FileDirInfo folder = Get("A");
     folder.flags |= kFDExpanded;

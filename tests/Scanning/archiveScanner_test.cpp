@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "Sources/Dialogs/dialogs.h"
+#include "Sources/MoreInterface/operationStatus.h"
+#include "Sources/Palvek/dataMem_check.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Scanning/scanner.h"
@@ -363,7 +366,7 @@ TEST_F(ArchiveCodec, EachReaderCataloguesTwoLevelArchives) {
         EXPECT_EQ(+archive.size, c.image().size()) << "an archive's size is the file's";
         EXPECT_EQ(OutlineOf(v, at), c.outline);
         EXPECT_EQ(v->archiveCount, 1u);
-        EXPECT_EQ(v->fileCount, 7u);
+        EXPECT_EQ(v->fileCount, 4u) << "the archive, Read Me, Inner and Deep; its three folders are no files";
         EXPECT_EQ(out.records, 7u);
 
         const FileDirInfo readMe = RecordOf(v, std::string(c.file) + "/Read Me");
@@ -536,6 +539,67 @@ TEST_F(ArchiveCodec, AnUnchangedArchiveIsReplayedAndAChangedOneReread) {
     EXPECT_FALSE(RecordOf(v, "keep.sit/Empty").flags & kFDHidden);
     EXPECT_EQ(OutlineOf(v, Find(v, "change.cpt")), (std::vector<std::string>{"2|Only|    |....|5"}));
     EXPECT_EQ(v->archiveCount, 2u);
+}
+
+// A catalog shows the same counts after its scan, after a rescan that replays
+// its unchanged archive, and once saved and opened again; the integrity check
+// finds them sound.
+TEST_F(ArchiveCodec, FoldersInsideArchivesCountAsFoldersInTheScanTheReplayAndTheDocument) {
+    const Bytes image = StuffIt5Image(TwoLevelTree()).bytes;
+    tree_->FileWithBytes("keep.sit", image);
+    tree_->SetTimes("keep.sit", 1600000000, 1600000000);
+    tree_->File("Folder/inside.txt", 3);
+    tree_->File("plain.txt", 4);
+    // The archive, its Read Me, Inner and Deep, and the two plain files.
+    constexpr uint32_t kFiles = 6, kArchives = 1;
+    CatalogWindowInfo* catalog = NewCatalogWindowRecord(nullptr, tb::Rect{});
+    const tb::FSVolumeRefNum vRefNum = MountFolderAsVolume(tree_->root());
+    ScanOutcome first = ScanVolumeForTest(catalog, vRefNum);
+    ASSERT_NE(first.volume, nullptr);
+    EXPECT_EQ(first.volume->fileCount, kFiles);
+    EXPECT_EQ(first.volume->archiveCount, kArchives);
+
+    // Unreadable now, with its old size and date: only a replay catalogues it.
+    tree_->FileWithBytes("keep.sit", Bytes(image.size(), 0xEE));
+    tree_->SetTimes("keep.sit", 1600000000, 1600000000);
+    const DataPtr oldRoot{first.volume, kRootOffset};
+    ScanOptions rescan;
+    rescan.oldRoot = &oldRoot;
+    ScanOutcome second = ScanVolumeForTest(catalog, vRefNum, rescan);
+    ASSERT_NE(second.volume, nullptr);
+    EXPECT_EQ(OutlineOf(second.volume, Find(second.volume, "keep.sit")),
+              OutlineOf(first.volume, Find(first.volume, "keep.sit")));
+    EXPECT_EQ(second.volume->fileCount, kFiles);
+    EXPECT_EQ(second.volume->archiveCount, kArchives);
+    DisposeVolume(first.volume);
+    InsertDiskIntoList(catalog, second.volume, false);
+    EXPECT_EQ(catalog->totalFiles, kFiles);
+
+    const std::string path = temp_ / "counted.qvc";
+    ASSERT_EQ(WriteDocument(catalog, path, false), tb::noErr);
+    CatalogWindowInfo* back = nullptr;
+    ASSERT_EQ(ReadDocumentFile(path, back), tb::noErr);
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(back->volumeListHead, nullptr);
+    EXPECT_EQ(back->volumeListHead->fileCount, kFiles);
+    EXPECT_EQ(back->volumeListHead->archiveCount, kArchives);
+    EXPECT_EQ(back->totalFiles, kFiles);
+    EXPECT_EQ(back->totalArchives, kArchives);
+
+    std::vector<std::string> messages;
+    SetAlertAnswerer([&](const AlertRequest& r) -> int16_t {
+        messages.push_back(tb::PStrToUTF8(r.params[0]));
+        return 1;
+    });
+    for (CatalogWindowInfo* checked : {catalog, back}) {
+        longOperationAborted = false;
+        VerifyDataIntegrity(checked);
+        ResetLongOperation();
+    }
+    SetAlertAnswerer(nullptr);
+    EXPECT_EQ(messages, std::vector<std::string>(2, "Integrity check complete.  No errors found."));
+    DisposeCatalogWindowRecord(back);
+    DisposeCatalogWindowRecord(catalog);
 }
 
 TEST_F(ArchiveCodec, AnArchiveCataloguedAsAPlainFileIsReadOnItsRescan) {
