@@ -8,6 +8,7 @@
 #include "Sources/Drawing/display.h"
 #include "Sources/Palvek/utilities_scroll.h"
 #include "Toolbox/Windows.h"
+#include "tests/support/BuildOutput.h"
 #include "tests/support/AppFixture.h"
 
 using namespace qvtest;
@@ -152,7 +153,7 @@ TEST_F(CatalogFurniture, AWindowDrawsItsFurnitureIntoAPicture) {
     WindowRef w = OpenTestCatalog("drawn.qvc");
     std::vector<uint32_t> pixels;
     int width = 0;
-    ASSERT_TRUE(tb::RenderWindowContentToPNG(w, "catalog_window.png", &pixels, &width));
+    ASSERT_TRUE(tb::RenderWindowContentToPNG(w, qvtest::BuildOutputPath("catalog_furniture.png"), &pixels, &width));
     ASSERT_GT(width, 300);
     // The status bar's texts leave dark pixels right of the separator.
     int dark = 0;

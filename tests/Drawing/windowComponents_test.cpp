@@ -59,6 +59,7 @@ TEST(PaneRectangles, JustificationOfEachColumnKind) {
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Palvek/utilities_draw.h"
+#include "tests/support/BuildOutput.h"
 #include "tests/support/ListLines.h"
 #include "tests/support/ListWindow.h"
 
@@ -106,7 +107,7 @@ TEST_F(ListDrawingTest, RowsShowGridSelectionTrianglesAndTints) {
     ASSERT_EQ(w.RowOf(v, "alpha"), 2);
     ASSERT_EQ(w.RowOf(v, "Sub"), 4);
     Draw();
-    ASSERT_TRUE(tb::CGBitmapContextWritePNG(c, "list_drawing.png"));
+    ASSERT_TRUE(tb::CGBitmapContextWritePNG(c, qvtest::BuildOutputPath("list_drawing.png").c_str()));
 
     // Rows are 18 pixels from y 46; each ends in a white grid line on its
     // lowest pixel row, over the Name column's sorted tint.

@@ -17,6 +17,7 @@
 #include "Toolbox/Controls.h"
 #include "Toolbox/Menus.h"
 #include "Toolbox/Windows.h"
+#include "tests/support/BuildOutput.h"
 #include "tests/support/AppFixture.h"
 #include "tests/support/DocumentFiles.h"
 
@@ -293,7 +294,7 @@ TEST_F(GetInfoWindow, TitleNamesTheCatalogAndTheMenusFollowTheWindow) {
     EXPECT_FALSE(tb::IsMenuItemEnabled(tb::GetMenuHandle(kFileMenuID), 5));
     std::vector<uint32_t> pixels;
     int width = 0;
-    EXPECT_TRUE(tb::RenderWindowContentToPNG(w, "get_info_window.png", &pixels, &width));  // kept in the build folder
+    EXPECT_TRUE(tb::RenderWindowContentToPNG(w, qvtest::BuildOutputPath("get_info_window.png"), &pixels, &width));
     EXPECT_EQ(width, 600);
 
     // Back in the catalog, its own rules hold again.

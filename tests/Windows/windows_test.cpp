@@ -19,6 +19,7 @@
 #include "Toolbox/Navigation.h"
 #include "Toolbox/Navigation.h"
 #include "Toolbox/Windows.h"
+#include "tests/support/BuildOutput.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/CatalogBuilder.h"
 #include "tests/support/DocumentFiles.h"
@@ -180,7 +181,7 @@ TEST_F(CatalogWindows, AWindowShowingDisksIsDrawn) {
     EXPECT_GT(Catalog(w)->pane1PageLines, 0);  // laid out by its first drawing
     std::vector<uint32_t> pixels;
     int width = 0;
-    ASSERT_TRUE(tb::RenderWindowContentToPNG(w, "catalog_window.png", &pixels, &width));  // kept in the build folder
+    ASSERT_TRUE(tb::RenderWindowContentToPNG(w, qvtest::BuildOutputPath("catalog_window.png"), &pixels, &width));
     tb::Rect port;
     tb::GetWindowPortBounds(w, port);
     ASSERT_EQ(width, port.right);
