@@ -156,7 +156,10 @@ enum : unsigned { kLostChars = 1, kCut = 2 };
 
 // A byte string (UTF-8, Latin-1 fallback) to Mac Roman, '?' for what Mac Roman
 // lacks, at most capacity - 1 characters. Returns kLostChars and kCut bits.
-unsigned ToMacRoman(const uint8_t* p, size_t n, Slash slash, unsigned char* out, size_t capacity) {
+// `unicode`, when given, receives the same characters as UTF-8 (only for text
+// that is not plain ASCII, the one kind that can lose characters).
+unsigned ToMacRoman(const uint8_t* p, size_t n, Slash slash, unsigned char* out, size_t capacity,
+                    std::string* unicode = nullptr) {
     unsigned lost = 0;
     size_t len = 0;
     if (capacity > sizeof(Str255)) capacity = sizeof(Str255);
@@ -172,6 +175,7 @@ unsigned ToMacRoman(const uint8_t* p, size_t n, Slash slash, unsigned char* out,
         uint32_t cp = DecodeUTF8(p + i, n - i, used);
         i += used;
         if (slash == Slash::Swap) cp = SwapSeparator(cp);
+        if (unicode) AppendUTF8(*unicode, cp);
         uint8_t c;
         if (!UnicodeToMacRoman(cp, c)) {
             c = '?';
@@ -227,6 +231,44 @@ bool UTF8ToMacRomanExact(const std::string& utf8, unsigned char* out, size_t cap
 void FileNameToPStr(const char* bytes, size_t len, Str255 out) {
     ToMacRoman(reinterpret_cast<const uint8_t*>(bytes), len, Slash::Swap, out, sizeof(Str255));
 }
+
+// Both catalog forms; `unicode` is kept only when Mac Roman lost a character.
+static bool ToCatalogNames(const uint8_t* p, size_t n, Slash slash, size_t maxChars, Str255 out,
+                           std::string& unicode) {
+    unicode.clear();
+    if (maxChars > 255) maxChars = 255;
+    if (IsASCII(p, n)) {
+        ToMacRoman(p, n, slash, out, maxChars + 1);
+        return false;
+    }
+    if (ToMacRoman(p, n, slash, out, maxChars + 1, &unicode) & kLostChars) return true;
+    unicode.clear();
+    return false;
+}
+
+bool FileNameToCatalogNames(const char* bytes, size_t len, size_t maxChars, Str255 out, std::string& unicode) {
+    return ToCatalogNames(reinterpret_cast<const uint8_t*>(bytes), len, Slash::Swap, maxChars, out, unicode);
+}
+
+bool UTF8ToCatalogNames(const std::string& utf8, Str255 out, std::string& unicode) {
+    return ToCatalogNames(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size(), Slash::Keep, 255, out,
+                          unicode);
+}
+
+std::string UnicodeNameToFileName(const std::string& utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
+    for (size_t i = 0; i < utf8.size();) {
+        size_t used;
+        const uint32_t cp = DecodeUTF8(p + i, utf8.size() - i, used);
+        i += used;
+        AppendUTF8(out, cp ? SwapSeparator(cp) : uint32_t('?'));
+    }
+    return out;
+}
+
+bool IsUTF8(const char* bytes, size_t len) { return g_utf8_validate(bytes, gssize(len), nullptr); }
 
 std::string PStrToFileName(const unsigned char* name) {
     std::string out;

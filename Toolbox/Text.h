@@ -35,6 +35,25 @@ void FileNameToPStr(const char* bytes, size_t len, Str255 out);
 // (a NUL character, which no file name can hold, becomes '?').
 std::string PStrToFileName(const unsigned char* name);
 
+// Names that Mac Roman cannot hold whole are kept by the catalog a second
+// time, as UTF-8 in the form the catalog shows them (NFC; a file name's ':'
+// and '/' swapped as in its Mac Roman form).
+//
+// A file system name to both forms: `out` as FileNameToPStr gives it, at most
+// maxChars characters; when Mac Roman lacks one of those characters, `unicode`
+// holds the same characters as UTF-8 and the result is true, otherwise it is
+// empty and the result false.
+bool FileNameToCatalogNames(const char* bytes, size_t len, size_t maxChars, Str255 out, std::string& unicode);
+// The same for UTF-8 text that is not a file name (no separators swapped),
+// such as a volume's name or a name typed by the user: at most 255 characters.
+bool UTF8ToCatalogNames(const std::string& utf8, Str255 out, std::string& unicode);
+// The catalog's UTF-8 form of a file name to the bytes to use on the file
+// system: ':' and '/' swapped back, a NUL character (which no file name can
+// hold) made '?'.
+std::string UnicodeNameToFileName(const std::string& utf8);
+// Whether the bytes are valid UTF-8.
+bool IsUTF8(const char* bytes, size_t len);
+
 // Comparison options, as CFStringCompare takes them.
 enum : uint32_t {
     kCompareCaseInsensitive = 1,

@@ -13,6 +13,7 @@
 #include "Sources/Palvek/dataMem_internal.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Windows/windows.h"
+#include "Toolbox/Text.h"
 
 void DataMemAssertFailed(const char* file, int line, const char* condition) {
     std::fprintf(stderr, "%s:%d: assertion failed: %s\n", file, line, condition);
@@ -186,6 +187,41 @@ OSErr GetRealVolumeName(CatalogWindowInfo* cInfo, const DataPtr& ptr, const File
         return tb::noErr;
     CopyPString(name, record.name, 31);
     return tb::noErr;
+}
+
+bool GetUnicodeName(CatalogWindowInfo* cInfo, const DataPtr& ptr, const FileDirInfo& record, std::string& utf8) {
+    if (!cInfo || record.extOffset == kNoExtData || cInfo->unicodeNameExtID < 0) return false;
+    char buffer[kMaxUnicodeNameBytes];
+    int16_t length = int16_t(sizeof buffer);
+    if (!GetExtData(ptr, record, buffer, cInfo->unicodeNameExtID, length, cInfo->extScratchRefNum)) return false;
+    // Blanked (first byte 0), too short or too long for a name, or not UTF-8:
+    // the Mac Roman name stands.
+    if (length < 2 || size_t(length) > sizeof buffer || buffer[0] == 0) return false;
+    if (!tb::IsUTF8(buffer, size_t(length))) return false;
+    utf8.assign(buffer, size_t(length));
+    return true;
+}
+
+std::string GetItemNameUTF8(CatalogWindowInfo* cInfo, const DataPtr& ptr, const FileDirInfo& record) {
+    std::string utf8;
+    const bool userVolumeName = IsVolumeRoot(record) && GetUserVolumeName(cInfo, ptr, record, nullptr) == 0;
+    if (!userVolumeName && GetUnicodeName(cInfo, ptr, record, utf8)) return utf8;
+    Str255 name;
+    GetItemName(cInfo, ptr, record, name);
+    return tb::PStrToUTF8(name);
+}
+
+std::string GetItemFileName(CatalogWindowInfo* cInfo, const DataPtr& ptr, const FileDirInfo& record) {
+    std::string utf8;
+    const bool root = IsVolumeRoot(record);
+    if (GetUnicodeName(cInfo, ptr, record, utf8)) return root ? utf8 : tb::UnicodeNameToFileName(utf8);
+    Str255 name;
+    if (!root) {
+        GetItemName(cInfo, ptr, record, name);
+        return tb::PStrToFileName(name);
+    }
+    if (GetRealVolumeName(cInfo, ptr, record, name) != tb::noErr) CopyPString(name, record.name, 27);
+    return tb::PStrToUTF8(name);
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "Toolbox/Files.h"
 #include "Toolbox/MacTypes.h"
@@ -176,6 +177,8 @@ enum : OSType {
     kExtLongName = tb::FourCC("name"),
     kExtUserVolumeName = tb::FourCC("uvol"),
     kExtVolumePath = tb::FourCC("vl9p"),
+    // The whole name as UTF-8, for names the Mac Roman forms cannot hold.
+    kExtUnicodeName = tb::FourCC("utf8"),
 };
 enum : int16_t {
     kDefaultVersionExtID = 0,
@@ -185,13 +188,14 @@ enum : int16_t {
     kDefaultNameExtID = 4,
     kDefaultUserVolumeExtID = 5,
     kDefaultPathExtID = 6,
+    kDefaultUnicodeNameExtID = 7,
 };
-constexpr int kExtDataKindCount = 7;
+constexpr int kExtDataKindCount = 8;
 constexpr uint32_t kExtDataIDEntrySize = 40;
 
-// Builds the 'extd' table of a new catalog (286 bytes, big-endian):
-// count 7, entry size 40, entries 'fcmt' 1, 'vern' 0, 'inot' 2, 'vlas' 3,
-// 'name' 4, 'uvol' 5, 'vl9p' 6 with their localized display names.
+// Builds the 'extd' table of a new catalog (326 bytes, big-endian):
+// count 8, entry size 40, entries 'fcmt' 1, 'vern' 0, 'inot' 2, 'vlas' 3,
+// 'name' 4, 'uvol' 5, 'vl9p' 6, 'utf8' 7 with their localized display names.
 tb::Handle NewExtDataIDTable();
 
 // Item access by value.
@@ -204,6 +208,30 @@ OSErr GetItemName(CatalogWindowInfo* cInfo, const DataPtr& ptr, const FileDirInf
 OSErr GetItemShortName(CatalogWindowInfo* cInfo, const DataPtr& ptr, const FileDirInfo& record, Str255 name);
 OSErr GetUserVolumeName(CatalogWindowInfo* cInfo, const DataPtr& ptr, const FileDirInfo& record, unsigned char* name);
 OSErr GetRealVolumeName(CatalogWindowInfo* cInfo, const DataPtr& ptr, const FileDirInfo& record, Str255 name);
+
+// Names as UTF-8. A name whose Mac Roman form lost characters is kept whole a
+// second time, as UTF-8 in the catalog's form (Toolbox/Text.h), in the item's
+// 'utf8' entry; its record and long name keep the Mac Roman form. Whatever
+// shows, copies, exports, searches or finds a real file by an item's name
+// goes through these; sorting and type-to-select stay on the Mac Roman form.
+constexpr size_t kMaxUnicodeNameBytes = 1020;  // 255 characters of up to 4 bytes
+
+// The item's stored UTF-8 name; false when it has none (or a blanked or
+// damaged one), and `utf8` is then left as it was.
+bool GetUnicodeName(CatalogWindowInfo* cInfo, const DataPtr& ptr, const FileDirInfo& record, std::string& utf8);
+// The name to show for the item, as UTF-8: its stored UTF-8 name where it has
+// one, else the Mac Roman name that GetItemName gives. A volume root shows its
+// user volume name when it has one, else its real name (UTF-8 where kept).
+std::string GetItemNameUTF8(CatalogWindowInfo* cInfo, const DataPtr& ptr, const FileDirInfo& record);
+// The item's name as the file system spells it, for building a real path: the
+// UTF-8 name where kept, else the Mac Roman name, with ':' and '/' swapped back.
+// A volume root gives its real volume name as the volume names itself.
+std::string GetItemFileName(CatalogWindowInfo* cInfo, const DataPtr& ptr, const FileDirInfo& record);
+// Stores `utf8` as the item's UTF-8 name; an empty `utf8` blanks the entry
+// the item has (two zero bytes), as a rename to a name Mac Roman holds must.
+// Changes `record`'s extOffset; the caller writes `record` back. Nothing is
+// stored when the catalog has no id for the kind or the name is too long.
+void SetUnicodeName(CatalogWindowInfo* cInfo, const DataPtr& ptr, FileDirInfo& record, const std::string& utf8);
 
 // Volume records.
 OSErr AllocateMem(CatalogWindowInfo* cInfo, uint32_t length, VolumeHandle& volume);

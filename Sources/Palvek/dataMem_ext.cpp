@@ -314,6 +314,18 @@ OSErr SetItemName(CatalogWindowInfo* cInfo, const DataPtr& ptr, FileDirInfo& rec
     return tb::noErr;
 }
 
+void SetUnicodeName(CatalogWindowInfo* cInfo, const DataPtr& ptr, FileDirInfo& record, const std::string& utf8) {
+    DM_ASSERT(cInfo != nullptr);
+    // Under id -1 nothing is ever found, so nothing is stored either.
+    if (cInfo->unicodeNameExtID < 0) return;
+    if (utf8.empty()) {
+        BlankNameEntry(cInfo, ptr, record, cInfo->unicodeNameExtID);
+        return;
+    }
+    if (utf8.size() > kMaxUnicodeNameBytes) return;
+    PutExtData(cInfo, ptr, record, utf8.data(), cInfo->unicodeNameExtID, uint16_t(utf8.size()));
+}
+
 OSErr SetUserVolumeName(CatalogWindowInfo* cInfo, const DataPtr& ptr, FileDirInfo& record, const unsigned char* name) {
     if (!ptr.volume || ptr.offset != kRootOffset) return 1;
     // Copy through a full-size buffer: the header field holds 28 bytes.
@@ -350,6 +362,7 @@ tb::Handle NewExtDataIDTable() {
         {kDefaultNameExtID, kExtLongName, "long name ext data name"},
         {kDefaultUserVolumeExtID, kExtUserVolumeName, "user volume ext data name"},
         {kDefaultPathExtID, kExtVolumePath, "volume path ext data name"},
+        {kDefaultUnicodeNameExtID, kExtUnicodeName, "unicode name ext data name"},
     };
     tb::Handle table = tb::NewHandleClear(6 + kExtDataKindCount * kExtDataIDEntrySize);
     if (!table) return nullptr;

@@ -774,6 +774,10 @@ struct ExtKindSlot {
     int16_t defaultID;
     int16_t CatalogWindowInfo::*field;
     const char* nameKey;
+    // Documents written before the kind existed lack it; it is declared in
+    // their table as they are read, so that what the catalog stores under it
+    // from now on is named in the document it is saved to.
+    bool declareWhenMissing = false;
 };
 static const ExtKindSlot kExtKinds[kExtDataKindCount] = {
     {kExtItemNote, kDefaultNoteExtID, &CatalogWindowInfo::noteExtID, "item note ext data name"},
@@ -783,6 +787,8 @@ static const ExtKindSlot kExtKinds[kExtDataKindCount] = {
     {kExtLongName, kDefaultNameExtID, &CatalogWindowInfo::nameExtID, "long name ext data name"},
     {kExtUserVolumeName, kDefaultUserVolumeExtID, &CatalogWindowInfo::userVolumeExtID, "user volume ext data name"},
     {kExtVolumePath, kDefaultPathExtID, &CatalogWindowInfo::pathExtID, "volume path ext data name"},
+    {kExtUnicodeName, kDefaultUnicodeNameExtID, &CatalogWindowInfo::unicodeNameExtID, "unicode name ext data name",
+     true},
 };
 
 static bool TableUsesID(tb::Handle table, int16_t id) {
@@ -844,7 +850,8 @@ static void ResolveExtDataIDs(CatalogWindowInfo* cInfo) {
         if (found[k]) cInfo->*kExtKinds[k].field = id;
     }
     for (int k = 0; k < kExtDataKindCount; ++k) {
-        if (found[k] || !TableUsesID(extd->data, kExtKinds[k].defaultID)) continue;
+        if (found[k]) continue;
+        if (!kExtKinds[k].declareWhenMissing && !TableUsesID(extd->data, kExtKinds[k].defaultID)) continue;
         cInfo->*kExtKinds[k].field = AddKindToTable(cInfo, extd->data, kExtKinds[k]);
     }
 }

@@ -168,6 +168,7 @@ struct CatalogWindowInfo : CatFileData {
     int16_t nameExtID = kDefaultNameExtID;
     int16_t userVolumeExtID = kDefaultUserVolumeExtID;
     int16_t pathExtID = kDefaultPathExtID;
+    int16_t unicodeNameExtID = kDefaultUnicodeNameExtID;
     tb::PMPrintSettings* printSettings = nullptr;
     tb::PMPageFormat* pageFormat = nullptr;
 

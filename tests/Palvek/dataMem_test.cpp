@@ -386,6 +386,83 @@ TEST(DataMemNames, LongNameEntriesThatHoldNoTextAreIgnored) {
     }
 }
 
+TEST_F(DataMemItemName, UTF8NamesStandWhereKeptAndRenamesBlankThem) {
+    const std::string photo = "\xE5\x86\x99\xE7\x9C\x9F";  // 写真, "??" in Mac Roman
+    auto setUnicode = [&](const std::string& utf8) {
+        FileDirInfo rec = Read(c, e);
+        SetUnicodeName(c, e, rec, utf8);
+        PutFileData(e, rec, c->scratchRefNum);
+    };
+    // A blank before any name adds nothing.
+    setUnicode("");
+    EXPECT_EQ(+Read(c, e).extOffset, kNoExtData);
+    EXPECT_EQ(ItemNameUTF8(c, e), "e");
+
+    const uint32_t before = v->extStoredSize;
+    setUnicode(photo);
+    EXPECT_EQ(v->extStoredSize, before + 8 + photo.size());
+    Entry entry = GetEntry(c, e, c->unicodeNameExtID);
+    ASSERT_TRUE(entry.found);
+    EXPECT_EQ(std::string(entry.data.begin(), entry.data.end()), photo);
+    EXPECT_EQ(ItemNameUTF8(c, e), photo);
+    FileDirInfo rec = Read(c, e);
+    EXPECT_EQ(GetItemFileName(c, e, rec), photo);
+    EXPECT_EQ(ItemName(c, e), "e");  // the record keeps its Mac Roman form
+
+    // The catalog shows a file's ':' as '/'; the file system gets it back.
+    setUnicode("a/" + photo);
+    EXPECT_EQ(GetItemFileName(c, e, Read(c, e)), "a:" + photo);
+
+    // A rename to a name Mac Roman holds blanks the entry.
+    setUnicode("");
+    EXPECT_EQ(GetEntry(c, e, c->unicodeNameExtID).data, (std::vector<uint8_t>{0, 0}));
+    EXPECT_EQ(ItemNameUTF8(c, e), "e");
+    EXPECT_EQ(GetItemFileName(c, e, Read(c, e)), "e");
+
+    // Items without one are named by their Mac Roman name, long names whole.
+    const DataPtr d = FindItem(c, v, "A/d");
+    EXPECT_EQ(ItemNameUTF8(c, d), "d");
+    rec = Read(c, d);
+    auto full = PStr("caf\x8E " + NameOfLength(40));
+    auto shortName = PStr(PText(full.data()).substr(0, 31));
+    SetItemName(c, d, rec, shortName.data(), full.data());
+    PutFileData(d, rec, c->scratchRefNum);
+    EXPECT_EQ(ItemNameUTF8(c, d), "caf\xC3\xA9 " + NameOfLength(40));
+}
+
+TEST_F(DataMemItemName, UTF8NameEntriesThatHoldNoNameAreIgnored) {
+    const std::string cases[] = {std::string("\xE5", 1), std::string("\0\xE5\x86\x99", 4), "\xE5\x86",
+                                 "\xFF\xFE" "ab", std::string(kMaxUnicodeNameBytes + 1, 'x')};
+    for (const std::string& data : cases) {
+        SCOPED_TRACE(data.size());
+        Put(c, e, c->unicodeNameExtID, data);
+        std::string utf8 = "untouched";
+        EXPECT_FALSE(GetUnicodeName(c, e, Read(c, e), utf8));
+        EXPECT_EQ(utf8, "untouched");
+        EXPECT_EQ(ItemNameUTF8(c, e), "e");
+    }
+    // A catalog without an id for the kind stores nothing and finds nothing.
+    c->unicodeNameExtID = -1;
+    FileDirInfo rec = Read(c, FindItem(c, v, "A/d"));
+    SetUnicodeName(c, FindItem(c, v, "A/d"), rec, "\xE5\x86\x99");
+    EXPECT_EQ(+rec.extOffset, kNoExtData);
+}
+
+TEST(DataMemNames, AVolumeShowsItsUserNameOverItsUTF8RealName) {
+    const std::string photo = "\xE5\x86\x99\xE7\x9C\x9F";
+    RootNamed named(SetRealVolumeName, "??");
+    SetUnicodeName(named.c, named.root, named.rec, photo);
+    PutFileData(named.root, named.rec, named.c->scratchRefNum);
+    EXPECT_EQ(ItemNameUTF8(named.c, named.root), photo);
+    EXPECT_EQ(GetItemFileName(named.c, named.root, Read(named.c, named.root)), photo);
+    auto user = PStr("Backups");
+    FileDirInfo rec = Read(named.c, named.root);
+    SetUserVolumeName(named.c, named.root, rec, user.data());
+    EXPECT_EQ(ItemNameUTF8(named.c, named.root), "Backups");
+    // The real name still finds the disk.
+    EXPECT_EQ(GetItemFileName(named.c, named.root, Read(named.c, named.root)), photo);
+}
+
 TEST_F(DataMemItemName, NamesOfShorterRecordsIgnoreExtData) {
     // Up to 30 stored characters the record's name is the whole name.
     Put(c, e, c->nameExtID, std::string("\x03xyz", 4));
@@ -1058,12 +1135,12 @@ TEST(DataMemList, WithoutCheckingSerialsNoAlertIsShown) {
 // ---------------------------------------------------------------------------
 // The 'extd' table
 
-TEST(DataMemExtTable, ANewCatalogsTableNamesTheSevenKindsBigEndian) {
+TEST(DataMemExtTable, ANewCatalogsTableNamesTheEightKindsBigEndian) {
     tb::Handle table = NewExtDataIDTable();
     ASSERT_NE(table, nullptr);
-    ASSERT_EQ(tb::GetHandleSize(table), 286u);
+    ASSERT_EQ(tb::GetHandleSize(table), 326u);
     const uint8_t* p = table->bytes;
-    EXPECT_EQ(tb::GetBE16(p), 7);
+    EXPECT_EQ(tb::GetBE16(p), 8);
     EXPECT_EQ(tb::GetBE32(p + 2), 40u);
     struct Row {
         uint16_t id;
@@ -1073,8 +1150,8 @@ TEST(DataMemExtTable, ANewCatalogsTableNamesTheSevenKindsBigEndian) {
     const Row rows[] = {{1, "fcmt", "comment ext data name"},  {0, "vern", "version ext data name"},
                         {2, "inot", "item note ext data name"}, {3, "vlas", "volume alias ext data name"},
                         {4, "name", "long name ext data name"}, {5, "uvol", "user volume ext data name"},
-                        {6, "vl9p", "volume path ext data name"}};
-    for (int i = 0; i < 7; ++i) {
+                        {6, "vl9p", "volume path ext data name"}, {7, "utf8", "unicode name ext data name"}};
+    for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(rows[i].kind);
         const uint8_t* e = p + 6 + 40 * i;
         EXPECT_EQ(tb::GetBE16(e), rows[i].id);

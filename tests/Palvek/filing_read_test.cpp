@@ -384,22 +384,41 @@ TEST_F(DocumentReadTest, ExtensionIdsComeFromTheTableWithoutSharing) {
     EXPECT_EQ(+(record->userVolumeExtID), 6);
     EXPECT_EQ(+(record->pathExtID), 2);  // the lowest id no kind uses
     EXPECT_EQ(FLookUpExtDataID(record->taggedBlocks->data, kExtVolumePath), 2);
-    EXPECT_EQ(tb::GetBE16(record->taggedBlocks->data->bytes), 7);
+    // The UTF-8 name, which documents of before its time lack, is declared
+    // too, under the next id no kind uses.
+    EXPECT_EQ(+(record->unicodeNameExtID), 5);
+    EXPECT_EQ(FLookUpExtDataID(record->taggedBlocks->data, kExtUnicodeName), 5);
+    EXPECT_EQ(tb::GetBE16(record->taggedBlocks->data->bytes), 8);
 
     // A kind that is missing keeps its default id when nothing else uses it.
     d.tags = {{tb::FourCC("extd"), ExtTable({{1, "fcmt"}, {0, "vern"}, {2, "inot"}, {3, "vlas"}, {4, "name"},
                                              {5, "uvol"}})}};
     ASSERT_EQ(+(Read(d.Build())), tb::noErr);
     EXPECT_EQ(+(record->pathExtID), 6);
-    EXPECT_EQ(tb::GetBE16(record->taggedBlocks->data->bytes), 6);
+    EXPECT_EQ(+(record->unicodeNameExtID), 7);
+    EXPECT_EQ(tb::GetBE16(record->taggedBlocks->data->bytes), 7);
+
+    // A table that names the UTF-8 name gives its id; a fresh one never takes
+    // an id another kind holds.
+    d.tags = {{tb::FourCC("extd"), ExtTable({{1, "fcmt"}, {0, "vern"}, {2, "inot"}, {3, "vlas"}, {4, "name"},
+                                             {5, "uvol"}, {6, "vl9p"}, {12, "utf8"}})}};
+    ASSERT_EQ(+(Read(d.Build())), tb::noErr);
+    EXPECT_EQ(+(record->unicodeNameExtID), 12);
+    EXPECT_EQ(tb::GetBE16(record->taggedBlocks->data->bytes), 8);
+    d.tags = {{tb::FourCC("extd"), ExtTable({{1, "fcmt"}, {0, "vern"}, {2, "inot"}, {3, "vlas"}, {4, "name"},
+                                             {5, "uvol"}, {6, "vl9p"}, {7, "zzzz"}})}};
+    ASSERT_EQ(+(Read(d.Build())), tb::noErr);
+    EXPECT_EQ(+(record->unicodeNameExtID), 8);
+    EXPECT_EQ(FLookUpExtDataID(record->taggedBlocks->data, kExtUnicodeName), 8);
 
     // A fresh id never takes the default id another missing kind keeps.
     d.tags = {{tb::FourCC("extd"), ExtTable({{0, "fcmt"}, {1, "zzzz"}})}};
     ASSERT_EQ(+(Read(d.Build())), tb::noErr);
     const int16_t ids[] = {record->noteExtID, record->versionExtID, record->commentExtID, record->aliasExtID,
-                           record->nameExtID, record->userVolumeExtID, record->pathExtID};
-    for (size_t i = 0; i < 7; ++i)
-        for (size_t j = i + 1; j < 7; ++j) EXPECT_NE(ids[i], ids[j]) << i << " and " << j << " share an id";
+                           record->nameExtID, record->userVolumeExtID, record->pathExtID,
+                           record->unicodeNameExtID};
+    for (size_t i = 0; i < std::size(ids); ++i)
+        for (size_t j = i + 1; j < std::size(ids); ++j) EXPECT_NE(ids[i], ids[j]) << i << " and " << j << " share an id";
     EXPECT_EQ(+(record->noteExtID), kDefaultNoteExtID);
     EXPECT_EQ(FLookUpExtDataID(record->taggedBlocks->data, kExtVersion), record->versionExtID);
 

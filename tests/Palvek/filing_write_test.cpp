@@ -142,7 +142,7 @@ TEST_F(DocumentWriteTest, NewCatalogIsItsHeaderAndFourTaggedBlocks) {
         EXPECT_EQ(tb::GetBE32(blocks[i].data.data() + 4), tags[i]);
         EXPECT_EQ(tb::GetBE32(blocks[i].data.data() + 8), blocks[i].data.size() - 16);
     }
-    EXPECT_EQ(blocks[2].data.size(), 16u + 286u);
+    EXPECT_EQ(blocks[2].data.size(), 16u + 326u);
     EXPECT_EQ(tb::GetBE32(blocks[3].data.data() + 16), kCatalogCreatorVersion);
     EXPECT_EQ(doc.size(), 624u + 4 * 1024u);
     EXPECT_TRUE(alerts.empty());

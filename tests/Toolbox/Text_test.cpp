@@ -134,6 +134,51 @@ TEST(TextFileName, CatalogNamesToBytesSwapBack) {
     }
 }
 
+TEST(TextFileName, NamesMacRomanCannotHoldAreKeptWholeAsUTF8) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        size_t maxChars;
+        std::string mac;
+        std::string unicode;   // empty: the Mac Roman form holds the whole name
+        std::string fileName;  // the bytes the UTF-8 form gives back
+    };
+    const std::string photo = "\xE5\x86\x99\xE7\x9C\x9F";  // 写真
+    const Case cases[] = {
+        {"ASCII", "Read Me.txt", 255, "Read Me.txt", "", ""},
+        {"accents Mac Roman has", "caf\xC3\xA9", 255, "caf\x8E", "", ""},
+        {"Japanese", photo, 255, "??", photo, photo},
+        {"Greek, decomposed, composed first", "\xCE\x98\xCE\xB5\xCE\xBF\xCC\x81", 255, "???",
+         "\xCE\x98\xCE\xB5\xCF\x8C", "\xCE\x98\xCE\xB5\xCF\x8C"},
+        {"separators swapped in both forms", "a:\xEB\xB3\xB4/b", 255, "a/?:b", "a/\xEB\xB3\xB4:b",
+         "a:\xEB\xB3\xB4/b"},
+        {"cut to the same characters", photo + "xyz", 3, "??x", photo + "x", photo + "x"},
+        {"the loss lies beyond the cut", "ab" + photo, 2, "ab", "", ""},
+        {"a question mark of its own is no loss", "why?", 255, "why?", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tb::Str255 p;
+        std::string unicode = "stale";
+        EXPECT_EQ(tb::FileNameToCatalogNames(c.bytes.data(), c.bytes.size(), c.maxChars, p, unicode),
+                  !c.unicode.empty());
+        EXPECT_EQ(PStr(p), c.mac);
+        EXPECT_EQ(unicode, c.unicode);
+        if (!c.unicode.empty()) {
+            EXPECT_EQ(tb::UnicodeNameToFileName(unicode), c.fileName);
+        }
+    }
+    // Text that is not a file name keeps its separators.
+    tb::Str255 p;
+    std::string unicode;
+    EXPECT_TRUE(tb::UTF8ToCatalogNames(photo + ":1", p, unicode));
+    EXPECT_EQ(PStr(p), "??:1");
+    EXPECT_EQ(unicode, photo + ":1");
+    EXPECT_EQ(tb::UnicodeNameToFileName(std::string("a\0b", 3)), "a?b");
+    EXPECT_TRUE(tb::IsUTF8(photo.data(), photo.size()));
+    EXPECT_FALSE(tb::IsUTF8(photo.data(), 5));
+}
+
 TEST(TextCompare, OrderingTable) {
     using tb::kCompareCaseInsensitive;
     const uint32_t ci = kCompareCaseInsensitive, num = tb::kCompareCaseInsensitive | tb::kCompareNumerically;

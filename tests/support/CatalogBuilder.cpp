@@ -8,6 +8,7 @@
 
 #include "Sources/Palvek/filing_prefs.h"
 #include "Toolbox/Endian.h"
+#include "Toolbox/Text.h"
 
 namespace qvtest {
 
@@ -25,6 +26,13 @@ ItemSpec Folder(std::string name, std::vector<ItemSpec> children) {
     spec.type = 0;
     spec.creator = 0;
     spec.children = std::move(children);
+    return spec;
+}
+
+ItemSpec NamedUTF8(ItemSpec spec, const std::string& utf8) {
+    Str255 mac;
+    tb::UTF8ToCatalogNames(utf8, mac, spec.unicodeName);
+    spec.name.assign(reinterpret_cast<const char*>(mac + 1), mac[0]);
     return spec;
 }
 
@@ -134,6 +142,7 @@ private:
         Str31 shortName = {};
         tb::PStrCopy(shortName, fullName, sizeof shortName);
         SetItemName(cInfo_, ptr, rec, shortName, fullName);
+        if (!spec.unicodeName.empty()) SetUnicodeName(cInfo_, ptr, rec, spec.unicodeName);
         if (!spec.comment.empty())
             PutExtData(cInfo_, ptr, rec, spec.comment.data(), cInfo_->commentExtID, uint16_t(spec.comment.size()));
         if (spec.version != 0) {
@@ -213,6 +222,12 @@ std::string ItemName(CatalogWindowInfo* cInfo, const DataPtr& ptr) {
     return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
 }
 
+std::string ItemNameUTF8(CatalogWindowInfo* cInfo, const DataPtr& ptr) {
+    FileDirInfo rec;
+    GetFileData(ptr, rec, cInfo->scratchRefNum);
+    return GetItemNameUTF8(cInfo, ptr, rec);
+}
+
 DataPtr FindItem(CatalogWindowInfo* cInfo, VolumeHandle volume, const std::string& slashPath) {
     DataPtr current{volume, kRootOffset};
     size_t start = 0;
@@ -226,7 +241,8 @@ DataPtr FindItem(CatalogWindowInfo* cInfo, VolumeHandle volume, const std::strin
         if (!(rec.flags & kFDContainer)) return {};
         DataPtr child{volume, rec.firstChild};
         uint32_t bound = VolumeRecordCount(volume);
-        while (child.offset != 0 && bound-- > 0 && ItemName(cInfo, child) != component) {
+        while (child.offset != 0 && bound-- > 0 && ItemName(cInfo, child) != component &&
+               ItemNameUTF8(cInfo, child) != component) {
             FileDirInfo childRec;
             GetFileData(child, childRec, cInfo->scratchRefNum);
             child.offset = childRec.nextSibling;

@@ -24,10 +24,14 @@ struct ItemSpec {
     std::string comment;
     uint32_t version = 0;      // NumVersion as a big-endian value; 0 = none
     std::vector<ItemSpec> children;
+    std::string unicodeName;   // the whole name as UTF-8, kept beside a `name` that lost characters
 };
 
 ItemSpec File(std::string name, uint64_t size = 0);
 ItemSpec Folder(std::string name, std::vector<ItemSpec> children = {});
+// The item named by UTF-8 text as a scan names it: `name` its Mac Roman form,
+// and the whole text kept as its UTF-8 name where Mac Roman lost characters.
+ItemSpec NamedUTF8(ItemSpec spec, const std::string& utf8);
 
 struct DiskSpec {
     std::string name;
@@ -58,8 +62,8 @@ private:
     CatalogWindowInfo* info_;
 };
 
-// The item at "Folder/file.txt" (full names, from the root); {nullptr, 0} when
-// there is none. An empty path names the root.
+// The item at "Folder/file.txt" (full names, from the root, Mac Roman or
+// UTF-8); {nullptr, 0} when there is none. An empty path names the root.
 DataPtr FindItem(CatalogWindowInfo* cInfo, VolumeHandle volume, const std::string& slashPath);
 
 // Stores `length` bytes as the item's ext entry `id` and writes its record back.
@@ -67,5 +71,7 @@ void PutItemExtData(CatalogWindowInfo* cInfo, const DataPtr& ptr, int16_t id, co
 
 // The name GetItemName gives, as a std::string.
 std::string ItemName(CatalogWindowInfo* cInfo, const DataPtr& ptr);
+// The name GetItemNameUTF8 gives.
+std::string ItemNameUTF8(CatalogWindowInfo* cInfo, const DataPtr& ptr);
 
 }  // namespace qvtest

@@ -47,7 +47,7 @@ inline std::string DumpExtEntries(CatalogWindowInfo* c, const DataPtr& ptr, cons
     const Kind kinds[] = {{kExtVersion, c->versionExtID},   {kExtComment, c->commentExtID},
                           {kExtItemNote, c->noteExtID},     {kExtVolumeAlias, c->aliasExtID},
                           {kExtLongName, c->nameExtID},     {kExtUserVolumeName, c->userVolumeExtID},
-                          {kExtVolumePath, c->pathExtID}};
+                          {kExtVolumePath, c->pathExtID},   {kExtUnicodeName, c->unicodeNameExtID}};
     std::string s;
     for (const Kind& k : kinds) {
         uint8_t data[1024];
@@ -71,8 +71,9 @@ inline std::string DumpCatalog(CatalogWindowInfo* c) {
     for (int s = 0; s < kColumnCount; ++s)
         if (c->columns[s].inUse)
             out += DumpLine("column slot=%d kind=%d width=%u\n", s, c->columns[s].kind, c->columns[s].width);
-    out += DumpLine("extids vern=%d fcmt=%d inot=%d vlas=%d name=%d uvol=%d vl9p=%d\n", c->versionExtID,
-                    c->commentExtID, c->noteExtID, c->aliasExtID, c->nameExtID, c->userVolumeExtID, c->pathExtID);
+    out += DumpLine("extids vern=%d fcmt=%d inot=%d vlas=%d name=%d uvol=%d vl9p=%d utf8=%d\n", c->versionExtID,
+                    c->commentExtID, c->noteExtID, c->aliasExtID, c->nameExtID, c->userVolumeExtID, c->pathExtID,
+                    c->unicodeNameExtID);
     for (const TaggedBlock* b = c->taggedBlocks; b; b = b->next)
         out += "tag " + DumpCode(b->tag) + DumpLine(" length=%zu\n", tb::GetHandleSize(b->data));
     out += DumpLine("labels count=%u total=%u\n", c->labelListCount, c->labelTotal);
