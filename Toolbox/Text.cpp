@@ -336,6 +336,25 @@ int CompareMacRoman(const uint8_t* a, size_t alen, const uint8_t* b, size_t blen
     return 0;
 }
 
+void AppendMacRomanNumericSortKey(const uint8_t* chars, size_t len, std::u16string& out) {
+    // A digit run becomes '0', its length without leading zeros, then its
+    // digits: no other character folds into the digits' range, so the marker
+    // orders a run against any other character as its first digit would.
+    for (size_t i = 0; i < len;) {
+        if (!IsDigit(chars[i])) {
+            out.push_back(char16_t(kTables.folded[chars[i]]));
+            ++i;
+            continue;
+        }
+        while (chars[i] == '0' && i + 1 < len && IsDigit(chars[i + 1])) ++i;
+        size_t end = i;
+        while (end < len && IsDigit(chars[end])) ++end;
+        out.push_back(u'0');
+        out.push_back(char16_t(end - i));
+        for (; i < end; ++i) out.push_back(char16_t(chars[i]));
+    }
+}
+
 uint8_t MacRomanToUpper(uint8_t c) { return kTables.upper[c]; }
 
 void MacRomanToHFSUniStr(const uint8_t* chars, size_t len, HFSUniStr255& out) {

@@ -65,6 +65,12 @@ enum : uint32_t {
 // compares runs of ASCII digits by value (so "x9" < "x10").
 int CompareMacRoman(const uint8_t* a, size_t alen, const uint8_t* b, size_t blen, uint32_t options);
 
+// Appends the sort key of a run of Mac Roman characters: comparing two keys
+// element by element, a shorter key that is a prefix coming first, orders as
+// CompareMacRoman with kCompareCaseInsensitive | kCompareNumerically does.
+// For sorting many texts without folding them in every comparison.
+void AppendMacRomanNumericSortKey(const uint8_t* chars, size_t len, std::u16string& out);
+
 // Upper-case form of a Mac Roman character (accented letters included).
 uint8_t MacRomanToUpper(uint8_t c);
 

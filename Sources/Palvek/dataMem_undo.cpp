@@ -233,9 +233,13 @@ void SwapCopies(CatalogWindowInfo* cInfo) {
     }
     for (VolumeHandle v = cInfo->volumeListHead; v;) {
         VolumeHandle next = v->nextVolume;
-        if (v->volumeState & kVolJustAdded) RemoveVolumeFromList(cInfo, v);
-        else if (v->volumeState & kVolRestored)
+        if (v->volumeState & kVolJustAdded) {
+            // The search report's rows may point into the copy that goes.
+            DisposeLinkedSearchWindow(cInfo->window);
+            RemoveVolumeFromList(cInfo, v);
+        } else if (v->volumeState & kVolRestored) {
             v->volumeState = uint16_t((v->volumeState | kVolJustAdded) & ~kVolRestored);
+        }
         v = next;
     }
 }

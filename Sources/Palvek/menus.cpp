@@ -25,6 +25,7 @@
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Palvek/utilities_files.h"
 #include "Sources/Palvek/utilities_folderMenus.h"
+#include "Sources/Reports/reportWindow.h"
 #include "Toolbox/AppleEvents.h"
 #include "Toolbox/Menus.h"
 #include "Toolbox/Windows.h"
@@ -361,7 +362,7 @@ void HandleLabelsCommand(uint16_t item) {
         case 1: break;   // Label editor seam: LELabelEditor().
         case 4: break;   // Label copies seam: DoDiskLabelCopiesDialog(winInfo, theFrontWindow).
         case 6: break;   // Label list seam: LRAddSelectionsToList, or LRRemoveSelectionsFromList in a label report.
-        case 7: break;   // Label list window seam: the catalog's labelListWindow, else SetupLabelListWindow.
+        case 7: RShowLabelListWindow(CatalogRecord(winInfo), theFrontWindow); break;
         case 9: break;   // Preview seam: DoLabelPreview, or the preview brought to front, or LPCloseWindow first.
         case 11: break;  // New sheet layout seam: LDoNewSheetLayout(winInfo, theFrontWindow).
         case 13: break;  // Edit sheet layout seam: LDoEditLabelSheetLayout(winInfo, theFrontWindow).

@@ -173,6 +173,8 @@ void TakeOldDisk(CatalogWindowInfo* winInfo, VolumeHandle matched, bool withLabe
     // Put back after a stopped update, the old copy returns to the label list.
     carried.oldOnLabelList = (matched->volumeFlags & kOnLabelListFlag) != 0;
 
+    // Whatever started the scan, the search report's rows may point into the old copy.
+    DisposeLinkedSearchWindow(winInfo->window);
     RemoveVolumeFromList(winInfo, matched);
     scannerMode = kScannerUpdate;
 }

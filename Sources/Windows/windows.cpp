@@ -29,6 +29,7 @@
 #include "Sources/Palvek/menus.h"
 #include "Sources/Palvek/palvek.h"
 #include "Sources/Palvek/qvnavigation.h"
+#include "Sources/Reports/reportWindow.h"
 #include "Toolbox/Controls.h"
 #include "Toolbox/Menus.h"
 #include "Toolbox/Text.h"
@@ -318,7 +319,8 @@ tb::OSErr GetWindowFileName(WindowInfoHeader* record, tb::Str255 name) {
     name[0] = 0;
     CatalogWindowInfo* c = CatalogRecord(record);
     if (!c) {
-        // Reports name their source catalog once they exist; others their title.
+        // A report is named by its catalog; other windows by their title.
+        if (ReportWindowInfo* r = ReportRecord(record)) return GetWindowFileName(HeaderOf(r->sourceInfo), name);
         if (record) tb::GetWTitle(record->window, name);
         return tb::noErr;
     }
@@ -600,11 +602,9 @@ static void DisposeCatalogWindowState(CatalogWindowInfo* record) {
 }
 
 void DisposeLinkedSearchWindow(WindowRef catalogWindow) {
-    WindowInfoHeader* report = gSearchResultWindow ? GetWindowRecord(gSearchResultWindow) : nullptr;
-    // A search report names its source catalog in its record; until report
-    // windows exist there is none to close.
-    (void)report;
-    (void)catalogWindow;
+    ReportWindowInfo* report = gSearchResultWindow ? ReportRecordOf(gSearchResultWindow) : nullptr;
+    // Its rows point into that catalog's volume records.
+    if (report && report->sourceWindow == catalogWindow) HideSearchResultWindow();
 }
 
 void DoCloseWindow(WindowRef window) {
@@ -624,10 +624,12 @@ void DoCloseWindow(WindowRef window) {
         if (catalog->labelListWindow) DoCloseWindow(catalog->labelListWindow);
         DisposeLinkedSearchWindow(window);
     }
+    ReportWindowInfo* report = ReportRecord(record);
+    if (report) RDisposeReportRecord(report);
     tb::SetWRefCon(window, nullptr);
     tb::DisposeWindow(window);
     if (catalog) DisposeCatalogWindowState(catalog);
-    else delete record;
+    else if (!report) delete record;
     if (winInfo == record) winInfo = nullptr;
     if (theFrontWindow == window) theFrontWindow = nullptr;
     WindowRef front = tb::FrontWindow();

@@ -1,4 +1,4 @@
-// catalog_find [--case] [--first|--select] FILE.qvc CRITERION [and|or|xor CRITERION]...
+// catalog_find [--case] [--first|--select|--report] FILE.qvc CRITERION [and|or|xor CRITERION]...
 // Runs a search over a catalog document and prints what it finds.
 //   CRITERION  N:OP:TEXT, or ( ... ) for a group. N and OP are the numbers
 //              of the criterion and operator popups; TEXT as typed (digits
@@ -11,6 +11,8 @@
 //              selected path and the list's top line.
 //   --select   find all in a catalog window: the selected paths and the
 //              list's top line.
+//   --report   every hit into a search report window: its rows in report
+//              order, then it stays open until the user closes it.
 // Exit status: 0 hits, 1 no hit, 2 bad input or an unreadable document.
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,8 @@
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Reports/labelList.h"
+#include "Sources/Reports/reportWindow.h"
+#include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/SearchDialogs/filterDialogs.h"
 #include "Sources/Searching/searching.h"
 #include "Toolbox/Text.h"
@@ -39,7 +43,7 @@ namespace {
 [[noreturn]] void Usage(const char* why) {
     std::fprintf(stderr, "catalog_find: %s\n", why);
     std::fprintf(stderr,
-                 "usage: catalog_find [--case] [--first|--select] FILE.qvc N:OP:TEXT [and|or|xor N:OP:TEXT]...\n"
+                 "usage: catalog_find [--case] [--first|--select|--report] FILE.qvc N:OP:TEXT [and|or|xor N:OP:TEXT]...\n"
                  "       a group is ( ... ); dates are YYYY-MM-DD, empty for today\n");
     std::exit(2);
 }
@@ -214,16 +218,17 @@ CatalogWindowInfo* OpenInWindow(const tb::FSRef& ref) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool matchCase = false, first = false, select = false;
+    bool matchCase = false, first = false, select = false, report = false;
     int k = 1;
     for (; k < argc && argv[k][0] == '-' && argv[k][1] == '-'; ++k) {
         const std::string flag = argv[k];
         if (flag == "--case") matchCase = true;
         else if (flag == "--first") first = true;
         else if (flag == "--select") select = true;
+        else if (flag == "--report") report = true;
         else Usage(("unknown option " + flag).c_str());
     }
-    if (first && select) Usage("--first and --select exclude each other");
+    if (int(first) + int(select) + int(report) > 1) Usage("--first, --select and --report exclude each other");
     if (argc - k < 2) Usage("a document and a criterion are needed");
     const char* file = argv[k++];
     std::vector<std::string> tokens(argv + k, argv + argc);
@@ -242,7 +247,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "catalog_find: no such file %s\n", file);
         return 2;
     }
-    const bool inWindow = first || select;
+    const bool inWindow = first || select || report;
     CatalogWindowInfo* cInfo = inWindow ? OpenInWindow(ref) : ReadRecord(ref);
     if (!cInfo) {
         std::fprintf(stderr, "catalog_find: cannot read %s\n", file);
@@ -250,7 +255,24 @@ int main(int argc, char** argv) {
     }
 
     int status = 1;
-    if (inWindow) {
+    if (report) {
+        WindowRef window = cInfo->window;
+        status = FindAll(cInfo, nullptr, filter, true, true) ? 0 : 1;
+        ResetLongOperation();
+        const int32_t count = int32_t(searchResultCount);
+        if (status == 0 && SetupSearchResultWindow(cInfo, window, searchResultHandle, count)) {
+            searchResultHandle = nullptr;
+            searchResultCount = 0;
+            const ReportWindowInfo* r = ReportRecordOf(gSearchResultWindow);
+            const auto* rows = reinterpret_cast<const ReportItem*>(r->reportItems->bytes);
+            for (int32_t i = 0; i < r->itemCount; ++i) std::printf("%s\n", PathOf(cInfo, rows[i].spec).c_str());
+            PrintCount(uint32_t(count));
+            std::fflush(stdout);
+            while (gSearchResultWindow && !gQuit) MainEventLoopPass(30);
+        } else {
+            PrintCount(0);
+        }
+    } else if (inWindow) {
         WindowRef window = cInfo->window;
         const bool found = first ? DoFindFirst(cInfo, window, filter, true) : FindAll(cInfo, window, filter, true, false);
         tb::FlushWindowSystem();
