@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Sources/Drawing/drawData.h"
 #include "Sources/Palvek/filing_prefs.h"
@@ -53,47 +54,42 @@ tb::IconRef SwitchIcon() {
 
 // ---- The info section ----
 
-void DrawPromptAndValue(tb::CGContextRef c, WindowRef window, bool active, const char* promptKey, int16_t x,
-                        int16_t baseline, int16_t promptWidth, const unsigned char* value, int16_t valueX,
-                        int16_t valueWidth) {
-    Str255 prompt;
-    Text(promptKey, prompt);
-    RDrawInfoSectionString(c, window, prompt, x, baseline, promptWidth, active, tb::kThemeSmallEmphasizedSystemFont,
-                           2);
-    RDrawInfoSectionString(c, window, value, valueX, baseline, valueWidth, active, tb::kSmallSystemFont, 0);
+void Add(std::vector<RInfoText>& out, const unsigned char* text, int16_t x, int16_t baseline, int16_t width,
+         bool emphasized, int16_t justification) {
+    RInfoText t;
+    std::memcpy(t.text, text, size_t(text[0]) + 1);
+    t.x = x;
+    t.baseline = baseline;
+    t.width = width;
+    t.emphasized = emphasized;
+    t.justification = justification;
+    out.push_back(t);
 }
 
-void DrawDetails(tb::CGContextRef c, ReportWindowInfo* r, WindowRef window, bool active, int32_t index) {
+void AddPromptAndValue(std::vector<RInfoText>& out, const char* promptKey, int16_t x, int16_t baseline,
+                       int16_t promptWidth, const unsigned char* value, int16_t valueX, int16_t valueWidth) {
+    Str255 prompt;
+    Text(promptKey, prompt);
+    Add(out, prompt, x, baseline, promptWidth, true, 2);
+    Add(out, value, valueX, baseline, valueWidth, false, 0);
+}
+
+void DetailTexts(ReportWindowInfo* r, WindowRef window, int32_t index, std::vector<RInfoText>& out) {
     CatalogWindowInfo* cInfo = r->sourceInfo;
     const ReportItem& entry = RItems(r)[index];
     FileDirInfo record;
     GetFileData(entry.spec, record, cInfo ? cInfo->scratchRefNum : 0);
-    tb::IconRef icon = DDGetIcon(cInfo, entry.spec, record);
-    if (!icon) return;
     const tb::Rect content = Content(window);
     const bool root = IsVolumeRootItem(record);
-    RGBColor labelColour;
-    Str255 s;
-    const bool labelled = tb::GetLabel(int16_t((record.flags & kFDLabelMask) >> 7), labelColour, s);
-    tb::PlotIconRefInContext(c, tb::CGRectMake(5, 3, 32, 32), tb::kAlignNone, tb::kTransformNone,
-                             labelled ? &labelColour : nullptr, icon);
-    tb::ReleaseIconRef(icon);
-
+    Str255 s, v;
     s[0] = 0;
     GetItemName(cInfo, entry.spec, record, s);
-    RDrawInfoSectionString(c, window, s, 42, 14, 400, active, tb::kThemeSmallEmphasizedSystemFont, 0);
+    Add(out, s, 42, 14, 400, true, 0);
 
-    Str255 v;
     GetKindString(cInfo, entry.spec, record, v);
     DataPtr archive = entry.spec;
     const bool archived = FindParentArchive(cInfo, record, archive);
-    if (archived) {
-        DDLoadListIcons();
-        tb::PlotIconRefInContext(c, tb::CGRectMake(75, 17, 16, 16), tb::kAlignAbsoluteCenter,
-                                 active ? tb::kTransformNone : tb::kTransformDisabled, nullptr, g_archiveIcon);
-    }
-    DrawPromptAndValue(c, window, active, "search result string kind prompt", 72, 31, 36, v, archived ? 91 : 75,
-                       archived ? 229 : 245);
+    AddPromptAndValue(out, "search result string kind prompt", 72, 31, 36, v, archived ? 91 : 75, archived ? 229 : 245);
 
     GetSizeString(cInfo, entry.spec, record, v, false);
     if (root) {
@@ -109,40 +105,39 @@ void DrawDetails(tb::CGContextRef c, ReportWindowInfo* r, WindowRef window, bool
         Append(v, record.descendantCount == 1 ? "search result string item count 2"
                                               : "search result string item count 2 plural");
     }
-    DrawPromptAndValue(c, window, active, "search result string size prompt", 72, 45, 36, v, 75, 245);
+    AddPromptAndValue(out, "search result string size prompt", 72, 45, 36, v, 75, 245);
 
     UNumToString(entry.spec.volume ? entry.spec.volume->serial : 0, v);
-    DrawPromptAndValue(c, window, active, "search result string serial prompt", 72, 59, 72, v, 75, 32);
+    AddPromptAndValue(out, "search result string serial prompt", 72, 59, 72, v, 75, 32);
     if (root) {
         GetDiskLabelString(cInfo, record, *entry.spec.volume, v);
-        DrawPromptAndValue(c, window, active, "search result string disk label prompt", 197, 59, 100, v, 200,
-                           int16_t(content.right - 200));
+        AddPromptAndValue(out, "search result string disk label prompt", 197, 59, 100, v, 200,
+                          int16_t(content.right - 200));
     } else {
         GetPathString(cInfo, entry.spec, v);
-        DrawPromptAndValue(c, window, active, "search result string path prompt", 147, 59, 50, v, 150,
-                           int16_t(content.right - 150));
+        AddPromptAndValue(out, "search result string path prompt", 147, 59, 50, v, 150, int16_t(content.right - 150));
     }
 
     const bool relative = (gPrefFlags & kPrefRelativeDates) != 0;
     DateToString(v, record.created, false, relative);
-    DrawPromptAndValue(c, window, active, "search result string created prompt", 387, 31, 70, v, 390, 130);
+    AddPromptAndValue(out, "search result string created prompt", 387, 31, 70, v, 390, 130);
     DateToString(v, record.modified, false, relative);
-    DrawPromptAndValue(c, window, active, "search result string modified prompt", 387, 45, 70, v, 390, 130);
+    AddPromptAndValue(out, "search result string modified prompt", 387, 45, 70, v, 390, 130);
     GetLabelString(cInfo, record, v);
-    DrawPromptAndValue(c, window, active, "search result string label prompt", 522, 16, 75, v, 525, 100);
+    AddPromptAndValue(out, "search result string label prompt", 522, 16, 75, v, 525, 100);
     if (!(record.flags & kFDContainer)) {
-        auto code = [](uint32_t t, Str255 out) {
-            out[0] = 4;
-            for (int i = 0; i < 4; ++i) out[1 + i] = uint8_t(t >> (24 - 8 * i));
+        auto code = [](uint32_t t, Str255 text) {
+            text[0] = 4;
+            for (int i = 0; i < 4; ++i) text[1 + i] = uint8_t(t >> (24 - 8 * i));
         };
         code(record.fileType, v);
-        DrawPromptAndValue(c, window, active, "search result string type prompt", 587, 31, 67, v, 590, 50);
+        AddPromptAndValue(out, "search result string type prompt", 587, 31, 67, v, 590, 50);
         code(record.fileCreator, v);
-        DrawPromptAndValue(c, window, active, "search result string creator prompt", 587, 45, 67, v, 590, 50);
+        AddPromptAndValue(out, "search result string creator prompt", 587, 45, 67, v, 590, 50);
     }
 }
 
-void DrawSummary(tb::CGContextRef c, ReportWindowInfo* r, WindowRef window, bool active) {
+void SummaryTexts(ReportWindowInfo* r, WindowRef window, std::vector<RInfoText>& out) {
     const int16_t width = int16_t(Content(window).right - 20);
     Str255 s;
     Count(uint64_t(std::max(0, r->itemCount)), s);
@@ -159,13 +154,37 @@ void DrawSummary(tb::CGContextRef c, ReportWindowInfo* r, WindowRef window, bool
     } else {
         Append(s, r->itemCount == 1 ? "search result string item found text" : "search result string items found text");
     }
-    RDrawInfoSectionString(c, window, s, 20, 20, width, active, tb::kThemeSmallEmphasizedSystemFont, 0);
+    Add(out, s, 20, 20, width, true, 0);
     Count(uint64_t(std::max(0, r->selectedCount)), s);
     Append(s, "search result string items selected text");
-    RDrawInfoSectionString(c, window, s, 20, 38, width, active, tb::kSmallSystemFont, 0);
+    Add(out, s, 20, 38, width, false, 0);
     SizeToString(s, r->selectedSize, false);
     Append(s, "search result string size selected text");
-    RDrawInfoSectionString(c, window, s, 20, 53, width, active, tb::kSmallSystemFont, 0);
+    Add(out, s, 20, 53, width, false, 0);
+}
+
+// The icons of the details: the item's in its label colour, the archive's
+// beside the kind of an item inside one. False when the item has no icon.
+bool DrawDetailIcons(tb::CGContextRef c, ReportWindowInfo* r, bool active, int32_t index) {
+    CatalogWindowInfo* cInfo = r->sourceInfo;
+    const ReportItem& entry = RItems(r)[index];
+    FileDirInfo record;
+    GetFileData(entry.spec, record, cInfo ? cInfo->scratchRefNum : 0);
+    tb::IconRef icon = DDGetIcon(cInfo, entry.spec, record);
+    if (!icon) return false;
+    RGBColor labelColour;
+    Str255 name;
+    const bool labelled = tb::GetLabel(int16_t((record.flags & kFDLabelMask) >> 7), labelColour, name);
+    tb::PlotIconRefInContext(c, tb::CGRectMake(5, 3, 32, 32), tb::kAlignNone, tb::kTransformNone,
+                             labelled ? &labelColour : nullptr, icon);
+    tb::ReleaseIconRef(icon);
+    DataPtr archive = entry.spec;
+    if (FindParentArchive(cInfo, record, archive)) {
+        DDLoadListIcons();
+        tb::PlotIconRefInContext(c, tb::CGRectMake(75, 17, 16, 16), tb::kAlignAbsoluteCenter,
+                                 active ? tb::kTransformNone : tb::kTransformDisabled, nullptr, g_archiveIcon);
+    }
+    return true;
 }
 
 // ---- Rows ----
@@ -190,18 +209,37 @@ void RDrawInfoSectionString(tb::CGContextRef c, WindowRef, const unsigned char* 
     tb::DrawThemeText(c, text + 1, text[0], font, tb::CGRectMake(left, baseline - 12, width, 18), justification, ink);
 }
 
+bool RInfoSectionTexts(ReportWindowInfo* r, WindowRef window, std::vector<RInfoText>& out) {
+    out.clear();
+    if (r->selectedCount == 1) {
+        const int32_t index = RFirstSelection(r);
+        if (index < 0) return false;
+        CatalogWindowInfo* cInfo = r->sourceInfo;
+        FileDirInfo record;
+        GetFileData(RItems(r)[index].spec, record, cInfo ? cInfo->scratchRefNum : 0);
+        // Without an icon the details are not shown.
+        tb::IconRef icon = DDGetIcon(cInfo, RItems(r)[index].spec, record);
+        if (!icon) return false;
+        tb::ReleaseIconRef(icon);
+        DetailTexts(r, window, index, out);
+        return true;
+    }
+    SummaryTexts(r, window, out);
+    return false;
+}
+
 void RDrawInfoSectionInContext(tb::CGContextRef c, ReportWindowInfo* r, WindowRef window) {
     const tb::Rect content = Content(window);
     const bool active = UIsActiveWindow(window);
     tb::DrawThemeToolbar(c, tb::CGRectMake(content.left - 1, content.top - 1, content.right - content.left + 2,
                                            kRHeaderTop - content.top + 1),
                          active);
-    if (r->selectedCount == 1) {
-        const int32_t index = RFirstSelection(r);
-        if (index >= 0) DrawDetails(c, r, window, active, index);
-    } else {
-        DrawSummary(c, r, window, active);
-    }
+    std::vector<RInfoText> texts;
+    if (RInfoSectionTexts(r, window, texts)) DrawDetailIcons(c, r, active, RFirstSelection(r));
+    for (const RInfoText& t : texts)
+        RDrawInfoSectionString(c, window, t.text, t.x, t.baseline, t.width, active,
+                               t.emphasized ? tb::kThemeSmallEmphasizedSystemFont : tb::kSmallSystemFont,
+                               t.justification);
 }
 
 void RDrawModeSwitchBoxInContext(tb::CGContextRef c, WindowRef window, bool pressed) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Sources/Reports/reportWindow.h"
 #include "Toolbox/Drawing.h"
@@ -36,6 +37,17 @@ void RDrawDragImageInContext(tb::CGContextRef c, ReportWindowInfo* r, WindowRef 
 void RDrawInfoSectionString(tb::CGContextRef c, WindowRef window, const unsigned char* text, int16_t x,
                             int16_t baseline, int16_t width, bool active, const tb::TextStyle& font,
                             int16_t justification);
+
+// The texts of the info section with their places: the details of the one
+// selected row (true), or the three summary lines (false; also when the
+// selected item has no icon, which leaves the section without texts).
+struct RInfoText {
+    unsigned char text[256];
+    int16_t x, baseline, width;
+    bool emphasized;
+    int16_t justification;
+};
+bool RInfoSectionTexts(ReportWindowInfo* r, WindowRef window, std::vector<RInfoText>& out);
 
 // The cells of a row (the shown set, the name, the icon), as drawing and the
 // hit test use them: each with its text, place, font face and alignment.

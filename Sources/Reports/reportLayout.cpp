@@ -340,12 +340,12 @@ private:
         return RDataComp(r_, items[a.index], items[b.index], ia, ib, key_, reverse_);
     }
 
-    // Runs of 4096 sorted one by one, then merged pairwise, with a progress
+    // Runs of 1024 sorted one by one, then merged pairwise, with a progress
     // step and a look at the stop flag between any two pieces of work.
     bool SortInRuns(const ReportItem*, int32_t count) {
         const size_t n = size_t(count);
         const auto less = [this](const SortEntry& a, const SortEntry& b) { return Order(a, b) < 0; };
-        constexpr size_t kRun = 4096;
+        constexpr size_t kRun = 1024;
         const size_t runs = (n + kRun - 1) / kRun;
         size_t merges = 0;
         for (size_t w = kRun; w < n; w *= 2) merges += (n + 2 * w - 1) / (2 * w);

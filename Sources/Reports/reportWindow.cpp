@@ -127,8 +127,9 @@ bool SetupReportWindow(uint16_t kind, CatalogWindowInfo* cInfo, WindowRef catalo
     tb::Rect barRect;
     RGetVScrollBarRect(window, barRect);
     RWCSetVScrollBarRect(r, barRect);
-    RWCSetVScrollBarMinimumValue(r, 1);
+    // The maximum first: a minimum above the maximum would be pulled down to it.
     RWCSetVScrollBarMaximumValue(r, count > 8 ? count - 8 + 1 : 1);
+    RWCSetVScrollBarMinimumValue(r, 1);
     RWCSetVScrollBarCurrentValue(r, 1);
     RWCSetVScrollBarViewSize(r, 8);
     tb::SetWRefCon(window, r);
