@@ -29,6 +29,7 @@ struct Window {
     uint32_t attributes = 0;
     int16_t kind = kApplicationWindowKind;
     void* refCon = nullptr;
+    uint64_t serial = 0;
     std::shared_ptr<EventTarget> target;
     bool visible = false;
     bool modified = false;
@@ -48,6 +49,8 @@ Window* sActive = nullptr;
 Window* sLastPresented = nullptr;
 Window* sDrawing = nullptr;  // the window whose draw handler runs
 gint64 sLastPresentTime = 0;
+
+uint64_t sLastSerial = 0;
 
 bool Known(WindowRef w) { return w && std::find(sOrder.begin(), sOrder.end(), w) != sOrder.end(); }
 
@@ -382,6 +385,7 @@ OSStatus CreateNewWindow(WindowClass windowClass, uint32_t attributes, const Rec
     auto* w = new Window;
     w->windowClass = windowClass;
     w->attributes = attributes;
+    w->serial = ++sLastSerial;
     w->bounds = bounds;
     w->target = gui::NewEventTarget(StandardWindowHandler, w);
 
@@ -510,6 +514,14 @@ WindowRef GetNextWindowInOrder(WindowRef window) {
 WindowRef ActiveWindow() { return sActive; }
 bool IsWindowActive(WindowRef window) { return window && window == sActive; }
 bool IsValidWindowPtr(WindowRef window) { return Known(window); }
+
+uint64_t GetWindowSerial(WindowRef window) { return Known(window) ? window->serial : 0; }
+
+WindowRef WindowFromSerial(uint64_t serial) {
+    if (serial == 0) return nullptr;
+    auto it = std::find_if(sOrder.begin(), sOrder.end(), [serial](Window* w) { return w->serial == serial; });
+    return it == sOrder.end() ? nullptr : *it;
+}
 
 void SetWRefCon(WindowRef window, void* refCon) {
     if (Known(window)) window->refCon = refCon;

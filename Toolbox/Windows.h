@@ -96,6 +96,12 @@ WindowRef ActiveWindow();
 bool IsWindowActive(WindowRef window);
 // True while `window` names a window that exists.
 bool IsValidWindowPtr(WindowRef window);
+// Every window gets a serial that no later window takes (from 1), so that a
+// closed window is never mistaken for a new one that got its address: the
+// serial of a window (0 for none), and the window of a serial (null once it
+// is closed).
+uint64_t GetWindowSerial(WindowRef window);
+WindowRef WindowFromSerial(uint64_t serial);
 
 void SetWRefCon(WindowRef window, void* refCon);
 void* GetWRefCon(WindowRef window);

@@ -266,6 +266,7 @@ TEST_F(CatalogWindowEvents, BringingALineIntoViewByMode) {
 
 TEST_F(CatalogWindowEvents, ClosingTheWindowOfAPressEndsThePress) {
     WindowRef pressed = OpenDisks(3, 150);
+    const uint64_t pressedSerial = tb::GetWindowSerial(pressed);
     ASSERT_TRUE(OpenNewUntitledWindow());
     WindowRef other = theFrontWindow;
     mDnCWindow = pressed;
@@ -276,7 +277,7 @@ TEST_F(CatalogWindowEvents, ClosingTheWindowOfAPressEndsThePress) {
     close.kind = tb::kEventWindowClose;
     close.window = pressed;
     EXPECT_EQ(tb::SendEventToEventTarget(&close, tb::GetWindowEventTarget(pressed)), tb::noErr);
-    EXPECT_FALSE(tb::IsValidWindowPtr(pressed));
+    EXPECT_EQ(tb::WindowFromSerial(pressedSerial), nullptr);
     EXPECT_EQ(mDnCWindow, nullptr);
     EXPECT_FALSE(mouseStillDown);
     EXPECT_EQ(clickMode, 0);

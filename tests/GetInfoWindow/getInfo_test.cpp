@@ -244,12 +244,13 @@ TEST_F(GetInfoWindow, ChangesOfTheParentsSelectionAndClosingTheParentCloseIt) {
         Select(parent, {"a.txt", "b.txt"});
         WindowRef w = OpenGetInfo(parent, true);
         ASSERT_NE(w, nullptr);
+        const uint64_t serial = tb::GetWindowSerial(w);
         k.act(parent);
         RunLoopUntilIdle();
         EXPECT_EQ(getInfoWindow, nullptr);
         EXPECT_EQ(giParentInfo, nullptr);
-        EXPECT_FALSE(tb::IsValidWindowPtr(w));
-        for (WindowRef listed : ListedWindows()) EXPECT_NE(listed, w);
+        EXPECT_EQ(tb::WindowFromSerial(serial), nullptr);
+        for (WindowRef listed : ListedWindows()) EXPECT_NE(tb::GetWindowSerial(listed), serial);
         CloseAllWindowsForTests();
     }
 }
@@ -261,6 +262,7 @@ TEST_F(GetInfoWindow, AnotherCatalogsSelectionLeavesItOpen) {
     ASSERT_NE(other, parent);
     WindowRef w = OpenGetInfo(parent, false);
     ASSERT_NE(w, nullptr);
+    const uint64_t serial = tb::GetWindowSerial(w);
     Select(other, {"c.txt"});
     ClearSelectionList(Catalog(other), other, false);
     CloseAnyWindow(other);
@@ -271,7 +273,7 @@ TEST_F(GetInfoWindow, AnotherCatalogsSelectionLeavesItOpen) {
     // A second Get Info replaces the first.
     DoGetInfo(GetWindowRecord(parent), parent);
     RunLoopUntilIdle();
-    EXPECT_FALSE(tb::IsValidWindowPtr(w));
+    EXPECT_EQ(tb::WindowFromSerial(serial), nullptr);
     EXPECT_NE(getInfoWindow, nullptr);
     int shown = 0;
     for (WindowRef listed : ListedWindows()) shown += listed == getInfoWindow;

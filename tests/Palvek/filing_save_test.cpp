@@ -152,6 +152,8 @@ TEST_F(SavingCatalogs, AFailedSaveAsKeepsTheDocumentOfThatName) {
 TEST_F(SavingCatalogs, RevertOpensTheSavedDocumentAgainAfterItsQuestion) {
     WindowRef w = OpenTestCatalog("Revert.qvc");
     CatalogWindowInfo* c = Catalog(w);
+    // The window Revert opens may take the closed one's address; its serial is new.
+    const uint64_t serial = tb::GetWindowSerial(w);
     {
         AlertScript none(87, {});
         DoRevert(c, w);  // no changes: nothing happens
@@ -161,13 +163,14 @@ TEST_F(SavingCatalogs, RevertOpensTheSavedDocumentAgainAfterItsQuestion) {
     {
         AlertScript cancel(87, {2});
         DoRevert(c, w);
-        EXPECT_TRUE(tb::IsValidWindowPtr(w));
+        EXPECT_EQ(tb::WindowFromSerial(serial), w);
     }
     AlertScript revert(87, {1});
     DoRevert(c, w);
-    EXPECT_FALSE(tb::IsValidWindowPtr(w));
+    EXPECT_EQ(tb::WindowFromSerial(serial), nullptr);
     WindowRef again = theFrontWindow;
     ASSERT_NE(again, nullptr);
+    EXPECT_GT(tb::GetWindowSerial(again), serial);
     EXPECT_EQ(TitleOf(again), "Revert.qvc");
     EXPECT_EQ(Catalog(again)->savedState, 1);
     EXPECT_NE(Catalog(again)->documentRefNum, 0);

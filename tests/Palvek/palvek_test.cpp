@@ -169,6 +169,7 @@ TEST_F(Application, QuitWithThreeUnsavedCatalogsStopsAtACancel) {
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(OpenNewUntitledWindow());
     for (WindowRef w : ListedWindows()) USetFileSavedState(Catalog(w), w, false);
     const auto before = ListedWindows();  // the newest, the third, is in front
+    const uint64_t frontSerial = tb::GetWindowSerial(before[2]);
     {
         AlertScript answers(86, {3, 2});  // Don't Save, then Cancel
         SendAppleEvent(tb::kAEQuitApplication);
@@ -179,7 +180,7 @@ TEST_F(Application, QuitWithThreeUnsavedCatalogsStopsAtACancel) {
     EXPECT_FALSE(gQuitEvent);
     // The front one closed; the one that cancelled and the one behind it stay.
     EXPECT_EQ(ListedWindows(), (std::vector<WindowRef>{before[0], before[1]}));
-    EXPECT_FALSE(tb::IsValidWindowPtr(before[2]));
+    EXPECT_EQ(tb::WindowFromSerial(frontSerial), nullptr);
     EXPECT_EQ(tb::FrontWindow(), before[1]);
     // Quitting again with nothing unsaved ends the loop.
     for (WindowRef w : ListedWindows()) USetFileSavedState(Catalog(w), w, true);

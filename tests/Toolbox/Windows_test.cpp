@@ -72,13 +72,40 @@ TEST(Windows, OrderAndActivationAreOurOwn) {
     const std::vector<std::pair<WindowRef, bool>> expected = {{a, true}, {a, false}, {b, true}, {b, false}, {a, true}};
     EXPECT_EQ(gLog.activations, expected);
     // Disposing of the front window activates the next.
+    const uint64_t serialA = GetWindowSerial(a);
     DisposeWindow(a);
-    EXPECT_FALSE(IsValidWindowPtr(a));
+    EXPECT_EQ(WindowFromSerial(serialA), nullptr);
     EXPECT_EQ(FrontWindow(), b);
     EXPECT_TRUE(IsWindowActive(b));
     HideWindow(b);
     EXPECT_EQ(FrontWindow(), nullptr);
     DisposeWindow(b);
+    Drain();
+}
+
+// A closed window's serial finds nothing, even when a newer window took its
+// address; every window keeps a serial of its own.
+TEST(Windows, SerialsOutliveTheirWindows) {
+    EXPECT_EQ(GetWindowSerial(nullptr), 0u);
+    EXPECT_EQ(WindowFromSerial(0), nullptr);
+    WindowRef first = NewTestWindow(10, false);
+    const uint64_t firstSerial = GetWindowSerial(first);
+    EXPECT_NE(firstSerial, 0u);
+    EXPECT_EQ(WindowFromSerial(firstSerial), first);
+    DisposeWindow(first);
+    std::vector<WindowRef> later;
+    std::vector<uint64_t> serials;
+    for (int i = 0; i < 4; ++i) {
+        later.push_back(NewTestWindow(int16_t(10 + 40 * i), false));
+        serials.push_back(GetWindowSerial(later.back()));
+    }
+    EXPECT_EQ(WindowFromSerial(firstSerial), nullptr);
+    for (size_t i = 0; i < later.size(); ++i) {
+        EXPECT_GT(serials[i], i ? serials[i - 1] : firstSerial);
+        EXPECT_EQ(WindowFromSerial(serials[i]), later[i]);
+    }
+    for (WindowRef w : later) DisposeWindow(w);
+    for (uint64_t s : serials) EXPECT_EQ(WindowFromSerial(s), nullptr);
     Drain();
 }
 

@@ -123,6 +123,7 @@ TEST_F(CatalogWindows, ClosingAsksAboutUnsavedChanges) {
     };
     for (const Case& c : cases) {
         WindowRef w = NewWindow();
+        const uint64_t serial = tb::GetWindowSerial(w);
         USetFileSavedState(Catalog(w), w, false);
         EXPECT_TRUE(tb::IsWindowModified(w));
         const std::string name = c.saveAs ? c.saveAs : "";
@@ -135,7 +136,7 @@ TEST_F(CatalogWindows, ClosingAsksAboutUnsavedChanges) {
         TypeKey('w', true);
         RunLoopUntilIdle();
         EXPECT_EQ(answers.shown(), std::vector<int16_t>{86});
-        EXPECT_EQ(!tb::IsValidWindowPtr(w), c.closes) << c.answer;
+        EXPECT_EQ(tb::WindowFromSerial(serial) == nullptr, c.closes) << c.answer;
         if (c.saveAs) {
             EXPECT_TRUE(std::filesystem::exists(dir_ / c.saveAs));
         }
@@ -143,9 +144,9 @@ TEST_F(CatalogWindows, ClosingAsksAboutUnsavedChanges) {
         CloseAllWindowsForTests();
     }
     // A saved catalog closes without a question.
-    WindowRef w = NewWindow();
-    CloseAnyWindow(w);
-    EXPECT_FALSE(tb::IsValidWindowPtr(w));
+    const uint64_t serial = tb::GetWindowSerial(NewWindow());
+    CloseAnyWindow(tb::WindowFromSerial(serial));
+    EXPECT_EQ(tb::WindowFromSerial(serial), nullptr);
 }
 
 TEST_F(CatalogWindows, ForcedDrawingReadsOnlyCatalogRecords) {
