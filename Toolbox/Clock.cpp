@@ -28,8 +28,6 @@ int64_t MonotonicNanos() {
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-const int64_t sStartNanos = MonotonicNanos();
-
 // Offset of local time from UTC at a moment, in seconds (0 when unknown).
 int64_t LocalOffsetUncached(int64_t unixSeconds) {
     time_t t = time_t(unixSeconds);
@@ -66,7 +64,9 @@ int64_t LocalOffset(int64_t unixSeconds) {
 }  // namespace
 
 uint32_t TickCount() {
-    return uint32_t((MonotonicNanos() - sStartNanos) * 60 / 1000000000);
+    // The monotonic clock counts from the system's start; whole microseconds
+    // keep the product in range for centuries.
+    return uint32_t(MonotonicNanos() / 1000 * 60 / 1000000);
 }
 
 void Delay(uint32_t ticks) {

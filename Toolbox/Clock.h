@@ -7,7 +7,9 @@
 
 namespace tb {
 
-// Ticks (1/60 s) since the program started; monotonic.
+// Ticks (1/60 s) since the system started; monotonic. Never 0 while the
+// program runs (an event's time of 0 means "now"), and a time a little
+// before the program started is still a tick in the past.
 uint32_t TickCount();
 // Waits `ticks` sixtieths of a second.
 void Delay(uint32_t ticks);
