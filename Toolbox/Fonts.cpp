@@ -96,6 +96,8 @@ int16_t FontNumberForFontName(const std::string& utf8Name) {
     return r.Add(utf8Name);
 }
 
+bool IsKnownFontNumber(int16_t number) { return TheRegistry().names.count(number) != 0; }
+
 std::string FontNameForFontNumber(int16_t number) {
     Registry& r = TheRegistry();
     auto it = r.names.find(number);

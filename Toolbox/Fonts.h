@@ -37,6 +37,9 @@ int16_t FontNumberForFontName(const std::string& utf8Name);
 // GetFontName: the family of a number; the application font's for a number
 // that names no family.
 std::string FontNameForFontNumber(int16_t number);
+// True when the number names a family: a fixed number, an installed family's,
+// or one a name was given this run.
+bool IsKnownFontNumber(int16_t number);
 
 // The number a name hashes to before any collision is settled.
 int16_t HashedFontNumber(const std::string& utf8Name);

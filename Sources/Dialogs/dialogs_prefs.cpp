@@ -61,15 +61,15 @@ bool RunOtherDialog(const char* promptKey, const std::string& text, int16_t maxC
     return RunModalDialog(nullptr, nullptr, spec) == kOK;
 }
 
-// A point size is decimal digits only, 1 to 1024.
+// A point size is decimal digits only, within what the lists can be set to.
 bool ParseFontSize(const std::string& text, int16_t& size) {
-    if (text.empty() || text.size() > 4) return false;
+    if (text.empty() || text.size() > 3) return false;
     int n = 0;
     for (char ch : text) {
         if (ch < '0' || ch > '9') return false;
         n = n * 10 + (ch - '0');
     }
-    if (n < 1 || n > 1024) return false;
+    if (n < kSmallestFontSize || n > kLargestFontSize) return false;
     size = int16_t(n);
     return true;
 }
@@ -267,8 +267,7 @@ void RedrawCatalogWindow(WindowRef w) {
 
 int16_t DoOtherTextSizeDialog(int16_t size) {
     int16_t chosen = size;
-    // The field takes four digits: 1024 is a size the dialog accepts.
-    const bool ok = RunOtherDialog("dialog box string enter new font size prompt", std::to_string(size), 4,
+    const bool ok = RunOtherDialog("dialog box string enter new font size prompt", std::to_string(size), 3,
                                    [&chosen](const std::string& text) { return ParseFontSize(text, chosen); });
     return ok ? chosen : size;
 }

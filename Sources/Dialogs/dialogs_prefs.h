@@ -27,7 +27,8 @@ void DoPreferencesDialog(WindowInfoHeader* record, WindowRef window);
 void DoDefaultsPreferencesDialog(WindowInfoHeader* record, WindowRef window);
 void DoFontIconSettingsDialog(WindowInfoHeader* record, WindowRef window);
 
-// Asks for a point size from 1 to 1024; the new size on OK, `size` on Cancel.
+// Asks for a point size of up to three digits, from 1; the new size on OK,
+// `size` on Cancel.
 int16_t DoOtherTextSizeDialog(int16_t size);
 // Asks for 1 to 4 indentation characters (Mac Roman), starting from `chars`;
 // true with `chars` replaced on OK.

@@ -75,6 +75,10 @@ extern uint32_t gPrefFlags;
 extern uint32_t gScanFlags;
 extern int16_t gCurrentFont;
 extern uint16_t gFontSize;
+// The point sizes the fonts and icons dialog can set: its menu's, and what
+// the Other size field takes (three digits).
+constexpr uint16_t kSmallestFontSize = 1;
+constexpr uint16_t kLargestFontSize = 999;
 extern uint16_t gIconSize;
 extern int16_t gPrintingCurrentFont;
 extern uint16_t gPrintingFontSize;

@@ -15,6 +15,7 @@
 #include "Toolbox/Bundle.h"
 #include "Toolbox/Endian.h"
 #include "Toolbox/Folders.h"
+#include "Toolbox/Fonts.h"
 #include "Toolbox/Text.h"
 
 using tb::GetBE16;
@@ -134,8 +135,12 @@ private:
     const uint8_t* in_;
 };
 
-constexpr uint16_t kMinFontSize = 1;
-constexpr uint16_t kMaxFontSize = 1024;
+// A font the registry does not know, as a damaged file may hold, keeps the
+// global's font.
+void Font(const PrefsReader& r, int16_t at, int16_t& global) {
+    const int16_t number = int16_t(GetBE16(r.At(at)));
+    if (tb::IsKnownFontNumber(number)) global = number;
+}
 
 void ReadColumns(const PrefsReader& r, const PrefsLayout& l) {
     for (int k = 0; k < l.columns; ++k) {
@@ -175,14 +180,14 @@ void ApplyLayout(const PrefsReader& r, const PrefsLayout& l) {
     r.Flag(l.showRuler, gShowRuler);
     r.Flag(l.fileDescending, gFSortDescending);
     r.Flag(l.volumeDescending, gVSortDescending);
-    gCurrentFont = int16_t(GetBE16(r.At(l.font)));
-    r.U16In(l.fontSize, kMinFontSize, kMaxFontSize, gFontSize);
+    Font(r, l.font, gCurrentFont);
+    r.U16In(l.fontSize, kSmallestFontSize, kLargestFontSize, gFontSize);
     if (l.printingFont == kListFont) {
         gPrintingCurrentFont = gCurrentFont;
         gPrintingFontSize = gFontSize;
     } else {
-        gPrintingCurrentFont = int16_t(GetBE16(r.At(l.printingFont)));
-        r.U16In(l.printingFontSize, kMinFontSize, kMaxFontSize, gPrintingFontSize);
+        Font(r, l.printingFont, gPrintingCurrentFont);
+        r.U16In(l.printingFontSize, kSmallestFontSize, kLargestFontSize, gPrintingFontSize);
     }
     if (l.iconSize == kSet16) {
         gIconSize = gNewPrintingIconSize = 16;

@@ -304,23 +304,30 @@ TEST_F(PrefsDialogs, ListFontRedrawsEveryCatalogWindow) {
     EXPECT_LT(Catalog(b)->pane1PageLines, rowsB);
 }
 
-TEST_F(PrefsDialogs, OtherSizeTakesOneTo1024AndCancelKeepsTheWorkingSize) {
+// The Other size field takes three digits: 1024 cannot be typed, 999 is the largest size.
+TEST_F(PrefsDialogs, OtherSizeTakesOneTo999AndCancelKeepsTheWorkingSize) {
     gFontSize = 9;
     DialogRun run({Expect([](tb::DialogRef d) { EXPECT_EQ(tb::GetDialogItemValue(d, 5), 2); }),
                    Choose(5, 9),
                    Expect([](tb::DialogRef d) { EXPECT_EQ(tb::GetDialogItemText(d, 4), "9"); }),
-                   Text(4, "0"), Click(1), Text(4, "1025"), Click(1), Text(4, "1024"), Click(1),
+                   Text(4, "0"), Click(1), Text(4, "102"),
+                   [](tb::DialogRef d) {
+                       tb::SelectDialogItemText(d, 4, 3, 3);
+                       tb::DialogTestPressKey(d, '4', false);
+                   },
+                   Expect([](tb::DialogRef d) { EXPECT_EQ(tb::GetDialogItemText(d, 4), "102"); }),
+                   Text(4, "999"), Click(1),
                    Expect([](tb::DialogRef d) {
-                       EXPECT_EQ(gFISCTextSize, 1024);
+                       EXPECT_EQ(gFISCTextSize, 999);
                        EXPECT_EQ(tb::GetDialogItemValue(d, 5), 9);
                    }),
                    Choose(5, 9), Text(4, "12"), Click(2),
-                   Expect([](tb::DialogRef) { EXPECT_EQ(gFISCTextSize, 1024); }),
+                   Expect([](tb::DialogRef) { EXPECT_EQ(gFISCTextSize, 999); }),
                    Choose(5, 4),
                    Expect([](tb::DialogRef) { EXPECT_EQ(gFISCTextSize, 12); }),
                    Click(2)});
     DoFontIconSettingsDialog(nullptr, nullptr);
-    EXPECT_EQ(run.done(), 17u);
+    EXPECT_EQ(run.done(), 18u);
     EXPECT_EQ(gFontSize, 9);  // the main dialog was cancelled
     EXPECT_FALSE(Saved());
 }

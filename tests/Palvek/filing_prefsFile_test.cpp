@@ -18,6 +18,7 @@
 #include "Sources/Windows/windows.h"
 #include "Toolbox/Aliases.h"
 #include "Toolbox/Folders.h"
+#include "Toolbox/Fonts.h"
 #include "Toolbox/Volumes.h"
 #include "tests/support/CatalogBuilder.h"
 #include "tests/support/DocumentBuilder.h"
@@ -92,10 +93,10 @@ protected:
 void SetNonDefaultValues() {
     gPrefFlags = 0x80C40001;
     gScanFlags = 0x12345678;
-    gCurrentFont = 7;
+    gCurrentFont = tb::kTimesFont;
     gFontSize = 14;
     gIconSize = 32;
-    gPrintingCurrentFont = 3;
+    gPrintingCurrentFont = tb::kGenevaFont;
     gPrintingFontSize = 11;
     gNewPrintingIconSize = 12;
     gFileSortNum = 7;
@@ -134,8 +135,8 @@ void SetNonDefaultValues() {
 TEST_F(PrefsFileTest, SaveOfEveryGlobalMatchesTheLayoutAndReadsBack) {
     SetNonDefaultValues();
     PrefsFileBuilder b(5);
-    b.Set("gPrefFlags", 0x80C40001).Set("gScanFlags", 0x12345678).Set("gCurrentFont", 7).Set("gFontSize", 14);
-    b.Set("gIconSize", 32).Set("gPrintingCurrentFont", 3).Set("gPrintingFontSize", 11);
+    b.Set("gPrefFlags", 0x80C40001).Set("gScanFlags", 0x12345678).Set("gCurrentFont", tb::kTimesFont).Set("gFontSize", 14);
+    b.Set("gIconSize", 32).Set("gPrintingCurrentFont", tb::kGenevaFont).Set("gPrintingFontSize", 11);
     b.Set("gNewPrintingIconSize", 12).Set("gFileSortNum", 7).Set("gVolumeSortNum", 15);
     b.Set("gFSortDescending", 1).Set("gVSortDescending", 1).Set("gShowRuler", 0).Set("gIncludeTime", 1);
     for (int k = 0; k < kColumnCount; ++k) b.Width(k, uint16_t(20 + k)).Visible(k, k % 3 == 0);
@@ -187,7 +188,7 @@ TEST_F(PrefsFileTest, OlderVersionsSetTheirFieldsAndKeepTheOthers) {
         b.Set("textCreator", tb::FourCC("R*ch")).SetString("indentChars", "\t").Set("heightStep", 0);
         b.Set("widthStep", 1).Set("rememberWindowPositions", 1).Set("gAutoFilterFlags", 0x11);
         b.Set("gDupFileFlags", 0x22).Set("exportScope", 1);
-        if (version >= 3) b.Set("gPrintingCurrentFont", 5).Set("gPrintingFontSize", 10).Set("gIconSize", 32);
+        if (version >= 3) b.Set("gPrintingCurrentFont", tb::kCourierFont).Set("gPrintingFontSize", 10).Set("gIconSize", 32);
         if (version >= 3) b.Set("gNewPrintingIconSize", 12);
         if (version >= 2) b.SetPrintTweak(0.5f, 0.75f, 1, 1, 0);
         if (version == 4) b.Set("gPrefFlags", 0x01000000).Set("gScanFlags", 0x00000400);
@@ -226,7 +227,7 @@ TEST_F(PrefsFileTest, OlderVersionsSetTheirFieldsAndKeepTheOthers) {
         EXPECT_EQ(gDefaultCHeaders[0].kind, kColumnSize);
         EXPECT_EQ(gDefaultCHeaders[1].inUse, 0);
         if (version >= 3) {
-            EXPECT_EQ(gPrintingCurrentFont, 5);
+            EXPECT_EQ(gPrintingCurrentFont, tb::kCourierFont);
             EXPECT_EQ(gPrintingFontSize, 10);
             EXPECT_EQ(gIconSize, 32);
             EXPECT_EQ(gNewPrintingIconSize, 12);
@@ -354,6 +355,9 @@ TEST_F(PrefsFileTest, MalformedValuesKeepTheirDefaults) {
         std::function<void(PrefsFileBuilder&)> damage;
     };
     auto set = [](const char* field, uint32_t v) { return [=](PrefsFileBuilder& b) { b.Set(field, v); }; };
+    // 0x7FFF, or the nearest number below it that no installed family took.
+    uint16_t unknownFont = 0x7FFF;
+    while (tb::IsKnownFontNumber(int16_t(unknownFont))) --unknownFont;
     auto length = [](const char* field, uint8_t n) { return [=](PrefsFileBuilder& b) { b.SetLengthByte(field, n); }; };
     auto slot = [](int s, uint8_t inUse, int16_t kind, int16_t number) {
         return [=](PrefsFileBuilder& b) {
@@ -368,8 +372,14 @@ TEST_F(PrefsFileTest, MalformedValuesKeepTheirDefaults) {
         {"icon size 24", set("gIconSize", 24)},
         {"printing icon size 0", set("gNewPrintingIconSize", 0)},
         {"font size 0", set("gFontSize", 0)},
+        {"font size 1000", set("gFontSize", 1000)},
+        {"font size 1024", set("gFontSize", 1024)},
         {"font size 1025", set("gFontSize", 1025)},
+        {"printing font size 1024", set("gPrintingFontSize", 1024)},
         {"printing font size 2000", set("gPrintingFontSize", 2000)},
+        {"font 0x7FFF", set("gCurrentFont", unknownFont)},
+        {"font -1", set("gCurrentFont", 0xFFFF)},
+        {"printing font 0x7FFF", set("gPrintingCurrentFont", unknownFont)},
         {"file sort 17", set("gFileSortNum", 17)},
         {"volume sort 18", set("gVolumeSortNum", 18)},
         {"status bar 2", set("gShowRuler", 2)},
@@ -412,6 +422,34 @@ TEST_F(PrefsFileTest, MalformedValuesKeepTheirDefaults) {
         EXPECT_EQ(GlobalsImage(), fontCase ? expectedIcons : expected);
     }
     EXPECT_TRUE(alerts.empty());
+}
+
+// The ends of the range the fonts and icons dialog sets, and the fonts it
+// offers, are taken as they stand.
+TEST_F(PrefsFileTest, TheSizesAndFontsTheDialogSetsAreTaken) {
+    const std::vector<std::string> families = tb::ListFontFamilies();
+    ASSERT_FALSE(families.empty());
+    struct Case {
+        uint16_t size, printingSize;
+        int16_t font, printingFont;
+    };
+    const Case cases[] = {
+        {kSmallestFontSize, kLargestFontSize, tb::kCourierFont, tb::kApplicationFont},
+        {kLargestFontSize, 24, tb::FontNumberForFontName(families.front()), tb::FontNumberForFontName(families.back())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        PrefsFileBuilder b(5);
+        b.Set("gFontSize", c.size).Set("gPrintingFontSize", c.printingSize);
+        b.Set("gCurrentFont", uint16_t(c.font)).Set("gPrintingCurrentFont", uint16_t(c.printingFont));
+        PutPrefs(b.bytes());
+        SetDefaultPreferences();
+        ASSERT_EQ(LoadPreferencesFile(), tb::noErr);
+        EXPECT_EQ(gFontSize, c.size);
+        EXPECT_EQ(gPrintingFontSize, c.printingSize);
+        EXPECT_EQ(gCurrentFont, c.font);
+        EXPECT_EQ(gPrintingCurrentFont, c.printingFont);
+    }
 }
 
 // A reopen list that lies: the settings still apply and the list gives what is sound, bounded.
