@@ -108,30 +108,33 @@ TEST_F(IntegrityMalformed, ContainerCountsAreCheckedAfterItsChildren) {
 // The counts the status bar shows and a document keeps must be the records':
 // a disk's or the catalog's count that is off is an error, named on the disk.
 TEST_F(IntegrityMalformed, CountsThatDifferFromTheRecordsAreErrors) {
+    // The catalog record is packed, so its counts are reached through
+    // functions rather than member pointers, which would load misaligned.
+    using Bump = void (*)(VolumeRecord*, CatalogWindowInfo*, int);
     struct Case {
         const char* what;
-        uint32_t VolumeRecord::*diskCount;
-        uint32_t CatalogWindowInfo::*catalogCount;
+        Bump bump;
         const char* message;
         const char* detail;
     } cases[] = {
-        {"disk files", &VolumeRecord::fileCount, nullptr, "Errors found - incorrect file count", "Disk"},
-        {"disk archives", &VolumeRecord::archiveCount, nullptr, "Errors found - incorrect archive count", "Disk"},
-        {"catalog files", nullptr, &CatalogWindowInfo::totalFiles, "Errors found - incorrect catalog file count", ""},
-        {"catalog archives", nullptr, &CatalogWindowInfo::totalArchives,
+        {"disk files", [](VolumeRecord* v, CatalogWindowInfo*, int d) { v->fileCount += d; },
+         "Errors found - incorrect file count", "Disk"},
+        {"disk archives", [](VolumeRecord* v, CatalogWindowInfo*, int d) { v->archiveCount += d; },
+         "Errors found - incorrect archive count", "Disk"},
+        {"catalog files", [](VolumeRecord*, CatalogWindowInfo* c, int d) { c->totalFiles += d; },
+         "Errors found - incorrect catalog file count", ""},
+        {"catalog archives", [](VolumeRecord*, CatalogWindowInfo* c, int d) { c->totalArchives += d; },
          "Errors found - incorrect catalog archive count", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         shown.clear();
-        if (c.diskCount) volume->*c.diskCount += 1;
-        if (c.catalogCount) catalog.info()->*c.catalogCount += 1;
+        c.bump(volume, catalog.info(), 1);
         Check();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].message, c.message);
         EXPECT_EQ(shown[0].detail, c.detail);
-        if (c.diskCount) volume->*c.diskCount -= 1;
-        if (c.catalogCount) catalog.info()->*c.catalogCount -= 1;
+        c.bump(volume, catalog.info(), -1);
     }
     // An archive counts as a file and as an archive: folder A made a Zip
     // archive is sound once both counts have grown by one.

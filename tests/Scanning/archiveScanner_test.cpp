@@ -573,7 +573,7 @@ TEST_F(ArchiveCodec, FoldersInsideArchivesCountAsFoldersInTheScanTheReplayAndThe
     EXPECT_EQ(second.volume->archiveCount, kArchives);
     DisposeVolume(first.volume);
     InsertDiskIntoList(catalog, second.volume, false);
-    EXPECT_EQ(catalog->totalFiles, kFiles);
+    EXPECT_EQ(uint32_t{catalog->totalFiles}, kFiles);
 
     const std::string path = temp_ / "counted.qvc";
     ASSERT_EQ(WriteDocument(catalog, path, false), tb::noErr);
@@ -583,8 +583,8 @@ TEST_F(ArchiveCodec, FoldersInsideArchivesCountAsFoldersInTheScanTheReplayAndThe
     ASSERT_NE(back->volumeListHead, nullptr);
     EXPECT_EQ(back->volumeListHead->fileCount, kFiles);
     EXPECT_EQ(back->volumeListHead->archiveCount, kArchives);
-    EXPECT_EQ(back->totalFiles, kFiles);
-    EXPECT_EQ(back->totalArchives, kArchives);
+    EXPECT_EQ(uint32_t{back->totalFiles}, kFiles);
+    EXPECT_EQ(uint32_t{back->totalArchives}, kArchives);
 
     std::vector<std::string> messages;
     SetAlertAnswerer([&](const AlertRequest& r) -> int16_t {
