@@ -13,6 +13,7 @@
 #include "Sources/Palvek/menus.h"
 #include "Sources/Palvek/palvek.h"
 #include "Sources/Palvek/utilities.h"
+#include "Sources/Reports/reportSelection.h"
 #include "Toolbox/Dialogs.h"
 #include "Toolbox/Menus.h"
 #include "Toolbox/Windows.h"
@@ -40,7 +41,7 @@ namespace {
 // the preference.
 bool ParentHasOneItem() {
     if (CatalogWindowInfo* c = CatalogRecord(giParentInfo)) return c->selectionHead == c->selectionTail;
-    // A report parent answers by its selected count once reports exist.
+    if (ReportWindowInfo* r = ReportRecord(giParentInfo)) return r->selectedCount <= 1;
     return true;
 }
 
@@ -48,7 +49,7 @@ bool ParentHasOneItem() {
 // it: counting the list would walk a million entries.
 int32_t ParentSelectionCount() {
     if (CatalogWindowInfo* c = CatalogRecord(giParentInfo)) return int32_t(c->selectionEntries);
-    // A report parent gives its selected count once reports exist.
+    if (ReportWindowInfo* r = ReportRecord(giParentInfo)) return r->selectedCount;
     return 0;
 }
 
@@ -71,6 +72,17 @@ void GISetUpControls() {
 }
 
 void ShowFirstItems() {
+    if (ReportWindowInfo* r = ReportRecord(giParentInfo)) {
+        const int32_t first = RFirstSelection(r);
+        if (first < 0) return;
+        const int32_t next = RNextSelection(r, first);
+        const int32_t second = next >= 0 ? next : first;
+        giRCurrentSelection[0] = first;
+        giRCurrentSelection[1] = second;
+        giCurrentData[0] = RItems(r)[first].spec;
+        giCurrentData[1] = RItems(r)[second].spec;
+        return;
+    }
     CatalogWindowInfo* c = CatalogRecord(giParentInfo);
     if (!c || !c->selectionHead) return;
     SelectionEntry* first = c->selectionHead;
@@ -79,7 +91,6 @@ void ShowFirstItems() {
     giCCurrentSelection[1] = second;
     giCurrentData[0] = first->spec;
     giCurrentData[1] = second->spec;
-    // A report parent shows its first two selected rows once reports exist.
 }
 
 }  // namespace
@@ -131,6 +142,7 @@ void GICloseWindow() {
     giParentInfo = nullptr;
     giParent = nullptr;
     giCCurrentSelection[0] = giCCurrentSelection[1] = nullptr;
+    giRCurrentSelection[0] = giRCurrentSelection[1] = -1;
     // Takes it out of the window list, disposes of it and its record, and
     // makes the window now in front current and draws it.
     DoCloseWindow(w);
@@ -161,7 +173,21 @@ void GIGetInfoScrollBarChangedTo(int16_t pane, int32_t value) {
         giCCurrentSelection[pane] = e;
         giCurrentData[pane] = e->spec;
     }
-    // A report parent steps with RNextSelection and RPrevSelection once reports exist.
+    if (ReportWindowInfo* r = ReportRecord(giParentInfo); r && giRCurrentSelection[pane] >= 0) {
+        int32_t i = giRCurrentSelection[pane];
+        for (int32_t k = 0; k < d; ++k) {
+            const int32_t n = RNextSelection(r, i);
+            if (n < 0) break;
+            i = n;
+        }
+        for (int32_t k = 0; k > d; --k) {
+            const int32_t p = RPrevSelection(r, i);
+            if (p < 0) break;
+            i = p;
+        }
+        giRCurrentSelection[pane] = i;
+        giCurrentData[pane] = RItems(r)[i].spec;
+    }
     giCurrentScrollBarValue[pane] = value;
     GIDrawWindow(getInfoWindow);
 }

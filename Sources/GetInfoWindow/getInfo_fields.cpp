@@ -6,6 +6,7 @@
 
 #include "Sources/Drawing/drawData.h"
 #include "Sources/GetInfoWindow/getInfo.h"
+#include "Sources/Reports/reportWindow.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Palvek/utilities_draw.h"
@@ -317,8 +318,9 @@ void GIDrawWindow(WindowRef window) {
 }
 
 void GIDrawWindowInContext(CGContextRef c, WindowRef window) {
-    // A report parent shows the items of the report's catalog once reports exist.
+    // A report parent shows the items of the report's catalog.
     CatalogWindowInfo* cInfo = CatalogRecord(giParentInfo);
+    if (ReportWindowInfo* r = ReportRecord(giParentInfo)) cInfo = r->sourceInfo;
     if (!c || !cInfo) return;
     if (currWindowMode == 1) tb::DrawThemeSeparator(c, tb::CGRectMake(299, 5, 2, 339), true);
     GIDrawPane(c, window, cInfo, 0);

@@ -12,6 +12,7 @@
 #include "Sources/Palvek/dataMem.h"
 #include "Sources/Palvek/dataMem_scrap.h"
 #include "Sources/Palvek/dataMem_undo.h"
+#include "Sources/Reports/reportSelection.h"
 #include "Sources/Windows/windows.h"
 #include "Toolbox/Clipboard.h"
 #include "Toolbox/Dialogs.h"
@@ -168,4 +169,24 @@ void DoPaste(CatalogWindowInfo* cInfo, WindowRef window) {
 void DoCopyPath(CatalogWindowInfo* cInfo) {
     if (!cInfo) return;
     CopyText([&](std::string& text) { return CollectPathText(cInfo, text); });
+}
+
+bool CollectReportPathText(ReportWindowInfo* r, std::string& text) {
+    int32_t i = RFirstSelection(r);
+    return CollectLines(text, [&](uint8_t* buffer, int32_t& length) {
+        if (i < 0) return false;
+        tb::Str255 path;
+        const DataPtr& spec = RItems(r)[i].spec;
+        const std::string full = GetFullPath(r->sourceInfo, spec);
+        if (full.size() <= 255) tb::PStrSet(path, full.data(), full.size(), sizeof path);
+        else GetPathString(r->sourceInfo, spec, path);
+        length = int32_t(AppendLineField(buffer, path + 1, path[0], '\t') - buffer) - 1;
+        i = RNextSelection(r, i);
+        return true;
+    });
+}
+
+void DoReportCopyPath(ReportWindowInfo* r) {
+    if (!r || r->windowType != searchReportType) return;
+    CopyText([&](std::string& text) { return CollectReportPathText(r, text); });
 }

@@ -9,6 +9,8 @@
 
 #include "Sources/Windows/windows.h"
 
+struct ReportWindowInfo;
+
 // Copy: a line per selected item in line order, with `withHeaders` first a
 // line of column titles; the lines go to the clipboard joined by line ends.
 void DoCopy(CatalogWindowInfo* cInfo, bool withHeaders);
@@ -24,6 +26,9 @@ void DoDelete(CatalogWindowInfo* cInfo, WindowRef window, uint16_t undoMode, boo
 
 // Copy Path: each selected item's full path ("Disk:Folder:File"), one a line.
 void DoCopyPath(CatalogWindowInfo* cInfo);
+// Copy Path in a search report: the selected rows' paths in row order.
+bool CollectReportPathText(ReportWindowInfo* r, std::string& text);
+void DoReportCopyPath(ReportWindowInfo* r);
 
 // The text those commands put on the clipboard, in Mac Roman with CR between
 // lines; false when memory ran out (the alert was shown).

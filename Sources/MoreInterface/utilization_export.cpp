@@ -15,6 +15,8 @@
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/qvnavigation.h"
 #include "Sources/Palvek/utilities.h"
+#include "Sources/Reports/reportLayout.h"
+#include "Sources/Reports/reportSelection.h"
 #include "Sources/Windows/windows.h"
 #include "Toolbox/Clipboard.h"
 #include "Toolbox/FinderInfo.h"
@@ -170,7 +172,12 @@ tb::OSErr ExportTextToFile(CatalogWindowInfo* cInfo, const tb::FSRef& target, ui
     });
 }
 
-tb::OSErr ExportPathListToFile(CatalogWindowInfo* cInfo, const tb::FSRef& target) {
+namespace {
+
+// The path list: its header, a line per item that `next` hands out (false at
+// the end; `counts` says whether the item steps the bar), and its footer.
+tb::OSErr WritePathList(const tb::FSRef& target, CatalogWindowInfo* cInfo, int32_t steps,
+                        const std::function<bool(DataPtr&, bool&)>& next) {
     return WriteTextFile(target, [&](LineWriter& w) {
         tb::OSErr err = w.EndLine(PutLocalizedLine("ZR param string header", w.end()));
         // The texts around a path may be empty: used as they are.
@@ -178,14 +185,13 @@ tb::OSErr ExportPathListToFile(CatalogWindowInfo* cInfo, const tb::FSRef& target
         tb::UTF8ToPStr(UCopyLocalizedCFString("ZR param string before path").value_or(""), before, sizeof before);
         tb::UTF8ToPStr(UCopyLocalizedCFString("ZR param string after path").value_or(""), after, sizeof after);
         ProgressSteps progress;
-        StartProgress("progress bar string export ZR title", "progress bar string export ZR message",
-                      int32_t(cInfo->selectedItems));
-        for (SelectionEntry* e = cInfo->selectionHead; e && err == tb::noErr && !longOperationAborted; e = e->next) {
-            FileDirInfo record;
-            GetFileData(e->spec, record, cInfo->scratchRefNum);
-            progress.Step(!(record.flags & kFDContainer));
+        StartProgress("progress bar string export ZR title", "progress bar string export ZR message", steps);
+        DataPtr spec;
+        bool counts = true;
+        while (err == tb::noErr && !longOperationAborted && next(spec, counts)) {
+            progress.Step(counts);
             tb::Str255 path, line;
-            GetPathString(cInfo, e->spec, path);
+            GetPathString(cInfo, spec, path);
             tb::PStrCopy(line, before, sizeof line);
             CatenatePStrings(line, path);
             CatenatePStrings(line, after);
@@ -197,12 +203,30 @@ tb::OSErr ExportPathListToFile(CatalogWindowInfo* cInfo, const tb::FSRef& target
     });
 }
 
-void DoExportText(CatalogWindowInfo* cInfo, bool option, bool command) {
-    if (!cInfo) return;
+}  // namespace
+
+tb::OSErr ExportPathListToFile(CatalogWindowInfo* cInfo, const tb::FSRef& target) {
+    SelectionEntry* e = cInfo->selectionHead;
+    return WritePathList(target, cInfo, int32_t(cInfo->selectedItems), [&](DataPtr& spec, bool& counts) {
+        if (!e) return false;
+        FileDirInfo record;
+        GetFileData(e->spec, record, cInfo->scratchRefNum);
+        counts = !(record.flags & kFDContainer);
+        spec = e->spec;
+        e = e->next;
+        return true;
+    });
+}
+
+namespace {
+
+// The save dialog of the export (or of the path list with Alt and Ctrl),
+// then the writing; `defaultName` names the file the dialog offers.
+void RunExport(const unsigned char* defaultName, bool pathList,
+               const std::function<tb::OSErr(const tb::FSRef&, uint16_t)>& write) {
     tb::FSRef folder;
     std::string fileName;
     tb::Str255 name;
-    const bool pathList = option && command;
     if (pathList) {
         tb::Str255 prompt;
         UGetLocalizedPString("file name str ZR parameters default name", name);
@@ -210,16 +234,82 @@ void DoExportText(CatalogWindowInfo* cInfo, bool option, bool command) {
         if (QVNDoStandardPutFile(name, prompt, folder, fileName) != 1) return;
     } else {
         tb::Str255 extension;
-        GetWindowFileName(reinterpret_cast<WindowInfoHeader*>(cInfo), name);
+        tb::PStrCopy(name, defaultName, sizeof name);
         UGetLocalizedPString("file name str TEXT file extension", extension);
         CatenatePStrings(name, extension);
         if (QVNDoSaveExportText(name, gExportOptions, folder, fileName) != 1) return;
     }
-    const tb::FSRef target = tb::FSRefChild(folder, fileName);
     uint16_t scope = 0;
     std::memcpy(&scope, gExportOptions + 2, sizeof scope);
-    const tb::OSErr err = pathList ? ExportPathListToFile(cInfo, target)
-                                   : ExportTextToFile(cInfo, target, scope, gExportOptions[0] == 1,
-                                                      gExportOptions[1] == 1, gExportOptions[4] == 1);
+    const tb::OSErr err = write(tb::FSRefChild(folder, fileName), scope);
     if (err != tb::noErr) FileError(kAlertExportFailed, err);
+}
+
+}  // namespace
+
+void DoExportText(CatalogWindowInfo* cInfo, bool option, bool command) {
+    if (!cInfo) return;
+    const bool pathList = option && command;
+    tb::Str255 name;
+    GetWindowFileName(reinterpret_cast<WindowInfoHeader*>(cInfo), name);
+    RunExport(name, pathList, [&](const tb::FSRef& target, uint16_t scope) {
+        return pathList ? ExportPathListToFile(cInfo, target)
+                        : ExportTextToFile(cInfo, target, scope, gExportOptions[0] == 1, gExportOptions[1] == 1,
+                                           gExportOptions[4] == 1);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Report windows: all rows (scopes 0 and 1) or the selected ones, in row order.
+
+tb::OSErr ExportReportTextToFile(ReportWindowInfo* r, const tb::FSRef& target, uint16_t scope, bool headerLine,
+                                 bool exact) {
+    return WriteTextFile(target, [&](LineWriter& w) {
+        int32_t length = 0;
+        tb::OSErr err = tb::noErr;
+        if (headerLine) {
+            ConstructRHeadersLine(w.end(), length);
+            if ((err = w.EndLine(length)) != tb::noErr) return err;
+        }
+        if (scope > kExportSelection) return err;
+        const bool selectedOnly = scope == kExportSelection;
+        StartProgress("progress bar string export text title", "progress bar string export text message",
+                      selectedOnly ? r->selectedCount : r->itemCount);
+        ProgressSteps progress;
+        const tb::FSIORefNum scratch = r->sourceInfo ? r->sourceInfo->scratchRefNum : 0;
+        for (int32_t i = 0; i < r->itemCount && err == tb::noErr && !longOperationAborted; ++i) {
+            ReportItem entry;
+            RGetItemInfo(r, i, entry);
+            if (selectedOnly && !entry.selected) continue;
+            FileDirInfo record;
+            GetFileData(entry.spec, record, scratch);
+            progress.Step(true);
+            ConstructRScrapLine(r, entry.spec, record, w.end(), length, exact);
+            err = w.EndLine(length);
+        }
+        ResetLongOperation();
+        return err;
+    });
+}
+
+tb::OSErr ExportReportPathListToFile(ReportWindowInfo* r, const tb::FSRef& target) {
+    int32_t i = RFirstSelection(r);
+    return WritePathList(target, r->sourceInfo, r->selectedCount, [&](DataPtr& spec, bool& counts) {
+        if (i < 0) return false;
+        spec = RItems(r)[i].spec;
+        counts = true;
+        i = RNextSelection(r, i);
+        return true;
+    });
+}
+
+void DoExportReportText(ReportWindowInfo* r, bool option, bool command) {
+    if (!r) return;
+    const bool pathList = option && command;
+    tb::Str255 name;
+    UGetLocalizedPString("misc string search report title", name);
+    RunExport(name, pathList, [&](const tb::FSRef& target, uint16_t scope) {
+        return pathList ? ExportReportPathListToFile(r, target)
+                        : ExportReportTextToFile(r, target, scope, gExportOptions[0] == 1, gExportOptions[4] == 1);
+    });
 }

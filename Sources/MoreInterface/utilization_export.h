@@ -10,6 +10,7 @@
 #include "Toolbox/Files.h"
 
 struct CatalogWindowInfo;
+struct ReportWindowInfo;
 
 // Scopes of a catalog export.
 enum : uint16_t { kExportShownRows = 0, kExportAllBelowLevel = 1, kExportSelection = 2 };
@@ -22,3 +23,11 @@ void DoExportText(CatalogWindowInfo* cInfo, bool option, bool command);
 tb::OSErr ExportTextToFile(CatalogWindowInfo* cInfo, const tb::FSRef& target, uint16_t scope, bool headerLine,
                            bool indentNames, bool exact);
 tb::OSErr ExportPathListToFile(CatalogWindowInfo* cInfo, const tb::FSRef& target);
+
+// The same for a report window: all rows (scopes 0 and 1) or the selected
+// ones (scope 2), in row order, in the report's seven fields; the path list
+// of its selected rows.
+void DoExportReportText(ReportWindowInfo* r, bool option, bool command);
+tb::OSErr ExportReportTextToFile(ReportWindowInfo* r, const tb::FSRef& target, uint16_t scope, bool headerLine,
+                                 bool exact);
+tb::OSErr ExportReportPathListToFile(ReportWindowInfo* r, const tb::FSRef& target);

@@ -7,6 +7,7 @@
 #include "Sources/Drawing/drawData.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/utilities.h"
+#include "Sources/Reports/reportLayout.h"
 #include "Sources/Windows/windows.h"
 
 uint8_t TextLineSeparator() { return exportUsingCommas ? uint8_t(',') : uint8_t('\t'); }
@@ -69,5 +70,54 @@ void ConstructScrapLine(CatalogWindowInfo* cInfo, const DataPtr& spec, const Fil
         } else GetColumnText(cInfo, kind, spec, record, text, exact);
         out = AppendLineField(out, text + 1, text[0], separator);
     }
+    EndLine(buffer, out, length);
+}
+
+// ---------------------------------------------------------------------------
+// Report lines: seven fixed fields; a text of one blank stays one blank.
+
+static uint8_t* AppendReportField(uint8_t* out, const unsigned char* text, uint8_t separator) {
+    if (text[0] == 1 && text[1] == ' ') {
+        *out++ = ' ';
+        *out++ = separator;
+        return out;
+    }
+    return AppendLineField(out, text + 1, text[0], separator);
+}
+
+void ConstructRHeadersLine(uint8_t* buffer, int32_t& length) {
+    const uint8_t separator = TextLineSeparator();
+    uint8_t* out = buffer;
+    for (int32_t header : {1, 2, 3, 6, 7, 11, 13}) {
+        tb::Str255 title;
+        UGetLocalizedPStringForIndex("column header %d", header, title);
+        out = AppendReportField(out, title, separator);
+    }
+    EndLine(buffer, out, length);
+}
+
+void ConstructRScrapLine(ReportWindowInfo* rInfo, const DataPtr& spec, const FileDirInfo& record, uint8_t* buffer,
+                         int32_t& length, bool exact) {
+    CatalogWindowInfo* cInfo = rInfo ? rInfo->sourceInfo : nullptr;
+    const uint8_t separator = TextLineSeparator();
+    const bool relative = (gPrefFlags & kPrefRelativeDates) != 0;
+    uint8_t* out = buffer;
+    tb::Str255 text;
+    text[0] = 0;
+    if (cInfo) GetItemName(cInfo, spec, record, text);
+    out = AppendReportField(out, text, separator);
+    SizeToString(text, RItemSize(spec, record), exact);
+    out = AppendReportField(out, text, separator);
+    GetKindString(cInfo, spec, record, text);
+    out = AppendReportField(out, text, separator);
+    DateToShortString(text, record.created, false, relative);
+    out = AppendReportField(out, text, separator);
+    DateToShortString(text, record.modified, false, relative);
+    out = AppendReportField(out, text, separator);
+    UUInt64ToString(spec.volume ? spec.volume->serial : 0, text);
+    InsertCommasInNum(text);
+    out = AppendReportField(out, text, separator);
+    GetPathString(cInfo, spec, text);
+    out = AppendReportField(out, text, separator);
     EndLine(buffer, out, length);
 }

@@ -11,6 +11,7 @@
 #include "Sources/Palvek/dataMem.h"
 
 struct CatalogWindowInfo;
+struct ReportWindowInfo;
 
 // Room for the longest line: every column's 255 characters, separators, a CR.
 constexpr size_t kMaxTextLineBytes = size_t(kColumnCount) * 256 + 1;
@@ -21,6 +22,12 @@ void ConstructHeadersLine(CatalogWindowInfo* cInfo, uint8_t* buffer, int32_t& le
 // below the shown level before the name; `exact` gives sizes in bytes.
 void ConstructScrapLine(CatalogWindowInfo* cInfo, const DataPtr& spec, const FileDirInfo& record, uint8_t* buffer,
                         int32_t& length, bool indent, bool exact);
+
+// The report fields' titles (Name, Size, Kind, Created, Modified, Serial, Path),
+// and one report row's line with them, dates short and without the time.
+void ConstructRHeadersLine(uint8_t* buffer, int32_t& length);
+void ConstructRScrapLine(ReportWindowInfo* rInfo, const DataPtr& spec, const FileDirInfo& record, uint8_t* buffer,
+                         int32_t& length, bool exact);
 
 // Appends a field and the separator. Tabs, CRs and LFs (and commas when
 // commas separate) become blanks, so no text shifts columns or adds lines; a

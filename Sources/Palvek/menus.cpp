@@ -25,6 +25,8 @@
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Palvek/utilities_files.h"
 #include "Sources/Palvek/utilities_folderMenus.h"
+#include "Sources/Reports/reportKeys.h"
+#include "Sources/Reports/reportSelection.h"
 #include "Sources/Reports/reportWindow.h"
 #include "Toolbox/AppleEvents.h"
 #include "Toolbox/Menus.h"
@@ -33,12 +35,6 @@
 namespace {
 
 tb::MenuRef Menu(int16_t id) { return tb::GetMenuHandle(id); }
-
-void SetItemTextKey(tb::MenuRef menu, uint16_t item, const char* key) {
-    tb::Str255 text;
-    UGetLocalizedPString(key, text);
-    tb::SetMenuItemText(menu, item, text);
-}
 
 void SetEnabled(tb::MenuRef menu, uint16_t item, bool enabled) {
     if (enabled) tb::EnableMenuItem(menu, item);
@@ -271,7 +267,10 @@ void HandleFileCommand(CatalogWindowInfo* c, uint16_t item, bool shift, bool opt
             DisposeLinkedSearchWindow(theFrontWindow);
             DoRevert(c, theFrontWindow);
             break;
-        case 9: DoExportText(c, option, command); break;
+        case 9:
+            if (ReportWindowInfo* r = ReportRecord(winInfo)) DoExportReportText(r, option, command);
+            else DoExportText(c, option, command);
+            break;
         case 11: break;  // Page setup seam: the page format dialog over the catalog's pageFormat.
         case 12: break;  // Print seam: DoPrint(winInfo, theFrontWindow).
         case 14: DoQuit(); break;
@@ -286,9 +285,13 @@ void HandleEditCommand(CatalogWindowInfo* c, uint16_t item, bool shift) {
         case 4: DoCopy(c, shift); break;  // The label editor's copy comes first once it exists.
         case 5: DoPaste(c, theFrontWindow); break;
         case 6: DoClear(c, theFrontWindow); break;
-        case 8: DoCopyPath(c); break;
-        case 10:  // Select All; the label editor's and the report's come with those windows.
+        case 8:
+            if (ReportWindowInfo* r = ReportRecord(winInfo)) DoReportCopyPath(r);
+            else DoCopyPath(c);
+            break;
+        case 10:  // Select All; the label editor's comes with it.
             if (CatalogWindowInfo* record = CatalogRecord(winInfo)) DoSelectAll(record, theFrontWindow);
+            else if (ReportWindowInfo* report = ReportRecord(winInfo)) RDoSelectAll(report, theFrontWindow);
             break;
         default: break;
     }
@@ -395,6 +398,12 @@ bool KeepsRenameBox(int16_t menu, uint16_t item) {
 
 // ---------------------------------------------------------------------------
 
+void SetItemTextKey(tb::MenuRef menu, uint16_t item, const char* key) {
+    tb::Str255 text;
+    UGetLocalizedPString(key, text);
+    tb::SetMenuItemText(menu, item, text);
+}
+
 void InitMyMenus() {
     tb::MenuRef app = tb::GetMenu(kApplicationMenuID);
     if (gHaveAqua && app) {
@@ -459,7 +468,9 @@ void MAdjustMenus() {
     switch (winInfo->windowType) {
         case catalogType: AdjustForCatalog(CatalogRecord(winInfo)); break;
         case getInfoType: GIAdjustMenusForGetInfoWindow(); break;
-        // Reports and the label editor set the menus for themselves once they exist.
+        case searchReportType:
+        case labelReportType: RAdjustMenusForReportWindow(); break;
+        // The label editor sets the menus for itself once it exists.
         default: break;
     }
 }

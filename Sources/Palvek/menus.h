@@ -48,6 +48,8 @@ void CAdjustLabelMenu(CatalogWindowInfo* record);
 // MAdjustMenus first), shown at a global point, its choice run as the same
 // command of the menu bar. Shown only when some command is enabled.
 void DoContextMenu(tb::Point globalPoint);
+// Sets an item's text from the strings table.
+void SetItemTextKey(tb::MenuRef menu, uint16_t item, const char* key);
 // Where each context menu item came from, by item number (index 0 unused).
 constexpr uint16_t kContextMenuMaxItems = 40;
 void AddItemsToContextMenu(tb::MenuRef menu, int16_t* menuIDs, uint16_t* items);

@@ -59,5 +59,9 @@ bool RInSwitchBox(WindowRef window, tb::Point p, int16_t inset);
 bool RHandleMDown(WindowRef window, const tb::EventRecord& event, tb::Point where);
 void RHandleMStillDown();
 void RHandleMUp(WindowRef window, const tb::EventRecord& event, tb::Point where);
+// Where the mouse was last seen while held (window coordinates): the
+// marquee step reads it, the mouse-dragged events keep it.
+extern tb::Point rTrackedPointer;
+void RTrackMouse(tb::Point where);
 // The press in `window` ends at once (the window is closing).
 void RAbandonPress(WindowRef window);

@@ -10,6 +10,7 @@
 #include "Sources/Palvek/palvek.h"
 #include "Sources/Palvek/utilities_scroll.h"
 #include "Sources/Reports/reportDrawing.h"
+#include "Sources/Reports/reportKeys.h"
 #include "Sources/Reports/reportLayout.h"
 #include "Sources/Reports/reportSelection.h"
 #include "Sources/Reports/reportWindowControls.h"
@@ -64,6 +65,8 @@ tb::OSStatus RWEDrawWindowHandler(tb::EventHandlerCallRef, tb::EventRef event, v
 }
 
 
+void StartMouseStillDownTimer();
+
 tb::OSStatus RWEClickHandler(tb::EventHandlerCallRef next, tb::EventRef event, void* userData) {
     tb::EventRecord classic;
     tb::ConvertEventRefToEventRecord(event, classic);
@@ -71,18 +74,43 @@ tb::OSStatus RWEClickHandler(tb::EventHandlerCallRef next, tb::EventRef event, v
     const tb::OSStatus standard = tb::CallNextEventHandler(next, event);
     g_wDrawEventDisabled = false;
     if (standard == tb::noErr) return standard;
-    // Mouse seam: presses, drags and releases reach RHandleMDown, RHandleMStillDown and RHandleMUp.
-    (void)classic;
-    (void)userData;
-    return standard;
+    WindowRef window = static_cast<WindowRef>(userData);
+    if (!RecordOf(userData)) return standard;
+    tb::Point local = event->where;
+    tb::GlobalToLocal(window, local);
+    // The right button asks for the context menu as Control-click does.
+    if (event->button == tb::kEventMouseButtonSecondary) classic.modifiers |= tb::controlKey;
+    switch (event->kind) {
+        case tb::kEventMouseDown:
+            if (window != theFrontWindow) USelectWindow(window);
+            if (RHandleMDown(window, classic, local)) StartMouseStillDownTimer();
+            break;
+        case tb::kEventMouseDragged:
+            if (rMouseStillDown && window == rMouseDownWindow) {
+                RTrackMouse(local);
+                RHandleMStillDown();
+            }
+            break;
+        case tb::kEventMouseUp:
+            RHandleMUp(window, classic, local);
+            RWEStopMouseStillDownTimer();
+            break;
+        default: break;
+    }
+    // Taken here: the main loop would otherwise bring the report forward
+    // again after a double click brought its catalog to the front.
+    return tb::noErr;
 }
 
 tb::OSStatus RWEKeyPressHandler(tb::EventHandlerCallRef next, tb::EventRef event, void* userData) {
     const tb::OSStatus standard = tb::CallNextEventHandler(next, event);
     if (standard == tb::noErr) return standard;
-    // Key seam: the key reaches RHandleKeyPress(window, record, event).
-    (void)userData;
-    return standard;
+    WindowRef window = static_cast<WindowRef>(userData);
+    ReportWindowInfo* r = RecordOf(userData);
+    if (!r) return standard;
+    tb::EventRecord classic;
+    tb::ConvertEventRefToEventRecord(event, classic);
+    return RHandleKeyPress(window, r, classic) ? tb::noErr : standard;
 }
 
 tb::OSStatus RWEWindowActivatedHandler(tb::EventHandlerCallRef, tb::EventRef event, void* userData) {
@@ -115,7 +143,7 @@ void RWEMouseStillDownTimer(tb::EventLoopTimerRef, void*) {
     if (rMouseStillDown) RHandleMStillDown();
 }
 
-[[maybe_unused]] void StartMouseStillDownTimer() {
+void StartMouseStillDownTimer() {
     if (sg_rMouseStillDownTimer) return;
     const tb::OSStatus err = tb::InstallEventLoopIdleTimer(tb::GetMainEventLoop(), 0.1, 0.1, RWEMouseStillDownTimer,
                                                            nullptr, &sg_rMouseStillDownTimer);

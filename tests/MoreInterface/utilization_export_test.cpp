@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "Sources/Drawing/display.h"
 #include "Sources/Interface/selection.h"
 #include "Sources/Palvek/filing_prefs.h"
+#include "Sources/Reports/reportWindow.h"
 #include "Sources/Windows/windows.h"
 #include "Toolbox/FinderInfo.h"
 #include "tests/support/CatalogBuilder.h"
@@ -145,6 +147,37 @@ TEST_F(ExportTest, AFailedWriteLeavesTheOldFileWholeAndNoNewFile) {
     tb::FSCatalogInfo after;
     ASSERT_EQ(tb::FSGetCatalogInfo(target, after), tb::noErr);
     EXPECT_EQ(after.finderInfo.fdCreator, tb::FourCC("R*ch"));
+}
+
+}  // namespace
+
+namespace {
+
+// A report's rows written in their order: all of them with the report's
+// titles first, or the selected ones, and the path list of the selection.
+TEST_F(ExportTest, AReportWritesItsRowsInRowOrderInItsSevenFields) {
+    ReportWindowInfo r;
+    r.windowType = searchReportType;
+    r.sourceInfo = b.info();
+    const DataPtr rows[] = {FindItem(b.info(), v2, "z"), FindItem(b.info(), v1, "Closed/inner")};
+    r.reportItems = tb::NewHandleClear(sizeof rows / sizeof rows[0] * sizeof(ReportItem));
+    r.itemCount = 2;
+    RItems(&r)[0] = ReportItem{rows[0], 0};
+    RItems(&r)[1] = ReportItem{rows[1], 1};
+    r.selectedCount = 1;
+    ASSERT_EQ(ExportReportTextToFile(&r, target, kExportShownRows, true, true), tb::noErr);
+    const std::string all = ReadAll(target.path);
+    EXPECT_EQ(all.substr(0, all.find('\n')), "Name\tSize\tKind\tCreated\tModified\tSerial\tPath");
+    EXPECT_NE(all.find("\nz\t1 byte"), std::string::npos) << all;  // exact: in bytes
+    EXPECT_NE(all.find("\t2\tTwo:z\n"), std::string::npos) << all;
+    EXPECT_LT(all.find("Two:z"), all.find("One:Closed:inner"));
+    ASSERT_EQ(ExportReportTextToFile(&r, target, kExportSelection, false, false), tb::noErr);
+    const std::string selected = ReadAll(target.path);
+    EXPECT_EQ(selected.substr(0, 6), "inner\t");
+    EXPECT_EQ(std::count(selected.begin(), selected.end(), '\n'), 1);
+    ASSERT_EQ(ExportReportPathListToFile(&r, target), tb::noErr);
+    EXPECT_EQ(ReadAll(target.path), "\nOne:Closed:inner\n\n");
+    tb::DisposeHandle(r.reportItems);
 }
 
 }  // namespace

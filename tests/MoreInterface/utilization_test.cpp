@@ -12,6 +12,7 @@
 #include "Sources/Windows/windows.h"
 #include "Toolbox/Dialogs.h"
 #include "tests/support/CatalogBuilder.h"
+#include "Sources/Reports/reportWindow.h"
 #include "tests/support/ClipboardLock.h"
 
 using namespace qvtest;
@@ -120,6 +121,31 @@ TEST_F(CopyTest, IndentationCountsLevelsBelowTheShownLevel) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), size_t(length)), "      c") << "depth 3 at the top level";
     ConstructScrapLine(b.info(), spec, record, buffer, length, false, false);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), size_t(length)), "c");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CopyTest, CopyPathInASearchReportCopiesTheSelectedRowsInRowOrder) {
+    VolumeHandle v = b.AddDisk({"Disk", 7, 1'000'000, 0, 0, 0, 0, 1, "", {Folder("F", {File("a", 1), File("b", 2)})}});
+    ReportWindowInfo r;
+    r.windowType = searchReportType;
+    r.sourceInfo = b.info();
+    r.reportItems = tb::NewHandleClear(3 * sizeof(ReportItem));
+    r.itemCount = 3;
+    RItems(&r)[0] = ReportItem{FindItem(b.info(), v, "F/b"), 1};
+    RItems(&r)[1] = ReportItem{FindItem(b.info(), v, "F"), 0};
+    RItems(&r)[2] = ReportItem{FindItem(b.info(), v, "F/a"), 1};
+    r.selectedCount = 2;
+    DoReportCopyPath(&r);
+    EXPECT_EQ(tb::DialogTestClipboardText(), "Disk:F:b\nDisk:F:a");
+    // A label report has no Copy Path.
+    r.windowType = labelReportType;
+    std::string text;
+    ASSERT_TRUE(CollectReportPathText(&r, text));
+    EXPECT_EQ(text, "Disk:F:b\rDisk:F:a\r");
+    tb::DisposeHandle(r.reportItems);
 }
 
 }  // namespace
