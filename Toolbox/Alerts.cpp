@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 #include "Toolbox/ModalSupport.h"
 
@@ -45,14 +47,31 @@ gboolean OnKeyPress(GtkWidget* dialog, GdkEventKey* event, gpointer data) {
     return button != 0 || escape;
 }
 
+// The answer of an alert the user never saw: its cancel button where it has
+// one, so that nothing is saved, replaced or thrown away in the user's name;
+// else its default button.
+int16_t UnseenAnswer(int16_t defaultButton, int16_t cancelButton) {
+    return cancelButton ? cancelButton : defaultButton;
+}
+
 int16_t PrintAlert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
-                   int16_t defaultButton) {
+                   int16_t answer) {
     std::fprintf(stderr, "alert: %s\n", title.c_str());
     if (!message.empty()) std::fprintf(stderr, "       %s\n", message.c_str());
-    size_t i = size_t(defaultButton - 1);
+    size_t i = size_t(answer - 1);
     if (i < buttons.size() && !buttons[i].empty()) std::fprintf(stderr, "       [%s]\n", buttons[i].c_str());
-    return defaultButton;
+    return answer;
 }
+
+std::function<void()> sShownHook;
+GtkWidget* sShown = nullptr;
+
+gboolean RunShownHook(gpointer) {
+    if (sShownHook && sShown) sShownHook();
+    return G_SOURCE_REMOVE;
+}
+
+void OnMapped(GtkWidget*, gpointer) { g_idle_add(RunShownHook, nullptr); }
 
 }  // namespace
 
@@ -73,12 +92,14 @@ int16_t RunStandardAlert(int16_t type, const std::string& title, const std::stri
     size_t count = buttons.empty() ? 1 : std::min<size_t>(buttons.size(), 3);
     if (defaultButton < 1 || size_t(defaultButton) > count) defaultButton = 1;
     if (cancelButton < 0 || size_t(cancelButton) > count) cancelButton = 0;
-    if (!HaveDisplay()) return PrintAlert(title, message, buttons, defaultButton);
+    if (!HaveDisplay()) return PrintAlert(title, message, buttons, UnseenAnswer(defaultButton, cancelButton));
 
-    GtkWidget* dialog = gtk_message_dialog_new(ActiveWindow(), GTK_DIALOG_MODAL, MessageType(type),
+    GtkWidget* dialog = gtk_message_dialog_new(ModalParent(), GTK_DIALOG_MODAL, MessageType(type),
                                                GTK_BUTTONS_NONE, "%s", title.c_str());
+    if (!dialog || !GTK_IS_DIALOG(dialog)) return PrintAlert(title, message, buttons, UnseenAnswer(defaultButton, cancelButton));
     if (!message.empty())
         gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", message.c_str());
+    MakeDialogWindow(dialog);
     gtk_window_set_deletable(GTK_WINDOW(dialog), cancelButton != 0);
     // Added last to first, so that button 1 stands at the right end.
     for (size_t i = count; i-- > 0;)
@@ -86,8 +107,11 @@ int16_t RunStandardAlert(int16_t type, const std::string& title, const std::stri
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), defaultButton);
     KeyRules rules{hotKeys, count, cancelButton};
     g_signal_connect(dialog, "key-press-event", G_CALLBACK(OnKeyPress), &rules);
+    g_signal_connect(dialog, "map", G_CALLBACK(OnMapped), nullptr);
 
     g_object_ref(dialog);  // kept alive even if something destroys it while it runs
+    GtkWidget* outer = sShown;
+    sShown = dialog;
     gint response;
     for (;;) {
         response = gtk_dialog_run(GTK_DIALOG(dialog));
@@ -96,14 +120,40 @@ int16_t RunStandardAlert(int16_t type, const std::string& title, const std::stri
             response = cancelButton;
             break;
         }
-        if (response != GTK_RESPONSE_DELETE_EVENT) {  // destroyed under us
-            response = defaultButton;
+        if (response != GTK_RESPONSE_DELETE_EVENT) {  // destroyed under us, before the user answered
+            response = UnseenAnswer(defaultButton, cancelButton);
             break;
         }
     }
+    sShown = outer;
     gtk_widget_destroy(dialog);
     g_object_unref(dialog);
     return int16_t(response);
+}
+
+void AlertSetShownHookForTests(std::function<void()> hook) { sShownHook = std::move(hook); }
+
+bool AlertTestIsShown() { return sShown && gtk_widget_get_mapped(sShown); }
+
+std::string AlertTestText() {
+    if (!sShown) return std::string();
+    gchar* text = nullptr;
+    g_object_get(sShown, "text", &text, nullptr);
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+}
+
+WindowRef AlertTestParent() {
+    if (!sShown) return nullptr;
+    GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(sShown));
+    for (WindowRef w = GetNextWindowInOrder(nullptr); w; w = GetNextWindowInOrder(w))
+        if (parent && gui::ToplevelWidget(w) == GTK_WIDGET(parent)) return w;
+    return nullptr;
+}
+
+void AlertTestPressKey(uint32_t keyval, bool ctrl) {
+    if (sShown) SendKey(sShown, keyval, ctrl);
 }
 
 }  // namespace tb

@@ -177,6 +177,7 @@ OSErr BuildDialog(GtkBuilder* builder, DialogRef& out) {
     d->userItems.assign(d->items.size(), Dialog::UserItem());
     for (size_t i = 1; i < d->items.size(); ++i) BindItem(d, int16_t(i), d->items[i]);
     gtk_window_set_modal(GTK_WINDOW(d->window), TRUE);
+    MakeDialogWindow(d->window);
     gtk_window_set_resizable(GTK_WINDOW(d->window), FALSE);
     gtk_window_set_position(GTK_WINDOW(d->window), GTK_WIN_POS_CENTER_ON_PARENT);
     g_signal_connect(d->window, "key-press-event", G_CALLBACK(OnKeyPress), d);
@@ -232,7 +233,7 @@ void DisposeDialog(DialogRef d) {
 
 void ShowDialog(DialogRef d) {
     if (!d) return;
-    if (GtkWindow* parent = ActiveWindow(); parent && parent != GTK_WINDOW(d->window))
+    if (GtkWindow* parent = ModalParent(); parent && parent != GTK_WINDOW(d->window))
         gtk_window_set_transient_for(GTK_WINDOW(d->window), parent);
     gtk_widget_show_all(d->window);
     gtk_window_present(GTK_WINDOW(d->window));
@@ -542,38 +543,6 @@ void DialogTestChoosePopupItem(DialogRef d, int16_t item, int16_t entry) {
     else gtk_combo_box_set_active(combo, entry - 1);
 }
 
-namespace {
-
-// A key press as the window system would deliver it to `widget`'s window.
-void SendKey(GtkWidget* widget, uint32_t keyval, bool ctrl) {
-    GdkWindow* window = gtk_widget_get_window(widget);
-    if (!window) return;
-    GdkEvent* e = gdk_event_new(GDK_KEY_PRESS);
-    e->key.window = GDK_WINDOW(g_object_ref(window));
-    e->key.send_event = TRUE;
-    e->key.time = GDK_CURRENT_TIME;
-    e->key.keyval = keyval;
-    e->key.state = ctrl ? GDK_CONTROL_MASK : 0;
-    gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-    GdkKeymapKey* keys = nullptr;
-    gint n = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &n) &&
-        n > 0)
-        e->key.hardware_keycode = guint16(keys[0].keycode);
-    g_free(keys);
-    gunichar ch = gdk_keyval_to_unicode(keyval);
-    if (ch && !ctrl) {
-        e->key.string = g_ucs4_to_utf8(&ch, 1, nullptr, nullptr, nullptr);
-        e->key.length = gint(strlen(e->key.string));
-    } else {
-        e->key.string = g_strdup("");
-    }
-    gtk_main_do_event(e);
-    gdk_event_free(e);
-}
-
-}  // namespace
-
 void DialogTestPressKey(DialogRef d, uint32_t keyval, bool ctrl) {
     if (d) SendKey(d->window, keyval, ctrl);
 }
@@ -679,11 +648,11 @@ bool OpenProgressWindow(const ProgressWindowSpec& spec) {
     gtk_window_set_title(GTK_WINDOW(window), spec.title.c_str());
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
     gtk_window_set_deletable(GTK_WINDOW(window), FALSE);
-    gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
+    MakeDialogWindow(window);
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), TRUE);
     // Modal: the other windows are still redrawn but take no input.
     gtk_window_set_modal(GTK_WINDOW(window), TRUE);
-    if (GtkWindow* parent = ActiveWindow()) gtk_window_set_transient_for(GTK_WINDOW(window), parent);
+    if (GtkWindow* parent = ModalParent()) gtk_window_set_transient_for(GTK_WINDOW(window), parent);
     GtkWidget* fixed = gtk_fixed_new();
     gtk_container_add(GTK_CONTAINER(window), fixed);
     int width = spec.abortable ? 310 : 220;

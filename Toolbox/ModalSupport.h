@@ -4,7 +4,11 @@
 
 #include <gtk/gtk.h>
 
+#include <cstring>
 #include <string>
+
+#include "Toolbox/GuiInternal.h"
+#include "Toolbox/Windows.h"
 
 namespace tb {
 
@@ -15,14 +19,71 @@ inline bool HaveDisplay() {
     return sState == 1;
 }
 
-// The window a modal window is put in front of.
-inline GtkWindow* ActiveWindow() {
-    GList* windows = gtk_window_list_toplevels();
-    GtkWindow* active = nullptr;
-    for (GList* w = windows; w; w = w->next)
-        if (gtk_window_is_active(GTK_WINDOW(w->data))) active = GTK_WINDOW(w->data);
-    g_list_free(windows);
-    return active;
+// A window a modal window may stand over: shown, and not being closed.
+inline bool IsLiveWindow(GtkWidget* widget) {
+    return widget && GTK_IS_WINDOW(widget) && gtk_widget_get_visible(widget) && !gtk_widget_in_destruction(widget);
+}
+
+// The window a modal window is put in front of: the modal window being run
+// (a dialog over a dialog), else our front window. Focus is not asked: it
+// may still name a window that was just closed, and without a window
+// manager it follows the pointer. Null when neither is shown: the modal
+// window then stands alone.
+inline GtkWindow* ModalParent() {
+    if (GtkWidget* grab = gtk_grab_get_current()) {
+        GtkWidget* top = gtk_widget_get_toplevel(grab);
+        if (IsLiveWindow(top)) return GTK_WINDOW(top);
+    }
+    GtkWidget* front = gui::ToplevelWidget(FrontWindow());
+    return IsLiveWindow(front) ? GTK_WINDOW(front) : nullptr;
+}
+
+inline void OnDialogRealized(GtkWidget* widget, gpointer) {
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (!window) return;
+    // Named one by one: some window managers read no exclusions from "all".
+    const bool resizable = gtk_window_get_resizable(GTK_WINDOW(widget));
+    gdk_window_set_functions(window, GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_CLOSE | (resizable ? GDK_FUNC_RESIZE : 0)));
+    gdk_window_set_decorations(window, GdkWMDecoration(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU |
+                                                       (resizable ? GDK_DECOR_RESIZEH : 0)));
+}
+
+// A dialog as the desktop shows one: of the dialog type, with neither
+// minimise nor maximise on its frame (window managers that keep them for
+// dialogs read the older frame hints, set before the window is mapped).
+inline void MakeDialogWindow(GtkWidget* window) {
+    gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
+    if (gtk_widget_get_realized(window)) OnDialogRealized(window, nullptr);
+    g_signal_connect(window, "realize", G_CALLBACK(OnDialogRealized), nullptr);
+}
+
+// A key press as the window system would deliver it to `widget`'s window
+// (for tests).
+inline void SendKey(GtkWidget* widget, uint32_t keyval, bool ctrl) {
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (!window) return;
+    GdkEvent* e = gdk_event_new(GDK_KEY_PRESS);
+    e->key.window = GDK_WINDOW(g_object_ref(window));
+    e->key.send_event = TRUE;
+    e->key.time = GDK_CURRENT_TIME;
+    e->key.keyval = keyval;
+    e->key.state = ctrl ? GDK_CONTROL_MASK : 0;
+    gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    GdkKeymapKey* keys = nullptr;
+    gint n = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &n) &&
+        n > 0)
+        e->key.hardware_keycode = guint16(keys[0].keycode);
+    g_free(keys);
+    gunichar ch = gdk_keyval_to_unicode(keyval);
+    if (ch && !ctrl) {
+        e->key.string = g_ucs4_to_utf8(&ch, 1, nullptr, nullptr, nullptr);
+        e->key.length = gint(std::strlen(e->key.string));
+    } else {
+        e->key.string = g_strdup("");
+    }
+    gtk_main_do_event(e);
+    gdk_event_free(e);
 }
 
 // Our texts carry no mnemonics: an underscore is shown as it is.

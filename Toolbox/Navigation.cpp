@@ -105,10 +105,11 @@ gboolean FilterEntry(const GtkFileFilterInfo* info, gpointer data) {
 
 GtkWidget* NewChooser(GtkFileChooserAction action, const NavDialogOptions& options, const char* defaultAction) {
     GtkWidget* dialog = gtk_file_chooser_dialog_new(
-        options.windowTitle.c_str(), ActiveWindow(), action, OrDefault(Literal(options.cancelButtonLabel), "_Cancel"),
+        options.windowTitle.c_str(), ModalParent(), action, OrDefault(Literal(options.cancelButtonLabel), "_Cancel"),
         GTK_RESPONSE_CANCEL, OrDefault(Literal(options.actionButtonLabel), defaultAction), GTK_RESPONSE_ACCEPT,
         nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    MakeDialogWindow(dialog);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
     gtk_file_chooser_set_show_hidden(GTK_FILE_CHOOSER(dialog), options.showInvisibleFiles);
     g_signal_connect(dialog, "map", G_CALLBACK(OnMapped), nullptr);
@@ -217,10 +218,11 @@ void OnVolumeRowActivated(GtkTreeView*, GtkTreePath*, GtkTreeViewColumn*, gpoint
 
 GtkWidget* NewVolumeDialog(const NavDialogOptions& options) {
     GtkWidget* dialog = gtk_dialog_new_with_buttons(
-        options.windowTitle.c_str(), ActiveWindow(), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        options.windowTitle.c_str(), ModalParent(), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
         OrDefault(Literal(options.cancelButtonLabel), "_Cancel"), GTK_RESPONSE_CANCEL,
         OrDefault(Literal(options.actionButtonLabel), "_OK"), GTK_RESPONSE_ACCEPT, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    MakeDialogWindow(dialog);
     gtk_window_set_default_size(GTK_WINDOW(dialog), 420, 320);
     GtkWidget* content = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
     gtk_container_set_border_width(GTK_CONTAINER(content), 8);

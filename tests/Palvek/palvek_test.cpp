@@ -13,7 +13,11 @@
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/menus.h"
+#include "Sources/Dialogs/dialogs.h"
+#include "Sources/Dialogs/dialogs_app.h"
+#include "Toolbox/Alerts.h"
 #include "Toolbox/Clock.h"
+#include "Toolbox/Navigation.h"
 #include "Toolbox/Menus.h"
 #include "Toolbox/Windows.h"
 #include "tests/support/AppHarness.h"
@@ -188,6 +192,45 @@ TEST_F(Application, QuitWithThreeUnsavedCatalogsStopsAtACancel) {
     RunLoopUntilIdle();
     EXPECT_TRUE(gQuit);
     EXPECT_TRUE(ListedWindows().empty());
+}
+
+// The front catalog closes while the Scan Volume dialog is up; the quit's
+// save question for the catalog left is then on the screen, over that
+// catalog, and waits for the user, whose Escape cancels the quit.
+TEST_F(Application, AfterTheFrontCatalogClosedUnderADialogTheQuitQuestionWaitsForTheUser) {
+    ASSERT_TRUE(OpenNewUntitledWindow());
+    WindowRef kept = theFrontWindow;
+    USetFileSavedState(Catalog(kept), kept, false);
+    ASSERT_TRUE(OpenNewUntitledWindow());
+    WindowRef closing = theFrontWindow;
+    const uint64_t closingSerial = tb::GetWindowSerial(closing);
+    SetAlertAnswerer(nullptr);  // the alerts are real windows
+    tb::NavSetShownHookForTests([&] {
+        CloseAnyWindow(closing);
+        tb::NavTestRespond(false);
+    });
+    EXPECT_EQ(DoScanOnlineVolumeDialog(Catalog(closing), closing, false, false), tb::noErr);
+    tb::NavSetShownHookForTests(nullptr);
+    ASSERT_EQ(tb::WindowFromSerial(closingSerial), nullptr);
+
+    bool shown = false;
+    WindowRef over = nullptr;
+    std::string text;
+    tb::AlertSetShownHookForTests([&] {
+        shown = tb::AlertTestIsShown();
+        over = tb::AlertTestParent();
+        text = tb::AlertTestText();
+        tb::AlertTestPressKey(0xff1b, false);  // Escape
+    });
+    SendAppleEvent(tb::kAEQuitApplication);
+    RunLoopUntilIdle();
+    tb::AlertSetShownHookForTests(nullptr);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(over, kept);
+    EXPECT_NE(text.find(TitleOf(kept)), std::string::npos) << text;
+    EXPECT_FALSE(gQuit);
+    EXPECT_EQ(ListedWindows(), std::vector<WindowRef>{kept});
+    EXPECT_EQ(Catalog(kept)->savedState, 0);
 }
 
 TEST_F(Application, QuitItemOfTheApplicationMenuSendsTheQuitEvent) {
