@@ -4,6 +4,7 @@
 // end the scan, other windows get no input, Apple events wait.
 #include "Sources/Scanning/scanner_progress.h"
 
+#include <algorithm>
 #include <string>
 
 #include "Sources/Dialogs/dialogs.h"
@@ -132,29 +133,17 @@ const char* PromptKey() {
 
 }  // namespace
 
-// Text in its box, left and top aligned, wrapped once at a word and cut at
-// the end of the second line.
-static void DrawTwoLineText(tb::CGContextRef c, const tb::Str255 text, const tb::Rect& box) {
+// Text in its box, left and top aligned, wrapped at words into as many
+// lines as the box holds, the last one cut at the end when the text goes on.
+static void DrawWrappedText(tb::CGContextRef c, const tb::Str255 text, const tb::Rect& box) {
     const tb::TextStyle style{0, 13, 0};
-    const double width = box.right - box.left;
-    const double lineHeight = (box.bottom - box.top) / 2.0;
-    const unsigned char* chars = text + 1;
-    size_t len = text[0], first = len;
-    if (tb::MeasureThemeText(chars, len, style, 0).width > width) {
-        first = 0;
-        for (size_t i = 1; i <= len; ++i)
-            if ((i == len || chars[i] == ' ') && tb::MeasureThemeText(chars, i, style, 0).width <= width) first = i;
-        if (first == 0) first = len;  // one word longer than the box: cut it at the end
-    }
-    const tb::CGColor black{0, 0, 0, 1};
-    tb::CGRect line = tb::CGRectMake(box.left, box.top, width, lineHeight);
-    tb::DrawThemeText(c, chars, first, style, line, 0, black);
-    size_t rest = first;
-    while (rest < len && chars[rest] == ' ') ++rest;
-    if (rest < len) {
-        line.origin.y += lineHeight;
-        tb::DrawThemeText(c, chars + rest, len - rest, style, line, 0, black);
-    }
+    int16_t ascent = 0, descent = 0;
+    tb::GetFontMetrics(style, ascent, descent);
+    const int lineHeight = ascent + descent > 0 ? ascent + descent : 16;
+    const int16_t lines = int16_t(std::max(1, (box.bottom - box.top) / lineHeight));
+    tb::DrawThemeTextLines(c, text + 1, text[0], style,
+                           tb::CGRectMake(box.left, box.top, box.right - box.left, box.bottom - box.top), 0, lines,
+                           tb::CGColor{0, 0, 0, 1});
 }
 
 static void DrawScanProgressContent(tb::CGContextRef c) {
@@ -167,10 +156,11 @@ static void DrawScanProgressContent(tb::CGContextRef c) {
     } else {
         UGetLocalizedPString(PromptKey(), text);
         icon = tb::GetIconRef(tb::FourCC("macs"), tb::FourCC("flpy"));
-        box = tb::Rect{10, 55, 60, 280};
+        // All the room beside the icon and above the buttons (the bar is hidden while waiting).
+        box = tb::Rect{6, 55, int16_t(kButtonRect.top - 2), kButtonRect.right};
     }
     if (icon) tb::PlotIconRefInContext(c, tb::CGRectMake(10, 5, 32, 32), tb::kAlignAbsoluteCenter, 0, nullptr, icon);
-    DrawTwoLineText(c, text, box);
+    DrawWrappedText(c, text, box);
 }
 
 void DrawScanProgressWindow() {

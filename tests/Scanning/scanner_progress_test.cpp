@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Sources/Scanning/scanner.h"
 #include "Sources/Scanning/scanner_driver.h"
 #include "Toolbox/Clock.h"
 #include "Toolbox/Events.h"
+#include "Toolbox/Windows.h"
 #include "tests/support/AppHarness.h"
+#include "tests/support/BuildOutput.h"
 
 namespace {
 
@@ -132,3 +136,31 @@ TEST_F(ScanProgressWindow, StopEndsTheScanAndAMovedWindowReopensThere) {
 }
 
 }  // namespace
+
+// The batch window's prompt wraps over all the room it has beside the
+// icon, above the buttons, and is not cut after two lines.
+TEST(BatchScanWindow, ThePromptWrapsInTheRoomItHas) {
+    qvtest::StartApplicationForTests();
+    g_diskIsBeingScanned = 0;
+    scannerMode = 0;
+    CreateBatchScanWindow("progress bar string scan title", true);
+    ASSERT_NE(scanProgressWindow, nullptr);
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    ASSERT_TRUE(tb::RenderWindowContentToPNG(scanProgressWindow, qvtest::BuildOutputPath("batch_scan_window.png"), &pixels, &width));
+    DisposeBatchScanWindow();
+    ASSERT_GT(width, 288);
+    // Bands of rows with dark text pixels right of the icon, above the buttons.
+    const auto dark = [](uint32_t p) { return ((p >> 16) & 0xFF) < 0x70 && ((p >> 8) & 0xFF) < 0x70 && (p & 0xFF) < 0x70; };
+    int bands = 0, lastRow = -2, bottom = 0;
+    for (int y = 0; y < 66 && size_t((y + 1) * width) <= pixels.size(); ++y) {
+        bool inked = false;
+        for (int x = 55; x < 288 && !inked; ++x) inked = dark(pixels[size_t(y * width + x)]);
+        if (!inked) continue;
+        if (y != lastRow + 1) ++bands;
+        lastRow = bottom = y;
+    }
+    EXPECT_GE(bands, 3) << "the prompt is cut";
+    EXPECT_LT(bottom, 66);  // nothing under the buttons' top
+}
+
