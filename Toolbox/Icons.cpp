@@ -215,7 +215,7 @@ IconRef GetIconRef(OSType creator, OSType type) {
         {"macs", "rmov", {"drive-removable-media", "media-removable"}},
         {"macs", "srvr", {"network-server", "folder-remote"}},
         {"ddsk", "rohd", {"media-optical", "drive-harddisk"}},
-        {"macs", "goup", {"go-up", "go-up-symbolic"}},
+        {"macs", "goup", {"go-up-symbolic", "go-up"}},
         {"macs", "popd", {"pan-down-symbolic", "go-down"}},
     };
     const std::string c = CodeText(creator), t = CodeText(type);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "Sources/Drawing/display.h"
+#include "Sources/Drawing/display_levels.h"
 #include "Sources/Palvek/utilities_scroll.h"
 #include "Toolbox/Windows.h"
 #include "tests/support/BuildOutput.h"
@@ -163,6 +165,36 @@ TEST_F(CatalogFurniture, AWindowDrawsItsFurnitureIntoAPicture) {
             if (((p >> 16) & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80) ++dark;
         }
     EXPECT_GT(dark, 10);
+}
+
+// The up button's arrow is drawn in the text's colour where it leads
+// somewhere, and dimmed only at All Disks.
+TEST_F(CatalogFurniture, TheUpButtonLooksDimmedOnlyAtAllDisks) {
+    WindowRef w = OpenTestCatalog("levels.qvc");
+    CatalogWindowInfo* c = Catalog(w);
+    const auto darkest = [&] {
+        std::vector<uint32_t> pixels;
+        int width = 0;
+        EXPECT_TRUE(tb::RenderWindowContentToPNG(w, qvtest::BuildOutputPath("up_button.png"), &pixels, &width));
+        tb::Rect r;
+        WCCalcUpButtonRect(c, w, r);
+        int least = 0xFF;
+        for (int y = r.top + 3; y < r.bottom - 3; ++y)
+            for (int x = r.left + 3; x < r.right - 3; ++x) {
+                const size_t at = size_t(y) * size_t(width) + size_t(x);
+                if (at >= pixels.size()) continue;
+                const uint32_t p = pixels[at];
+                least = std::min(least, int(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3);
+            }
+        return least;
+    };
+    const int atAllDisks = darkest();
+    GoDownInHierarchy(c, w, DataPtr{c->volumeListHead, kRootOffset}, 0);
+    RunLoopUntilIdle();
+    ASSERT_NE(c->levelStack, nullptr);
+    const int inALevel = darkest();
+    EXPECT_LT(inALevel, 0x60);
+    EXPECT_GT(atAllDisks, inALevel + 0x30);
 }
 
 }  // namespace
