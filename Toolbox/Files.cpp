@@ -1063,12 +1063,186 @@ OSErr FSDeleteObject(const FSRef& ref) {
     if (lstat(ref.path.c_str(), &st) != 0) return OSErrFromErrno(errno);
     int r = S_ISDIR(st.st_mode) ? rmdir(ref.path.c_str()) : unlink(ref.path.c_str());
     if (r == 0) return noErr;
-    return errno == ENOTEMPTY ? OSErr(fBsyErr) : OSErrFromErrno(errno);  // a folder that is not empty is busy
+    // A folder that is not empty, and a mount point, are busy.
+    return errno == ENOTEMPTY || errno == EEXIST || errno == EBUSY ? OSErr(fBsyErr) : OSErrFromErrno(errno);
 }
 
 OSErr FSReplaceObject(const FSRef& from, const FSRef& to) {
     if (!from.IsValid() || !to.IsValid()) return paramErr;
     return rename(from.path.c_str(), to.path.c_str()) == 0 ? OSErr(noErr) : OSErrFromErrno(errno);
 }
+
+// ---- Deletion through open folders ----
+
+struct FSFolderAt {
+    int fd = -1;
+    dev_t device = 0;
+    ~FSFolderAt() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+namespace {
+
+void SetMessage(std::string* message, int err) {
+    if (message) *message = std::strerror(err);
+}
+
+OSErr DeletionErr(int err) {
+    return err == ENOTEMPTY || err == EEXIST || err == EBUSY ? OSErr(fBsyErr) : OSErrFromErrno(err);
+}
+
+// Folders below this depth are not opened: each level holds a descriptor.
+constexpr int kMaxOpenDepth = 256;
+
+std::shared_ptr<FSFolderAt> AdoptFolder(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    auto folder = std::make_shared<FSFolderAt>();
+    folder->fd = fd;
+    folder->device = st.st_dev;
+    return folder;
+}
+
+OSErr StatNodeAt(const FSNodeAt& node, struct statx& st) {
+    if (!node.parent || node.name.empty()) return paramErr;
+    if (statx(node.parent->fd, node.name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE, &st) != 0)
+        return OSErrFromErrno(errno);
+    return noErr;
+}
+
+}  // namespace
+
+OSErr FSMakeNodeAt(const FSRef& ref, FSNodeAt& node) {
+    if (!ref.IsValid()) return paramErr;
+    const size_t slash = ref.path.find_last_of('/');
+    if (slash == std::string::npos || slash + 1 >= ref.path.size()) return paramErr;
+    const std::string parent = slash == 0 ? "/" : ref.path.substr(0, slash);
+    const int fd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOTDIR ? OSErr(fnfErr) : OSErrFromErrno(errno);
+    node.parent = AdoptFolder(fd);
+    if (!node.parent) return ioErr;
+    node.name = ref.path.substr(slash + 1);
+    struct stat st;
+    if (fstatat(node.parent->fd, node.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return OSErrFromErrno(errno);
+    return noErr;
+}
+
+OSErr FSGetNodeAtInfo(const FSNodeAt& node, FSNodeAtInfo& info) {
+    struct statx st;
+    if (OSErr err = StatNodeAt(node, st)) return err;
+    info = FSNodeAtInfo();
+    info.isDirectory = S_ISDIR(st.stx_mode);
+    info.isLink = S_ISLNK(st.stx_mode);
+    const uint64_t systemLocks = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+    info.immutable = (st.stx_attributes_mask & st.stx_attributes & systemLocks) != 0;
+    info.locked = !info.isLink && (info.immutable || (st.stx_mode & 0222) == 0);
+    return noErr;
+}
+
+OSErr FSOpenFolderAt(const FSNodeAt& folder, std::vector<FSNodeAt>& children, std::string* message) {
+    children.clear();
+    if (!folder.parent || folder.name.empty()) return paramErr;
+    const int fd = openat(folder.parent->fd, folder.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        SetMessage(message, errno);
+        return errno == ELOOP || errno == ENOTDIR ? OSErr(dirNFErr) : OSErrFromErrno(errno);
+    }
+    std::shared_ptr<FSFolderAt> opened = AdoptFolder(fd);
+    if (!opened) return ioErr;
+    if (opened->device != folder.parent->device) {  // another file system's mount point
+        SetMessage(message, EBUSY);
+        return fBsyErr;
+    }
+    const int listFD = dup(opened->fd);
+    if (listFD < 0) {
+        SetMessage(message, errno);
+        return OSErrFromErrno(errno);
+    }
+    DIR* dir = fdopendir(listFD);
+    if (!dir) {
+        SetMessage(message, errno);
+        close(listFD);
+        return OSErrFromErrno(errno);
+    }
+    errno = 0;
+    while (const dirent* d = readdir(dir)) {
+        if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0)
+            children.push_back(FSNodeAt{opened, d->d_name});
+    }
+    const int err = errno;
+    closedir(dir);
+    if (err) SetMessage(message, err);
+    return err ? OSErrFromErrno(err) : OSErr(noErr);
+}
+
+OSErr FSDeleteObjectAt(const FSNodeAt& node, std::string* message) {
+    FSNodeAtInfo info;
+    if (OSErr err = FSGetNodeAtInfo(node, info)) return err;
+    if (info.locked) {
+        SetMessage(message, EPERM);
+        return fLckdErr;
+    }
+    if (unlinkat(node.parent->fd, node.name.c_str(), info.isDirectory ? AT_REMOVEDIR : 0) == 0) return noErr;
+    const int err = errno;
+    SetMessage(message, err);
+    return DeletionErr(err);
+}
+
+OSErr FSClearLockedAt(const FSNodeAt& node, std::string* message) {
+    struct statx st;
+    if (OSErr err = StatNodeAt(node, st)) return err;
+    if (S_ISLNK(st.stx_mode)) return noErr;  // a link has no lock of its own
+    if (fchmodat(node.parent->fd, node.name.c_str(), (st.stx_mode & 07777) | S_IWUSR, AT_SYMLINK_NOFOLLOW) == 0)
+        return noErr;
+    const int err = errno;
+    SetMessage(message, err);
+    return err == EPERM ? OSErr(fLckdErr) : OSErrFromErrno(err);
+}
+
+namespace {
+
+OSErr DeleteTreeAt(const FSNodeAt& node, std::string* message, int depth) {
+    FSNodeAtInfo info;
+    OSErr err = FSGetNodeAtInfo(node, info);
+    if (err == fnfErr) return noErr;
+    if (err) return err;
+    OSErr first = noErr;
+    auto keep = [&](OSErr e, const std::string& text) {
+        if (e && !first) {
+            first = e;
+            if (message) *message = text;
+        }
+    };
+    std::string text;
+    if (info.locked) {
+        err = FSClearLockedAt(node, &text);
+        keep(err, text);
+    }
+    if (info.isDirectory) {
+        std::vector<FSNodeAt> children;
+        text.clear();
+        if (depth < kMaxOpenDepth) err = FSOpenFolderAt(node, children, &text);
+        else err = tmfoErr, text = std::strerror(EMFILE);
+        keep(err, text);
+        if (err == fBsyErr) return first;  // a mount point stays
+        for (const FSNodeAt& child : children) {
+            text.clear();
+            err = DeleteTreeAt(child, &text, depth + 1);
+            keep(err, text);
+        }
+    }
+    text.clear();
+    err = FSDeleteObjectAt(node, &text);
+    keep(err, text);
+    return first;
+}
+
+}  // namespace
+
+OSErr FSDeleteTreeAt(const FSNodeAt& node, std::string* message) { return DeleteTreeAt(node, message, 0); }
 
 }  // namespace tb

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,43 @@ OSErr FSCreateDirectory(const FSRef& parent, const std::string& name, FSRef& out
 OSErr FSDeleteObject(const FSRef& ref);
 // Renames `from` over `to` in one step (the old `to`, if any, is replaced).
 OSErr FSReplaceObject(const FSRef& from, const FSRef& to);
+
+// Deletion through open folders. A node is named by its open parent folder
+// and its name, so nothing is looked up by path once a deletion has begun: a
+// folder swapped for a symbolic link is never followed, a link is removed
+// itself and never its target, and a folder that is the mount point of
+// another file system is never entered.
+struct FSFolderAt;  // an open folder, kept open while any node inside it is held
+struct FSNodeAt {
+    std::shared_ptr<FSFolderAt> parent;
+    std::string name;
+};
+struct FSNodeAtInfo {
+    bool isDirectory = false;
+    bool isLink = false;
+    // Unlinking ignores a file's own mode, so "locked" is judged here: an
+    // immutable or append-only node, or one with no write bit at all.
+    bool locked = false;
+    bool immutable = false;  // locked in a way a change of mode cannot undo
+};
+// The node of an existing item: its parent folder opened; fnfErr when gone.
+OSErr FSMakeNodeAt(const FSRef& ref, FSNodeAt& node);
+OSErr FSGetNodeAtInfo(const FSNodeAt& node, FSNodeAtInfo& info);
+// Opens a folder node (never through a link) and lists what it holds, in no
+// particular order. fBsyErr for a mount point; dirNFErr when the node is no
+// longer a folder.
+OSErr FSOpenFolderAt(const FSNodeAt& folder, std::vector<FSNodeAt>& children, std::string* message = nullptr);
+// Removes a file, link or empty folder. A locked node is left alone and
+// answers fLckdErr; a folder that is not empty or a mount point answers
+// fBsyErr. `message`, when given, receives the system's own words for a failure.
+OSErr FSDeleteObjectAt(const FSNodeAt& node, std::string* message = nullptr);
+// Gives the owner write permission (never through a link); an immutable node
+// keeps its lock and answers fLckdErr.
+OSErr FSClearLockedAt(const FSNodeAt& node, std::string* message = nullptr);
+// Deletes a node with everything below it, stopping at nothing it can skip:
+// locked nodes are unlocked first, mount points are left in place. The first
+// failure is answered (and described in `message`); the rest goes on.
+OSErr FSDeleteTreeAt(const FSNodeAt& node, std::string* message = nullptr);
 
 // Maps an errno value to the platform result code.
 OSErr OSErrFromErrno(int err);

@@ -7,23 +7,11 @@
 #include <fstream>
 #include <vector>
 
+#include "Toolbox/SessionBus.h"
 #include "Toolbox/Text.h"
 
 namespace tb {
-namespace {
 
-constexpr const char* kFileManagerBusName = "org.freedesktop.FileManager1";
-
-struct Process {
-    uint32_t pid;
-    OSType type, signature;
-    std::string busName;
-};
-
-GDBusConnection* sTestOwner = nullptr;
-
-// A connection of its own to the session bus, so that the address in the
-// environment is read each time.
 GDBusConnection* OpenSessionBus() {
     gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!address) return nullptr;
@@ -40,6 +28,30 @@ void CloseSessionBus(GDBusConnection* bus) {
     g_dbus_connection_close_sync(bus, nullptr, nullptr);
     g_object_unref(bus);
 }
+
+bool SessionBusNameHasOwner(GDBusConnection* bus, const char* name) {
+    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name),
+                                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+    gboolean has = FALSE;
+    if (reply) {
+        g_variant_get(reply, "(b)", &has);
+        g_variant_unref(reply);
+    }
+    return has;
+}
+
+namespace {
+
+constexpr const char* kFileManagerBusName = "org.freedesktop.FileManager1";
+
+struct Process {
+    uint32_t pid;
+    OSType type, signature;
+    std::string busName;
+};
+
+GDBusConnection* sTestOwner = nullptr;
 
 // The process that owns `name` on the session bus.
 bool BusNameOwner(const char* name, uint32_t& pid) {

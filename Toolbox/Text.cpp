@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace tb {
 namespace {
@@ -269,6 +270,22 @@ std::string UnicodeNameToFileName(const std::string& utf8) {
 }
 
 bool IsUTF8(const char* bytes, size_t len) { return g_utf8_validate(bytes, gssize(len), nullptr); }
+
+bool FileNameEqualsUTF8(const char* bytes, size_t len, const std::string& utf8, bool ignoreCase) {
+    const std::string a = ComposedUTF8(reinterpret_cast<const uint8_t*>(bytes), len);
+    const std::string b = ComposedUTF8(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size());
+    if (!ignoreCase || a == b) return a == b;
+    gchar* fa = g_utf8_casefold(a.data(), gssize(a.size()));
+    gchar* fb = g_utf8_casefold(b.data(), gssize(b.size()));
+    const bool same = std::strcmp(fa, fb) == 0;
+    g_free(fa);
+    g_free(fb);
+    return same;
+}
+
+bool FileNameToPStrWhole(const char* bytes, size_t len, Str255 out) {
+    return ToMacRoman(reinterpret_cast<const uint8_t*>(bytes), len, Slash::Swap, out, sizeof(Str255)) == 0;
+}
 
 std::string PStrToFileName(const unsigned char* name) {
     std::string out;

@@ -31,6 +31,12 @@ bool UTF8ToMacRomanExact(const std::string& utf8, unsigned char* out, size_t cap
 // A name as the file system holds it (raw bytes) to the catalog's form:
 // UTF-8 (Latin-1 fallback) -> NFC -> ':' and '/' swapped -> Mac Roman, at most 255.
 void FileNameToPStr(const char* bytes, size_t len, Str255 out);
+// Whether a file-system name is the UTF-8 text (both composed to NFC first),
+// optionally ignoring case.
+bool FileNameEqualsUTF8(const char* bytes, size_t len, const std::string& utf8, bool ignoreCase);
+// The same as FileNameToPStr; true only when the catalog's form holds the whole name (no
+// character became '?', nothing was cut).
+bool FileNameToPStrWhole(const char* bytes, size_t len, Str255 out);
 // The reverse: a catalog name to the bytes to use on the file system
 // (a NUL character, which no file name can hold, becomes '?').
 std::string PStrToFileName(const unsigned char* name);

@@ -5,6 +5,7 @@
 
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/DiskTypes/diskTypes.h"
+#include "Sources/ItemManipulation/finderEvents.h"
 #include "Sources/Drawing/drawData.h"
 #include "Sources/Palvek/dataMem_scrap.h"
 #include "Sources/Palvek/dataMem.h"
@@ -35,7 +36,7 @@ void InitApplication() {
     // Drag and drop is set up here once it exists.
     InstallAEHandlers();
     AllocateBuffer();
-    gHasScriptableFinder = tb::AEFileManagerIsScriptable();
+    CheckForScriptableFinder();
     gInBackground = 0;
     gQuit = false;
     gJustBecameActive = false;

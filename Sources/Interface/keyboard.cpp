@@ -11,6 +11,7 @@
 #include "Sources/Drawing/windowComponents_status.h"
 #include "Sources/Interface/clicking.h"
 #include "Sources/Interface/selection.h"
+#include "Sources/ItemManipulation/finderEvents.h"
 #include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/MoreInterface/utilization_hierarchy.h"
 #include "Sources/Palvek/utilities.h"
@@ -238,5 +239,5 @@ void DoCmdDownArrow(CatalogWindowInfo* cInfo, WindowRef window) {
         SetUpWindowTitle(cInfo, window);
         return;
     }
-    // Opening the selected items with their applications: DoFinderLaunch(cInfo, window), with the item commands.
+    DoFinderLaunch(HeaderOf(cInfo), window);
 }

@@ -1,14 +1,29 @@
-// Real-item resolution: the volume alias first, then the mounted volumes one
-// by one, then the entry's folders by name from the root down.
-// Calls the catalog model, the text comparisons and tb:: volumes and folders.
+// Real-item resolution (the volume alias first, then the mounted volumes one
+// by one, then the entry's folders by name from the root down, then the
+// user's help) and the requests to the desktop built from resolved items.
+// Calls the catalog model, the text comparisons, the alerts, the find-a-volume
+// dialog and tb:: volumes, folders and the desktop's Finder stand-in.
 #include "Sources/ItemManipulation/finderEvents.h"
 
 #include <vector>
 
+#include "Sources/Dialogs/dialogs.h"
+#include "Sources/Drawing/drawData.h"
+#include "Sources/Interface/selection.h"
+#include "Sources/Palvek/filing_prefs.h"
+#include "Sources/Palvek/palvek.h"
+#include "Sources/Palvek/qvnavigation.h"
 #include "Sources/Palvek/utilities.h"
+#include "Toolbox/AppleEvents.h"
+#include "Toolbox/Dialogs.h"
+#include "Toolbox/Finder.h"
 #include "Toolbox/MacAlias.h"
 #include "Toolbox/Text.h"
 #include "Toolbox/Volumes.h"
+
+bool diVerifiedHasInvisibles = false;
+
+void CheckForScriptableFinder() { gHasScriptableFinder = tb::AEFileManagerIsScriptable(); }
 
 namespace {
 
@@ -16,6 +31,10 @@ namespace {
 constexpr size_t kMaxDepth = 0xFFFF;
 // Far more volumes than a machine mounts; the count ends a listing that never says "no more".
 constexpr int kMaxVolumes = 4096;
+constexpr int16_t kAlertNotOnVolume = 68;
+constexpr int16_t kAlertEmptyTrash = 75;
+constexpr int16_t kAlertInvisible = 77;
+constexpr int16_t kAlertNotDeleted = 79;
 
 FileDirInfo ReadItem(CatalogWindowInfo* info, const DataPtr& ptr) {
     FileDirInfo record;
@@ -23,9 +42,15 @@ FileDirInfo ReadItem(CatalogWindowInfo* info, const DataPtr& ptr) {
     return record;
 }
 
+// The whole UTF-8 name the catalog keeps for an item whose name Mac Roman
+// cannot hold; false when it keeps none.
+bool KeptWholeName(CatalogWindowInfo*, const DataPtr&, const FileDirInfo&, std::string&) { return false; }
+
 // An unknown creation date (0) agrees with nothing: volumes without one
 // would otherwise all pass for each other.
 bool SameKnownDate(uint32_t a, uint32_t b) { return a != 0 && a == b; }
+
+bool SameBytes(const unsigned char* a, const unsigned char* b) { return a[0] == b[0] && std::equal(a + 1, a + 1 + a[0], b + 1); }
 
 // The root of the volume on one volume reference, when that volume is the disk.
 bool VolumeRootFor(CatalogWindowInfo* info, VolumeHandle volume, tb::FSVolumeRefNum vRefNum, tb::FSRef& out) {
@@ -44,24 +69,54 @@ bool VolumeRootFor(CatalogWindowInfo* info, VolumeHandle volume, tb::FSVolumeRef
     return true;
 }
 
-// The child of `folder` whose name equals `name` ignoring case.
-bool FindChildByName(const tb::FSRef& folder, const unsigned char* name, tb::FSRef& out) {
+void Localized(const char* key, Str255 out) { UGetLocalizedPString(key, out); }
+
+}  // namespace
+
+bool FindChildForEntry(const tb::FSRef& folder, const unsigned char* name, const std::string* wholeName,
+                       bool folderEntry, tb::FSRef& out) {
     tb::FSIterator* it = nullptr;
     if (tb::FSOpenIterator(folder, it) != tb::noErr) return false;
-    bool found = false;
+    bool exact = false, folded = false;
+    tb::FSRef foldedRef;
     tb::FSCatalogEntry entry;
-    while (tb::FSGetCatalogInfoBulk(it, entry) == tb::noErr) {
-        if (UCompareString(entry.name, name) == 0) {
+    for (;;) {
+        entry.ref.path.clear();
+        tb::OSErr err = tb::FSGetCatalogInfoBulk(it, entry);
+        if (err != tb::noErr) {
+            // An entry that cannot be read names itself and is passed over;
+            // the end of the folder names nothing.
+            if (err == tb::errFSNoMoreItems || entry.ref.path.empty()) break;
+            continue;
+        }
+        const bool isFolder = (entry.info.nodeFlags & tb::kFSNodeIsDirectoryMask) != 0;
+        if (isFolder != folderEntry) continue;
+        const std::string raw = tb::FSRefName(entry.ref);
+        bool same, sameIgnoringCase;
+        if (wholeName) {
+            same = tb::FileNameEqualsUTF8(raw.data(), raw.size(), *wholeName, false);
+            sameIgnoringCase = same || tb::FileNameEqualsUTF8(raw.data(), raw.size(), *wholeName, true);
+        } else {
+            // A name that lost characters to '?' stands for no catalog name.
+            Str255 macName;
+            if (!tb::FileNameToPStrWhole(raw.data(), raw.size(), macName)) continue;
+            same = SameBytes(macName, name);
+            sameIgnoringCase = same || UCompareString(macName, name) == 0;
+        }
+        if (same) {
             out = entry.ref;
-            found = true;
+            exact = true;
             break;
+        }
+        if (sameIgnoringCase && !folded) {
+            foldedRef = entry.ref;
+            folded = true;
         }
     }
     tb::FSCloseIterator(it);
-    return found;
+    if (!exact && folded) out = foldedRef;
+    return exact || folded;
 }
-
-}  // namespace
 
 tb::OSErr ResolveDiskAlias(const uint8_t* alias, size_t len, tb::FSVolumeRefNum& volume) {
     tb::OSErr err = tb::FSResolveVolumeAlias(alias, len, volume);
@@ -85,43 +140,57 @@ bool MakeSpecForFile(CatalogWindowInfo* info, const DataPtr& item, const tb::FSR
     else if (!VolumeRootFor(info, item.volume, vRefNum, folder)) return false;
 
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const FileDirInfo record = ReadItem(info, *it);
         Str255 name;
-        GetItemName(info, *it, ReadItem(info, *it), name);
+        GetItemName(info, *it, record, name);
+        std::string whole;
+        const bool kept = KeptWholeName(info, *it, record, whole);
         tb::FSRef child;
-        if (!FindChildByName(folder, name, child)) return false;
+        if (!FindChildForEntry(folder, name, kept ? &whole : nullptr, IsPlainFolderItem(record), child)) return false;
         folder = child;
     }
     outSpec = folder;
     return true;
 }
 
-int16_t GetFSpec(CatalogWindowInfo* info, WindowRef window, VolumeHandle volume, uint32_t offset, tb::FSRef& outSpec,
-                 uint8_t& cancelAll) {
-    (void)window;
-    (void)cancelAll;
-    DataPtr rootPtr{volume, kRootOffset};
-    DataPtr item{volume, offset};
-    FileDirInfo root = ReadItem(info, rootPtr);
-    Str255 rootName;
-    GetItemName(info, rootPtr, root, rootName);
-
-    // The disk's own volume alias names the mounted volume directly.
-    int16_t aliasLength = 0;
-    if (GetExtData(rootPtr, root, nullptr, info->aliasExtID, aliasLength, info->extScratchRefNum) && aliasLength > 0) {
-        std::vector<uint8_t> alias(static_cast<size_t>(aliasLength));
-        int16_t room = aliasLength;
-        GetExtData(rootPtr, root, alias.data(), info->aliasExtID, room, info->extScratchRefNum);
-        tb::FSVolumeRefNum resolved = tb::kFSInvalidVolumeRefNum;
+bool SearchForSpecForFile(CatalogWindowInfo* info, VolumeHandle volume, uint32_t offset, tb::FSRef& outSpec) {
+    for (int n = 1; n <= kMaxVolumes; ++n) {
+        tb::FSVolumeRefNum vRefNum;
         tb::FSVolumeInfo vinfo;
-        if (ResolveDiskAlias(alias.data(), alias.size(), resolved) == tb::noErr &&
-            tb::FSGetVolumeInfo(resolved, vinfo) == tb::noErr) {
-            tb::FSRef volumeRoot = vinfo.root;
-            volumeRoot.volume = resolved;
-            if (MakeSpecForFile(info, item, &volumeRoot, outSpec, resolved)) return 1;
-        }
+        tb::OSErr err = tb::FSGetVolumeInfoByIndex(n, vRefNum, vinfo);
+        if (err == tb::nsvErr) break;
+        if (err == tb::noErr && MakeSpecForFile(info, DataPtr{volume, offset}, nullptr, outSpec, vRefNum)) return true;
     }
+    return false;
+}
 
-    // Else every mounted volume whose creation date or name (case ignored) is the disk's.
+namespace {
+
+// The disk's own volume alias names the mounted volume directly.
+bool FindThroughVolumeAlias(CatalogWindowInfo* info, const DataPtr& item, tb::FSRef& outSpec) {
+    DataPtr rootPtr{item.volume, kRootOffset};
+    FileDirInfo root = ReadItem(info, rootPtr);
+    int16_t aliasLength = 0;
+    if (!GetExtData(rootPtr, root, nullptr, info->aliasExtID, aliasLength, info->extScratchRefNum) || aliasLength <= 0)
+        return false;
+    std::vector<uint8_t> alias(static_cast<size_t>(aliasLength));
+    int16_t room = aliasLength;
+    GetExtData(rootPtr, root, alias.data(), info->aliasExtID, room, info->extScratchRefNum);
+    tb::FSVolumeRefNum resolved = tb::kFSInvalidVolumeRefNum;
+    tb::FSVolumeInfo vinfo;
+    tb::SetApplicationCursor(tb::kWatchCursor);
+    const bool found = ResolveDiskAlias(alias.data(), alias.size(), resolved) == tb::noErr &&
+                       tb::FSGetVolumeInfo(resolved, vinfo) == tb::noErr;
+    tb::SetApplicationCursor(tb::kArrowCursor);
+    if (!found) return false;
+    tb::FSRef volumeRoot = vinfo.root;
+    volumeRoot.volume = resolved;
+    return MakeSpecForFile(info, item, &volumeRoot, outSpec, resolved);
+}
+
+// Every mounted volume whose creation date or exact name is the disk's.
+bool FindOnMountedVolumes(CatalogWindowInfo* info, const DataPtr& item, const FileDirInfo& root,
+                          const unsigned char* rootName, tb::FSRef& outSpec) {
     for (int n = 1; n <= kMaxVolumes; ++n) {
         tb::FSVolumeRefNum vRefNum;
         tb::FSVolumeInfo vinfo;
@@ -131,8 +200,299 @@ int16_t GetFSpec(CatalogWindowInfo* info, WindowRef window, VolumeHandle volume,
         Str255 mountedName;
         tb::UTF8ToPStr(vinfo.name, mountedName, sizeof(mountedName));
         bool tried = SameKnownDate(UUTCDateTimeToSecs(vinfo.createDate), root.created) ||
-                     UCompareString(mountedName, rootName) == 0;
-        if (tried && MakeSpecForFile(info, item, nullptr, outSpec, vRefNum)) return 1;
+                     SameBytes(mountedName, rootName);
+        if (tried && MakeSpecForFile(info, item, nullptr, outSpec, vRefNum)) return true;
     }
-    return 0;
+    return false;
+}
+
+// Asks for the disk until the item is found on the volume chosen, the user
+// cancels, or skips the item.
+int16_t AskForTheDisk(CatalogWindowInfo* info, const DataPtr& item, const unsigned char* rootName,
+                      tb::FSRef& outSpec, uint8_t& cancelAll) {
+    for (;;) {
+        tb::FSVolumeRefNum chosen = tb::kFSInvalidVolumeRefNum;
+        QVNDoFindDisk(info, 0, rootName, item.volume->serial, item.volume, item.offset, chosen);
+        if (chosen != tb::kFSInvalidVolumeRefNum && MakeSpecForFile(info, item, nullptr, outSpec, chosen))
+            return int16_t(chosen);
+        if (chosen == tb::kFSInvalidVolumeRefNum) {
+            cancelAll = 1;
+            return 0;
+        }
+        Str255 entryName, volumeName;
+        GetItemName(info, item, ReadItem(info, item), entryName);
+        tb::FSVolumeInfo vinfo;
+        if (tb::FSGetVolumeInfo(chosen, vinfo) == tb::noErr) tb::UTF8ToPStr(vinfo.name, volumeName, sizeof(volumeName));
+        else tb::UTF8ToPStr("Unknown Volume", volumeName, sizeof(volumeName));
+        int16_t button = 0;
+        DStandardAlert(kAlertNote, kAlertNotOnVolume, entryName, volumeName, nullptr, nullptr, kAlertDefault1Cancel2,
+                       &button);
+        if (button == 2) {
+            cancelAll = 1;
+            return 0;
+        }
+        if (button == 3) {
+            cancelAll = 0;
+            return 0;
+        }
+    }
+}
+
+}  // namespace
+
+int16_t GetFSpec(CatalogWindowInfo* info, WindowRef window, VolumeHandle volume, uint32_t offset, tb::FSRef& outSpec,
+                 uint8_t& cancelAll) {
+    (void)window;
+    DataPtr rootPtr{volume, kRootOffset};
+    DataPtr item{volume, offset};
+    FileDirInfo root = ReadItem(info, rootPtr);
+    Str255 rootName;
+    GetItemName(info, rootPtr, root, rootName);
+    if (FindThroughVolumeAlias(info, item, outSpec)) return 1;
+    if (FindOnMountedVolumes(info, item, root, rootName, outSpec)) return 1;
+    return AskForTheDisk(info, item, rootName, outSpec, cancelAll);
+}
+
+bool IsFileInvisible(const tb::FSRef& spec) {
+    tb::FSCatalogInfo info;
+    if (tb::FSGetCatalogInfo(spec, info) != tb::noErr) return false;
+    if (info.finderInfo.fdFlags & tb::kIsInvisible) return true;
+    if (!(info.nodeFlags & tb::kFSNodeIsDirectoryMask)) return false;
+    tb::FSVolumeRefNum volume = spec.volume;
+    if (volume == tb::kFSInvalidVolumeRefNum && tb::FSGetVolumeForPath(spec.path, volume) != tb::noErr) return false;
+    for (OSType kind : {tb::kDesktopFolderType, tb::kTrashFolderType}) {
+        tb::FSRef folder;
+        if (tb::FSFindFolder(volume, kind, folder) == tb::noErr && tb::FSCompareFSRefs(folder, spec)) return true;
+    }
+    return false;
+}
+
+bool CheckContinueStatus(const unsigned char* text0, const unsigned char* text1) {
+    int16_t button = 0;
+    DStandardAlert(kAlertCaution, kAlertInvisible, text0, text1, nullptr, nullptr, kAlertDefault2, &button);
+    return button == 1;
+}
+
+// ---- The stepped requests ----
+
+namespace {
+
+// One request under construction: its items, each once.
+struct Request {
+    bool started = false;
+    int16_t what = 1;
+    std::vector<tb::FSRef> items;
+    void Start(int16_t w) {
+        started = true;
+        what = w;
+        items.clear();
+    }
+    void Add(const tb::FSRef& ref) {
+        for (const tb::FSRef& item : items)
+            if (item.path == ref.path) return;
+        items.push_back(ref);
+    }
+    void Discard() {
+        started = false;
+        items.clear();
+    }
+};
+Request sOpen, sReveal, sDelete;
+
+struct DeleteResult {
+    int failures = 0;
+    std::string firstMessage;
+};
+DeleteResult sDeleteResult;
+
+// The folder that holds an item.
+tb::FSRef HoldingFolder(const tb::FSRef& item) {
+    tb::FSRef parent;
+    const size_t slash = item.path.find_last_of('/');
+    if (slash == std::string::npos) return parent;
+    parent.path = slash == 0 ? "/" : item.path.substr(0, slash);
+    parent.volume = item.volume;
+    return parent;
+}
+
+// Steps 0, 1 and 3 are the same for every request; step 2 is `send`'s.
+template <typename Send>
+tb::OSErr Step(Request& request, int16_t what, const tb::FSRef* spec, int16_t step, Send send) {
+    switch (step) {
+        case kFinderStart: request.Start(what); return tb::noErr;
+        case kFinderAdd:
+            if (!request.started || !spec || !spec->IsValid()) return tb::paramErr;
+            request.Add(*spec);
+            return tb::noErr;
+        case kFinderSend: {
+            if (!request.started) return tb::paramErr;
+            std::vector<tb::FSRef> items = std::move(request.items);
+            request.Discard();
+            return send(items);
+        }
+        case kFinderDiscard: request.Discard(); return tb::noErr;
+        default: return tb::paramErr;
+    }
+}
+
+}  // namespace
+
+tb::OSErr DoOpenSelection(int16_t what, const tb::FSRef* spec, int16_t step) {
+    tb::FSRef folder;
+    if (step == kFinderAdd && what == 2 && spec) {
+        folder = HoldingFolder(*spec);
+        spec = &folder;
+    }
+    return Step(sOpen, what, spec, step, [](const std::vector<tb::FSRef>& items) {
+        return sOpen.what == 2 ? tb::FinderShowFolders(items) : tb::FinderOpenItems(items);
+    });
+}
+
+tb::OSErr DoRevealSelection(const tb::FSRef* spec, int16_t step) {
+    return Step(sReveal, 1, spec, step, [](const std::vector<tb::FSRef>& items) { return tb::FinderShowItems(items); });
+}
+
+tb::OSErr DoDeleteSelection(const tb::FSRef* spec, int16_t step) {
+    if (step == kFinderStart) sDeleteResult = DeleteResult();
+    return Step(sDelete, 1, spec, step, [](const std::vector<tb::FSRef>& items) {
+        tb::OSErr first = tb::noErr;
+        for (const tb::FSRef& item : items) {
+            std::string message;
+            const tb::OSErr err = tb::FinderTrashItem(item, &message);
+            if (err == tb::noErr) continue;
+            if (sDeleteResult.failures++ == 0) {
+                sDeleteResult.firstMessage = message;
+                first = err;
+            }
+        }
+        return first;
+    });
+}
+
+int FndrDeleteFailures(std::string& firstMessage) {
+    firstMessage = sDeleteResult.firstMessage;
+    return sDeleteResult.failures;
+}
+
+tb::OSErr FndrClearSelection() { return tb::noErr; }
+tb::OSErr UpdateContainingWindow(const tb::FSRef&) { return tb::noErr; }
+
+// ---- Commands ----
+
+namespace {
+
+// The entries a command acts on, copied first: a dialog it raises may run
+// the event loop.
+std::vector<DataPtr> SelectedEntries(CatalogWindowInfo* info) {
+    std::vector<DataPtr> entries;
+    for (const SelectionEntry* e = info->selectionHead; e; e = e->next) entries.push_back(e->spec);
+    return entries;
+}
+
+// The entry, or the archive that encloses it.
+DataPtr RealEntryOf(CatalogWindowInfo* info, const DataPtr& entry) {
+    DataPtr ref = entry;
+    FindParentArchive(info, ReadItem(info, entry), ref);
+    return ref;
+}
+
+enum class Invisible { kSkip, kStop };
+
+// Alert 77 the first time in the command: go on without the item, or stop.
+Invisible AskAboutInvisible(const char* actionKey) {
+    if (diVerifiedHasInvisibles) return Invisible::kSkip;
+    diVerifiedHasInvisibles = true;
+    Str255 action, reason;
+    Localized(actionKey, action);
+    Localized("error message part item is invisible", reason);
+    return CheckContinueStatus(action, reason) ? Invisible::kSkip : Invisible::kStop;
+}
+
+}  // namespace
+
+void DoFinderLaunch(WindowInfoHeader* header, WindowRef window) {
+    CatalogWindowInfo* info = CatalogRecord(header);
+    // Open from a search report: its selected rows, first to last, resolved in its source catalog.
+    if (!info) return;
+    diVerifiedHasInvisibles = false;
+    uint8_t cancelAll = 0;
+    DoOpenSelection(1, nullptr, kFinderStart);
+    for (const DataPtr& entry : SelectedEntries(info)) {
+        const DataPtr ref = RealEntryOf(info, entry);
+        tb::FSRef spec;
+        if (!GetFSpec(info, window, ref.volume, ref.offset, spec, cancelAll)) {
+            if (!cancelAll) continue;
+            DoOpenSelection(1, nullptr, kFinderDiscard);
+            return;
+        }
+        if (IsFileInvisible(spec)) {
+            if (AskAboutInvisible("error message part be launched") == Invisible::kSkip) continue;
+            DoOpenSelection(1, nullptr, kFinderDiscard);
+            return;
+        }
+        DoOpenSelection(1, &spec, kFinderAdd);
+    }
+    DoOpenSelection(1, nullptr, kFinderSend);
+}
+
+void DoFinderShow(WindowInfoHeader* header, WindowRef window) {
+    CatalogWindowInfo* info = CatalogRecord(header);
+    // Show from a search report: its last selected row is the reference, its rows resolved in its source catalog.
+    if (!info || !info->selectionTail) return;
+    diVerifiedHasInvisibles = false;
+    uint8_t cancelAll = 0;
+    DoRevealSelection(nullptr, kFinderStart);
+    const uint32_t referenceParent = ReadItem(info, RealEntryOf(info, info->selectionTail->spec)).parent;
+    FndrClearSelection();
+    bool opening = false;
+    auto discardBoth = [&] {
+        DoRevealSelection(nullptr, kFinderDiscard);
+        if (opening) DoOpenSelection(2, nullptr, kFinderDiscard);
+    };
+    for (const DataPtr& entry : SelectedEntries(info)) {
+        const DataPtr ref = RealEntryOf(info, entry);
+        if (ref.offset == kRootOffset) continue;
+        tb::FSRef spec;
+        if (!GetFSpec(info, window, ref.volume, ref.offset, spec, cancelAll)) {
+            if (!cancelAll) continue;
+            discardBoth();
+            return;
+        }
+        if (IsFileInvisible(spec)) {
+            if (AskAboutInvisible("error message part be displayed") == Invisible::kSkip) continue;
+            discardBoth();
+            return;
+        }
+        if (ReadItem(info, ref).parent == referenceParent) {
+            DoRevealSelection(&spec, kFinderAdd);
+            continue;
+        }
+        if (!opening) DoOpenSelection(2, nullptr, kFinderStart);
+        opening = true;
+        DoOpenSelection(2, &spec, kFinderAdd);
+    }
+    if (opening) DoOpenSelection(2, nullptr, kFinderSend);
+    if (gHasScriptableFinder) DoRevealSelection(nullptr, kFinderSend);
+    else DoRevealSelection(nullptr, kFinderDiscard);
+}
+
+void FndrEmptyTrash() {
+    if (!(gPrefFlags & kPrefEmptyTrashWithoutAsking)) {
+        int16_t button = 0;
+        DStandardAlert(kAlertCaution, kAlertEmptyTrash, nullptr, nullptr, nullptr, nullptr, kAlertDefault1Cancel2,
+                       &button);
+        if (button != 1) return;
+    }
+    std::string message;
+    tb::SetApplicationCursor(tb::kWatchCursor);
+    const tb::OSErr err = tb::FinderEmptyTrash(&message);
+    tb::SetApplicationCursor(tb::kArrowCursor);
+    if (err == tb::noErr) return;
+    // What stayed in the Trash is told, never passed over in silence.
+    Str255 action, format, messageText, reason;
+    Localized("error message part be deleted from a master disk", action);
+    Localized("error message part system message", format);
+    tb::UTF8ToPStr(message, messageText, sizeof(messageText));
+    UReplaceParamText(format, messageText, nullptr, nullptr, nullptr, reason);
+    DStandardAlert(kAlertNote, kAlertNotDeleted, action, reason, nullptr, nullptr, kAlertDefault1, nullptr);
 }

@@ -7,6 +7,7 @@
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/Drawing/drawData.h"
 #include "Sources/Interface/selection.h"
+#include "Sources/ItemManipulation/deleteItems.h"
 #include "Sources/MoreInterface/utilization_lines.h"
 #include "Sources/Drawing/sorting.h"
 #include "Sources/Palvek/dataMem.h"
@@ -120,38 +121,20 @@ static void FinishDiskChange(CatalogWindowInfo* cInfo, WindowRef window) {
     USetFileSavedState(cInfo, window, false);
 }
 
-void DoDelete(CatalogWindowInfo* cInfo, WindowRef window, uint16_t undoMode, bool viaFinder, bool real) {
-    (void)viaFinder;
-    (void)real;
-    if (!cInfo) return;
-    ClearUndoStack();
-    bool removed = false;
-    // Taking a disk out deselects everything of it, so the list is searched
-    // again from its head after each.
-    for (;;) {
-        SelectionEntry* e = cInfo->selectionHead;
-        while (e && e->spec.offset != kRootOffset) e = e->next;
-        if (!e) break;
-        RemoveVolumeFromList(cInfo, e->spec.volume);
-        removed = true;
-    }
-    if (!removed) return;
-    gUndoMode = undoMode;
-    gUndoWinInfo = cInfo;
-    gUndoWindow = window;
-    FinishDiskChange(cInfo, window);
-}
-
 void DoCut(CatalogWindowInfo* cInfo, WindowRef window, bool withHeaders) {
     if (!cInfo) return;
     DoCopy(cInfo, withHeaders);
-    // Only a Copy that filled the disk scrap lets the disks go.
-    if (!scrapInUse) return;
-    DoDelete(cInfo, window, kUndoClear, true, true);
+    // Only a Copy that filled the disk scrap lets selected disks go.
+    bool disks = false;
+    for (const SelectionEntry* e = cInfo->selectionHead; e && !disks; e = e->next) disks = e->spec.offset == kRootOffset;
+    if (disks && !scrapInUse) return;
+    DoDelete(HeaderOf(cInfo), window, kUndoClear, true, true);
     if (gUndoWinInfo == cInfo && gUndoMode == kUndoClear) gUndoMode = kUndoCut;
 }
 
-void DoClear(CatalogWindowInfo* cInfo, WindowRef window) { DoDelete(cInfo, window, kUndoClear, true, true); }
+void DoClear(CatalogWindowInfo* cInfo, WindowRef window) {
+    if (cInfo) DoDelete(HeaderOf(cInfo), window, kUndoClear, true, true);
+}
 
 void DoPaste(CatalogWindowInfo* cInfo, WindowRef window) {
     if (!cInfo || !scrapInUse) return;

@@ -1,7 +1,8 @@
 // The Edit commands of a catalog window: Copy and Copy Path put text on the
 // desktop clipboard, one line per selected item; Copy also copies selected
-// disks whole into the disk scrap, and Cut, Clear and Paste move whole disks
-// out of and into the catalog, undoably.
+// disks whole into the disk scrap; Cut and Clear delete the selection (real
+// items to the Trash, disks out of the catalog undoably) and Paste puts the
+// disk scrap's disks in.
 #pragma once
 
 #include <cstdint>
@@ -14,15 +15,13 @@ struct ReportWindowInfo;
 // Copy: a line per selected item in line order, with `withHeaders` first a
 // line of column titles; the lines go to the clipboard joined by line ends.
 void DoCopy(CatalogWindowInfo* cInfo, bool withHeaders);
-// Cut: Copy, then the selected disks taken out (Undo puts them back).
+// Cut: Copy, then the selected items moved to the Trash and disks taken out
+// (Undo puts the disks back).
 void DoCut(CatalogWindowInfo* cInfo, WindowRef window, bool withHeaders);
-// Clear: the selected disks taken out.
+// Clear: the selected items moved to the Trash and disks taken out.
 void DoClear(CatalogWindowInfo* cInfo, WindowRef window);
 // Paste: copies of the disk scrap's disks inserted, undoably.
 void DoPaste(CatalogWindowInfo* cInfo, WindowRef window);
-// The delete command for a selection of disks: each selected disk taken out
-// onto the undo stack under `undoMode`; other items are left alone.
-void DoDelete(CatalogWindowInfo* cInfo, WindowRef window, uint16_t undoMode, bool viaFinder, bool real);
 
 // Copy Path: each selected item's full path ("Disk:Folder:File"), one a line.
 void DoCopyPath(CatalogWindowInfo* cInfo);

@@ -8,6 +8,8 @@
 #include "Sources/GetInfoWindow/getInfo.h"
 #include "Sources/Interface/keyboard.h"
 #include "Sources/Interface/selection.h"
+#include "Sources/ItemManipulation/deleteItems.h"
+#include "Sources/ItemManipulation/finderEvents.h"
 #include "Sources/Drawing/drawData.h"
 #include "Sources/Scanning/scanner_batch.h"
 #include "Sources/Labels/labelServices.h"
@@ -315,11 +317,11 @@ void HandleItemsCommand(uint16_t item) {
         case 10:
             if (CatalogWindowInfo* c = CatalogRecord(winInfo)) DoShowHide(c, theFrontWindow, c->selectedHidden == 0);
             break;
-        case 12: break;  // Open in Finder seam: DoFinderLaunch(winInfo, theFrontWindow).
-        case 13: break;  // Show in Finder seam: DoFinderShow(winInfo, theFrontWindow).
-        case 15: break;  // Move to Trash seam: DoDelete(winInfo, theFrontWindow, 12, 1, 1).
-        case 16: break;  // Delete seam: DoDelete(winInfo, theFrontWindow, 10, 0, 1).
-        case 17: break;  // Empty Trash seam: FndrEmptyTrash().
+        case 12: DoFinderLaunch(winInfo, theFrontWindow); break;
+        case 13: DoFinderShow(winInfo, theFrontWindow); break;
+        case 15: DoDelete(winInfo, theFrontWindow, kUndoMoveToTrash, true, true); break;
+        case 16: DoDelete(winInfo, theFrontWindow, kUndoDelete, false, true); break;
+        case 17: FndrEmptyTrash(); break;
         default: break;
     }
 }

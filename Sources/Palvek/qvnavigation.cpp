@@ -151,14 +151,10 @@ OSErr QVNDoFindDisk(CatalogWindowInfo* cInfo, int16_t, const unsigned char* disk
         if (now == seen) return false;
         seen = std::move(now);
         ++g_lastVolStackUpdate;
-        for (tb::FSVolumeRefNum v : seen) {
-            tb::FSRef spec;
-            if (MakeSpecForFile(cInfo, DataPtr{itemVolume, itemOffset}, nullptr, spec, v)) {
-                found = v;
-                return true;
-            }
-        }
-        return false;
+        tb::FSRef spec;
+        if (!SearchForSpecForFile(cInfo, itemVolume, itemOffset, spec)) return false;
+        found = spec.volume;
+        return true;
     };
     tb::NavReplyRecord reply;
     OSErr err;

@@ -1,0 +1,58 @@
+// What the program asks of the desktop for real items: opening them with
+// their default applications, showing them in the file manager, moving them
+// to the Trash and emptying it. Built on GIO (application launching, the
+// Trash) and the file manager's org.freedesktop.FileManager1 interface.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Toolbox/Files.h"
+#include "Toolbox/MacTypes.h"
+
+namespace tb {
+
+// Hands the items to their types' default applications, one launch per
+// application with all of its items, the application brought to the front.
+// An item is never run itself: a program, a script or a desktop entry goes to
+// the application its type names, like any document. An item whose type has
+// no default application is left out; the first such failure is answered
+// (fnfErr, with the system's words in `message`) after the others were handed on.
+OSErr FinderOpenItems(const std::vector<FSRef>& items, std::string* message = nullptr);
+
+// The file manager opens the folders / selects the items in their folders'
+// windows. procNotFound when no file manager owns its name on the session bus.
+OSErr FinderShowFolders(const std::vector<FSRef>& folders);
+OSErr FinderShowItems(const std::vector<FSRef>& items);
+
+// Moves one item to the Trash of its volume (the user's own Trash when the
+// item lies on the same file system). An item that cannot be trashed stays
+// where it is and is never deleted in its place: the error is answered with
+// the system's words in `message`.
+OSErr FinderTrashItem(const FSRef& item, std::string* message = nullptr);
+
+// Deletes everything in the user's Trash and in the Trash folders of the
+// mounted volumes. The first failure is answered; the rest goes on.
+OSErr FinderEmptyTrash(std::string* message = nullptr);
+
+// The Trash folders FinderEmptyTrash empties, for the volumes given by their
+// root folders: "$XDG_DATA_HOME/Trash" (or ~/.local/share/Trash), and on each
+// volume ".Trash/<uid>" (only under a real, sticky ".Trash") and ".Trash-<uid>",
+// those that exist.
+std::vector<std::string> FinderTrashFolders(const std::vector<std::string>& volumeRoots);
+
+// Test seam: a stand-in file manager on a thread of its own takes the
+// file manager's name on the session bus and records the calls it gets
+// (method name and URIs), until it is stopped.
+struct FileManagerCall {
+    std::string method;
+    std::vector<std::string> uris;
+};
+bool StartFileManagerRecorderForTests();
+void StopFileManagerRecorderForTests();
+std::vector<FileManagerCall> RecordedFileManagerCallsForTests();
+
+// The file: URI of a path, as the desktop spells it.
+std::string FileURIForPath(const std::string& path);
+
+}  // namespace tb
