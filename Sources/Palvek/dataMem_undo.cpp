@@ -195,6 +195,7 @@ void PutBackStackedVolume(CatalogWindowInfo* cInfo, VolumeHandle volume) {
     FileDirInfo record;
     GetFileData(root, record, cInfo->scratchRefNum);
     record.flags &= uint16_t(~kFDDeleted);
+    // Its search report row comes back: CRUndoRemoveFromSRW(window, root, record), then CRDeleteRedrawSRW.
     PutFileData(root, record, cInfo->scratchRefNum);
 }
 

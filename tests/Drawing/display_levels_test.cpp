@@ -14,6 +14,7 @@
 #include "Sources/MoreInterface/utilization_hierarchy.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/palvek.h"
+#include "Toolbox/Navigation.h"
 #include "Toolbox/Events.h"
 #include "Toolbox/Menus.h"
 #include "Toolbox/Windows.h"
@@ -291,7 +292,16 @@ TEST_F(LeavingALevel, CtrlDownEntersTheOneSelectedFolderOnly) {
     const DataPtr file = FirstChild(c, root);
     AddASelection(c, w, folder, ReadRecord(c, folder), kFolderLine - c->pane1TopLine, true, 0, false);
     AddASelection(c, w, file, ReadRecord(c, file), 1 - c->pane1TopLine, true, 0, false);
-    DoCmdDownArrow(c, w);  // a folder and a file: no level
+    // A folder and a file: no level; the real items are to be opened, and
+    // their disk, which is not mounted, is asked for (the user cancels).
+    int asked = 0;
+    tb::NavSetShownHookForTests([&] {
+        ++asked;
+        tb::NavTestRespond(false);
+    });
+    DoCmdDownArrow(c, w);
+    tb::NavSetShownHookForTests(nullptr);
+    EXPECT_EQ(asked, 1);
     EXPECT_EQ(c->levelStack, nullptr);
     ClearSelectionList(c, w, false);
     AddASelection(c, w, folder, ReadRecord(c, folder), kFolderLine - c->pane1TopLine, false, 0, false);

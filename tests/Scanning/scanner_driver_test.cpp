@@ -26,6 +26,7 @@
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Reports/labelList.h"
 #include "Sources/Scanning/scanner.h"
+#include "Toolbox/Navigation.h"
 #include "Toolbox/Memory.h"
 #include "Toolbox/Text.h"
 #include "tests/support/ScratchFolder.h"
@@ -492,7 +493,15 @@ TEST_F(ScanDriveTest, UpdateVolumeInCatalogRescansTheSelectedDisks) {
         rec.flags |= kFDSelected;
         PutFileData(root, rec, 0);
     }
+    // The disk that is not mounted is asked for; the user cancels.
+    int findDialogs = 0;
+    tb::NavSetShownHookForTests([&] {
+        ++findDialogs;
+        tb::NavTestRespond(false);
+    });
     UpdateVolumeInCatalog(catalog.info(), nullptr);
+    tb::NavSetShownHookForTests(nullptr);
+    EXPECT_EQ(findDialogs, 1);
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(gScanFlags & kScanUpdateWithoutAsking, 0u);
     auto listed = Listed(catalog.info());
