@@ -42,9 +42,25 @@ FileDirInfo ReadItem(CatalogWindowInfo* info, const DataPtr& ptr) {
     return record;
 }
 
-// The whole UTF-8 name the catalog keeps for an item whose name Mac Roman
-// cannot hold; false when it keeps none.
-bool KeptWholeName(CatalogWindowInfo*, const DataPtr&, const FileDirInfo&, std::string&) { return false; }
+// The whole name the catalog keeps for an item whose name Mac Roman cannot
+// hold, as the file system spells it; false when it keeps none.
+bool KeptFileName(CatalogWindowInfo* info, const DataPtr& ptr, const FileDirInfo& record, std::string& name) {
+    std::string utf8;
+    if (!GetUnicodeName(info, ptr, record, utf8)) return false;
+    name = tb::UnicodeNameToFileName(utf8);
+    return true;
+}
+
+// The disk's name as a volume name (UTF-8): the user's own name when set,
+// else the name as scanned, whole where the catalog keeps it.
+std::string RootName(CatalogWindowInfo* info, VolumeHandle volume) {
+    const DataPtr rootPtr{volume, kRootOffset};
+    return GetItemNameUTF8(info, rootPtr, ReadItem(info, rootPtr));
+}
+
+bool SameVolumeName(const std::string& mounted, const std::string& disk, bool ignoreCase) {
+    return tb::FileNameEqualsUTF8(mounted.data(), mounted.size(), disk, ignoreCase);
+}
 
 // An unknown creation date (0) agrees with nothing: volumes without one
 // would otherwise all pass for each other.
@@ -56,12 +72,8 @@ bool SameBytes(const unsigned char* a, const unsigned char* b) { return a[0] == 
 bool VolumeRootFor(CatalogWindowInfo* info, VolumeHandle volume, tb::FSVolumeRefNum vRefNum, tb::FSRef& out) {
     tb::FSVolumeInfo vinfo;
     if (tb::FSGetVolumeInfo(vRefNum, vinfo) != tb::noErr) return false;
-    DataPtr rootPtr{volume, kRootOffset};
-    FileDirInfo root = ReadItem(info, rootPtr);
-    Str255 rootName, mountedName;
-    GetItemName(info, rootPtr, root, rootName);
-    tb::UTF8ToPStr(vinfo.name, mountedName, sizeof(mountedName));
-    bool sameName = UCompareString(rootName, mountedName) == 0;
+    FileDirInfo root = ReadItem(info, DataPtr{volume, kRootOffset});
+    bool sameName = SameVolumeName(vinfo.name, RootName(info, volume), true);
     bool sameDate = SameKnownDate(UUTCDateTimeToSecs(vinfo.createDate), root.created);
     if (!sameName && !sameDate) return false;
     out = vinfo.root;
@@ -144,7 +156,7 @@ bool MakeSpecForFile(CatalogWindowInfo* info, const DataPtr& item, const tb::FSR
         Str255 name;
         GetItemName(info, *it, record, name);
         std::string whole;
-        const bool kept = KeptWholeName(info, *it, record, whole);
+        const bool kept = KeptFileName(info, *it, record, whole);
         tb::FSRef child;
         if (!FindChildForEntry(folder, name, kept ? &whole : nullptr, IsPlainFolderItem(record), child)) return false;
         folder = child;
@@ -190,17 +202,15 @@ bool FindThroughVolumeAlias(CatalogWindowInfo* info, const DataPtr& item, tb::FS
 
 // Every mounted volume whose creation date or exact name is the disk's.
 bool FindOnMountedVolumes(CatalogWindowInfo* info, const DataPtr& item, const FileDirInfo& root,
-                          const unsigned char* rootName, tb::FSRef& outSpec) {
+                          const std::string& rootName, tb::FSRef& outSpec) {
     for (int n = 1; n <= kMaxVolumes; ++n) {
         tb::FSVolumeRefNum vRefNum;
         tb::FSVolumeInfo vinfo;
         tb::OSErr err = tb::FSGetVolumeInfoByIndex(n, vRefNum, vinfo);
         if (err == tb::nsvErr) break;
         if (err != tb::noErr) continue;
-        Str255 mountedName;
-        tb::UTF8ToPStr(vinfo.name, mountedName, sizeof(mountedName));
         bool tried = SameKnownDate(UUTCDateTimeToSecs(vinfo.createDate), root.created) ||
-                     SameBytes(mountedName, rootName);
+                     SameVolumeName(vinfo.name, rootName, false);
         if (tried && MakeSpecForFile(info, item, nullptr, outSpec, vRefNum)) return true;
     }
     return false;
@@ -249,7 +259,7 @@ int16_t GetFSpec(CatalogWindowInfo* info, WindowRef window, VolumeHandle volume,
     Str255 rootName;
     GetItemName(info, rootPtr, root, rootName);
     if (FindThroughVolumeAlias(info, item, outSpec)) return 1;
-    if (FindOnMountedVolumes(info, item, root, rootName, outSpec)) return 1;
+    if (FindOnMountedVolumes(info, item, root, RootName(info, volume), outSpec)) return 1;
     return AskForTheDisk(info, item, rootName, outSpec, cancelAll);
 }
 

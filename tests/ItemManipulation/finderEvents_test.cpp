@@ -123,13 +123,22 @@ TEST(Resolution, ExactNamesFirstAndKindsMustAgree) {
     tree.File("Notes/inside.txt", 1);
     tree.File("report-final.txt", 1);
     tree.File("\xE6\x97\xA5\xE6\x9C\xAC.txt", 1);  // a name of CJK characters
+    tree.File("Kept/\xE6\x97\xA5\xE6\x9C\xAC.txt", 1);
     qvtest::ListedVolumes volumes;
     const tb::FSVolumeRefNum disk = volumes.Add(tree.root());
     qvtest::CatalogBuilder catalog;
     VolumeHandle v = catalog.AddDisk(
         {"Disk", 1, 1000000, 0, 1, 0, 0, 1, "",
          {qvtest::File("notes", 3), qvtest::Folder("Notes", {}), qvtest::Folder("NOTES", {qvtest::File("inside.txt", 1)}),
-          qvtest::File("report.txt", 1), qvtest::File("??.txt", 1)}});
+          qvtest::File("report.txt", 1), qvtest::File("??.txt", 1),
+          qvtest::Folder("Kept", {qvtest::File("??.txt", 1)})}});
+    // The scan kept this one's whole name, which Mac Roman cannot hold.
+    const DataPtr kept = qvtest::FindItem(catalog.info(), v, "Kept/??.txt");
+    ASSERT_NE(kept.volume, nullptr);
+    FileDirInfo keptRecord;
+    GetFileData(kept, keptRecord, catalog.info()->scratchRefNum);
+    SetUnicodeName(catalog.info(), kept, keptRecord, "\xE6\x97\xA5\xE6\x9C\xAC.txt");
+    PutFileData(kept, keptRecord, catalog.info()->scratchRefNum);
     struct Case {
         const char* entry;
         const char* real;  // null: not found
@@ -140,6 +149,7 @@ TEST(Resolution, ExactNamesFirstAndKindsMustAgree) {
         {"NOTES/inside.txt", "Notes/inside.txt"},  // a folder found ignoring case
         {"report.txt", nullptr},               // renamed on disk since the scan
         {"??.txt", nullptr},                   // never the file whose name lost characters to '?'
+        {"Kept/??.txt", "Kept/\xE6\x97\xA5\xE6\x9C\xAC.txt"},  // by the whole name kept
     };
     for (const Case& c : cases) {
         const DataPtr entry = qvtest::FindItem(catalog.info(), v, c.entry);
