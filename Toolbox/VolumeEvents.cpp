@@ -14,6 +14,7 @@
 
 #include "Toolbox/DeviceProbe.h"
 #include "Toolbox/Events.h"
+#include "Toolbox/GioMounts.h"
 #include "Toolbox/Volumes.h"
 
 namespace tb {
@@ -61,23 +62,6 @@ void MountsChanged() {
 void OnUnixMountsChanged(GUnixMountMonitor*, gpointer) { MountsChanged(); }
 void OnMountAddedOrRemoved(GVolumeMonitor*, GMount*, gpointer) { MountsChanged(); }
 
-// The GMount whose root is the mount point, or null (owned by the caller).
-GMount* MountAt(const std::string& mountPoint) {
-    GVolumeMonitor* monitor = g_volume_monitor_get();
-    GList* mounts = g_volume_monitor_get_mounts(monitor);
-    GMount* found = nullptr;
-    for (GList* l = mounts; l; l = l->next) {
-        GMount* mount = G_MOUNT(l->data);
-        GFile* root = g_mount_get_root(mount);
-        char* path = g_file_get_path(root);
-        if (!found && path && mountPoint == path) found = G_MOUNT(g_object_ref(mount));
-        g_free(path);
-        g_object_unref(root);
-    }
-    g_list_free_full(mounts, g_object_unref);
-    g_object_unref(monitor);
-    return found;
-}
 
 struct EjectWait {
     GMainLoop* loop = nullptr;

@@ -1,9 +1,11 @@
 // Mounted volumes on Linux: the user-visible mounts of /proc/self/mountinfo
-// plus the folders QUORVANE_VOLUMES names, their information (statvfs, udev
-// labels and UUIDs), the Desktop and Trash folders, and our volume alias.
+// plus the folders QUORVANE_VOLUMES names, their information (statvfs; names
+// as GIO gives them, else the file system's label from udev or its
+// superblock; UUIDs), the Desktop and Trash folders, and our volume alias.
 #include "Toolbox/Volumes.h"
 
 #include <algorithm>
+#include <blkid/blkid.h>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -12,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <gio/gio.h>
 #include <glib.h>
 #include <libudev.h>
 #include <map>
@@ -22,6 +25,7 @@
 #include <unistd.h>
 
 #include "Toolbox/Endian.h"
+#include "Toolbox/GioMounts.h"
 
 namespace tb {
 
@@ -39,6 +43,8 @@ struct VolumeEntry {
     bool labelsRead = false;       // label and UUID are looked up on first use
     std::string label;
     std::string uuid;
+    bool gioNameRead = false;      // so is the name GIO gives the mount
+    std::string gioName;
 };
 
 std::vector<VolumeEntry> sVolumes;
@@ -206,6 +212,33 @@ std::string DiskLinkNameFor(const char* folder, dev_t dev) {
     return found;
 }
 
+std::string LastComponent(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The label and UUID the file system's superblock holds, where udev keeps no
+// record of the device (no udev daemon) and the device can be read.
+void ProbeSuperblock(dev_t dev, VolumeEntry& v) {
+    char* device = blkid_devno_to_devname(dev);
+    if (!device) return;
+    blkid_probe probe = blkid_new_probe_from_filename(device);
+    free(device);
+    if (!probe) return;
+    blkid_probe_enable_superblocks(probe, 1);
+    blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_LABEL | BLKID_SUBLKS_UUID);
+    if (blkid_do_safeprobe(probe) == 0) {
+        const char* value = nullptr;
+        size_t length = 0;
+        // The lengths count the closing zero.
+        if (v.label.empty() && blkid_probe_lookup_value(probe, "LABEL", &value, &length) == 0 && value)
+            v.label.assign(value, strnlen(value, length));
+        if (v.uuid.empty() && blkid_probe_lookup_value(probe, "UUID", &value, &length) == 0 && value)
+            v.uuid.assign(value, strnlen(value, length));
+    }
+    blkid_free_probe(probe);
+}
+
 void ReadLabels(VolumeEntry& v) {
     if (v.labelsRead) return;
     v.labelsRead = true;
@@ -222,17 +255,31 @@ void ReadLabels(VolumeEntry& v) {
         }
         udev_unref(udev);
     }
+    if (v.label.empty() || v.uuid.empty()) ProbeSuperblock(dev, v);
     if (v.label.empty()) v.label = DiskLinkNameFor("by-label", dev);
     if (v.uuid.empty()) v.uuid = DiskLinkNameFor("by-uuid", dev);
 }
 
-std::string LastComponent(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+// The name GIO gives the mount, as the desktop's file manager shows it; none
+// when GIO shows no mount there or only repeats the mount point's name.
+const std::string& GioName(VolumeEntry& v) {
+    if (v.gioNameRead) return v.gioName;
+    v.gioNameRead = true;
+    if (GMount* mount = MountAt(v.mountPoint)) {
+        if (char* name = g_mount_get_name(mount)) {
+            if (name != LastComponent(v.mountPoint)) v.gioName = name;
+            g_free(name);
+        }
+        g_object_unref(mount);
+    }
+    return v.gioName;
 }
 
+// A volume is named as the desktop names it: by GIO's name for the mount,
+// else by its file system's label; by its mount point only without either.
 std::string VolumeName(VolumeEntry& v) {
     if (v.listed) return LastComponent(v.mountPoint);
+    if (!GioName(v).empty()) return v.gioName;
     ReadLabels(v);
     if (!v.label.empty()) return v.label;
     std::string name = LastComponent(v.mountPoint);
@@ -446,6 +493,23 @@ OSErr FSResolveVolumeAlias(const uint8_t* alias, size_t len, FSVolumeRefNum& vol
     if (byName == kFSInvalidVolumeRefNum) return nsvErr;
     volume = byName;
     return noErr;
+}
+
+GMount* MountAt(const std::string& mountPoint) {
+    GVolumeMonitor* monitor = g_volume_monitor_get();
+    GList* mounts = g_volume_monitor_get_mounts(monitor);
+    GMount* found = nullptr;
+    for (GList* l = mounts; l; l = l->next) {
+        GMount* mount = G_MOUNT(l->data);
+        GFile* root = g_mount_get_root(mount);
+        char* path = g_file_get_path(root);
+        if (!found && path && mountPoint == path) found = G_MOUNT(g_object_ref(mount));
+        g_free(path);
+        g_object_unref(root);
+    }
+    g_list_free_full(mounts, g_object_unref);
+    g_object_unref(monitor);
+    return found;
 }
 
 }  // namespace tb

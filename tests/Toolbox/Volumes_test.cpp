@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "Toolbox/Endian.h"
 #include "tests/support/TempDir.h"
@@ -202,6 +206,47 @@ TEST_F(VolumesTest, RealMountsAreListedWithTheirDevice) {
     EXPECT_NE(info.flags & kFSVolFlagSoftwareLockedMask, 0);
     EXPECT_EQ(info.totalBytes, 1024u * 1024);
     umount2(point.c_str(), MNT_DETACH);
+}
+
+// A disk is named as the desktop names it: by its file system's label, and
+// by the folder it is mounted on only when it has no label.
+TEST_F(VolumesTest, RealDisksAreNamedByTheirLabelNotTheirMountPoint) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting an image needs root";
+    struct Case {
+        const char* make;  // makes the file system on the image named by $1
+        const char* folder;
+        const char* name;
+    } cases[] = {
+        {"mkfs.ext4 -q -L BATCHDISK", "batchmnt", "BATCHDISK"},
+        {"mkfs.vfat -n STICK", "stickmnt", "STICK"},
+        {"mkfs.ext4 -q -L 'Two Words'", "wordsmnt", "Two Words"},
+        {"mkfs.ext4 -q", "plainmnt", "plainmnt"},
+    };
+    unsetenv("QUORVANE_ONLY_LISTED_VOLUMES");
+    unsetenv("QUORVANE_VOLUMES");
+    std::vector<std::string> notMounted;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::string image = dir / (std::string(c.folder) + ".img"), point = tree.Folder(c.folder);
+        const std::string make = "truncate -s 8M '" + image + "' && " + c.make + " '" + image + "' >/dev/null 2>&1";
+        ASSERT_EQ(std::system(make.c_str()), 0) << make;
+        // The kernel may lack a file system, or loop mounts may not be allowed.
+        if (std::system(("mount -o loop '" + image + "' '" + point + "' 2>/dev/null").c_str()) != 0) {
+            notMounted.push_back(c.folder);
+            continue;
+        }
+        FSRefreshVolumes();
+        FSVolumeRefNum v = kFSInvalidVolumeRefNum;
+        FSVolumeInfo info;
+        EXPECT_EQ(FSGetVolumeForPath(point, v), noErr);
+        EXPECT_EQ(FSGetVolumeInfo(v, info), noErr);
+        EXPECT_EQ(info.mountPoint, point);
+        EXPECT_EQ(info.name, c.name);
+        EXPECT_FALSE(info.uuid.empty()) << "the superblock names its file system";
+        umount2(point.c_str(), MNT_DETACH);
+    }
+    if (notMounted.size() == std::size(cases)) GTEST_SKIP() << "loop mounts are not allowed here";
+    for (const std::string& folder : notMounted) std::printf("not mounted here, so not checked: %s\n", folder.c_str());
 }
 
 TEST_F(VolumesTest, TheMountTableLeavesSystemFileSystemsOut) {
