@@ -129,6 +129,9 @@ tb::OSStatus CWEWindowActivatedHandler(tb::EventHandlerCallRef, tb::EventRef eve
 
 tb::OSStatus CWECloseWindowHandler(tb::EventHandlerCallRef, tb::EventRef, void* userData) {
     WindowRef window = static_cast<WindowRef>(userData);
+    // A save, an open or a sort in progress may be working on this catalog:
+    // its close box answers once the operation is over.
+    if (statBoxInUse || statusWindow) return tb::noErr;
     if (window == mDnCWindow) {
         // The press ends with its window, so later presses are tracked again.
         CWEStopMouseStillDownTimer();

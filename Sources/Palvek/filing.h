@@ -177,6 +177,10 @@ extern uint32_t wbExtBufferInUse, wbExtStartOff, wbExtEndOff;
 // Releases every buffer of the writer and the reader.
 void ReleaseFilingBuffers();
 
+// Arms the progress window of a save or an open, titled with the document's
+// name and stepped once per file or archive of the catalog's `files`.
+void StartFilingProgress(const unsigned char* docName, const char* textKey, uint32_t files, bool abortable);
+
 // ---- The writer ----
 
 OSErr WriteOutFile(CatalogWindowInfo* cInfo, tb::FSIORefNum refNum, const unsigned char* docName, bool oldFormat);

@@ -1,11 +1,13 @@
 // Reading catalog documents of both formats into a new catalog window record:
 // the header, each disk's records in depth-first order, the tagged blocks.
 // Every length, count and position read is checked before it is used.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "Sources/Dialogs/dialogs.h"
+#include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/utilities.h"
@@ -382,7 +384,7 @@ OSErr ReadInDirectory(CatalogWindowInfo* cInfo, const DataPtr& container, const 
         OSErr err = ReadItemFixedPart(refNum, record, nameLength);
         if (err != tb::noErr) return err;
         if (record.depth != depth) return -11;
-        // Stop seam: the item walk polls the progress window's Stop once it exists.
+        if (longOperationAborted) return 1;  // the user stopped the open
         record.flags &= uint16_t(~(kFDExpanded | kFDListed | kFDSelected | kFDDeleted));
         if (format == kOldFileFormat) record.flags &= uint16_t(~kFDHidden);
         bool isContainer = record.flags & kFDContainer;
@@ -401,7 +403,7 @@ OSErr ReadInDirectory(CatalogWindowInfo* cInfo, const DataPtr& container, const 
         if (CountsAsFile(record)) {
             volume->fileCount++;
             if (isContainer) volume->archiveCount++;
-            // Progress seam: each file and archive steps the progress bar.
+            StepLongOperation(kOSStepProgressBar + kOSActivateProgressWindow);
         }
         bool hasExt = format == kCurrentFileFormat && nameLength < 0;
         err = ReadItemName(refNum, uint8_t(hasExt ? -nameLength : nameLength), record);
@@ -899,9 +901,16 @@ static OSErr ReadAllBlocks(CatalogWindowInfo* cInfo, tb::FSIORefNum refNum, uint
     return tb::noErr;
 }
 
+void StartFilingProgress(const unsigned char* docName, const char* textKey, uint32_t files, bool abortable) {
+    Str255 text;
+    UGetLocalizedPString(textKey, text);
+    // The count comes from the document's header: a wild one only keeps the bar from moving.
+    const int32_t steps = int32_t(std::min<uint32_t>(files, INT32_MAX)) - 1;
+    StartStatusBox(docName, text, true, false, steps, abortable);
+}
+
 OSErr ReadInFile(WindowRef window, CatalogWindowInfo*& record, tb::FSIORefNum refNum, const unsigned char* docName,
                  bool& imported) {
-    (void)docName;  // the title of the progress window, once there is one
     imported = false;
     gDocumentReadInPart = false;
     ReallocateBuffer();
@@ -927,9 +936,14 @@ OSErr ReadInFile(WindowRef window, CatalogWindowInfo*& record, tb::FSIORefNum re
     }
     // Window seam: the window takes the document's place and size when the
     // catalog window code places it.
+    const uint32_t storedFiles = fresh->totalFiles;  // recounted as the disks are read
     TakeOverWindowState(fresh, provisional, imported);
     uint32_t position = sFormat == kCurrentFileFormat ? fresh->firstBlockPos : kOldCatHeaderSize;
+    StartFilingProgress(docName, imported ? "progress bar string importing file message"
+                                          : "progress bar string opening file message",
+                        storedFiles, true);
     OSErr result = ReadAllBlocks(fresh, refNum, position);
+    ResetLongOperation();
     ReleaseFilingBuffers();
     ResolveExtDataIDs(fresh);
     SetUpPrintObjects(fresh);

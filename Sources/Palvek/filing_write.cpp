@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Sources/Dialogs/dialogs.h"
+#include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Toolbox/Endian.h"
@@ -265,6 +266,7 @@ OSErr WriteOutDirectory(CatalogWindowInfo* cInfo, VolumeHandle volume, uint32_t 
         if (visitsLeft-- == 0) return -11;
         FileDirInfo record;
         GetFileDataFromReadBuffer(cInfo, volume, child, record);
+        if (CountsAsFile(record)) StepLongOperation(kOSStepProgressBar + kOSActivateProgressWindow);
         OSErr err;
         if (!oldFormat) {
             if (record.depth != expectedDepth) return -11;
@@ -456,10 +458,14 @@ static OSErr WriteHeader(CatalogWindowInfo* cInfo, tb::FSIORefNum refNum, bool o
 }
 
 OSErr WriteOutFile(CatalogWindowInfo* cInfo, tb::FSIORefNum refNum, const unsigned char* docName, bool oldFormat) {
-    (void)docName;  // the title of the progress window, once there is one
     RefreshPrintBlocks(cInfo);
     OSErr err = PreSizeFork(cInfo, refNum, oldFormat);
     if (err == tb::noErr) err = WriteHeader(cInfo, refNum, oldFormat);
+    // A save shows how far it got but cannot stop halfway.
+    if (err == tb::noErr)
+        StartFilingProgress(docName, oldFormat ? "progress bar string exporting file message"
+                                               : "progress bar string saving file message",
+                            cInfo->totalFiles, false);
     uint64_t previousNextField = 0;
     for (VolumeHandle v = cInfo->volumeListHead; v && err == tb::noErr; v = v->nextVolume)
         err = WriteVolume(cInfo, v, refNum, oldFormat, previousNextField);
@@ -469,6 +475,8 @@ OSErr WriteOutFile(CatalogWindowInfo* cInfo, tb::FSIORefNum refNum, const unsign
     ReleaseWriteBuffer();
     // The fork ends where the last block ends; the pre-sized rest is cut off.
     if (err == tb::noErr) err = tb::FSSetForkSize(refNum, sForkPos);
+    // Also after a failure: its alert is not shown under a progress window.
+    ResetLongOperation();
     return err;
 }
 

@@ -7,6 +7,7 @@
 #include "Sources/Drawing/display.h"
 #include "Sources/Drawing/display_scroll.h"
 #include "Sources/Drawing/sorting.h"
+#include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/utilities_scroll.h"
 #include "Toolbox/Controls.h"
@@ -264,6 +265,15 @@ TEST_F(CatalogWindowEvents, BringingALineIntoViewByMode) {
     EXPECT_EQ(SetupOffscreenEntry2(c, w, DataPtr{c->volumeListHead, kRootOffset}, 0, 1), 1);  // not split
 }
 
+// The close event a click in the window's close box sends.
+static void ClickCloseBox(WindowRef w) {
+    tb::Event close;
+    close.eventClass = tb::kEventClassWindow;
+    close.kind = tb::kEventWindowClose;
+    close.window = w;
+    EXPECT_EQ(tb::SendEventToEventTarget(&close, tb::GetWindowEventTarget(w)), tb::noErr);
+}
+
 TEST_F(CatalogWindowEvents, ClosingTheWindowOfAPressEndsThePress) {
     WindowRef pressed = OpenDisks(3, 150);
     const uint64_t pressedSerial = tb::GetWindowSerial(pressed);
@@ -272,16 +282,26 @@ TEST_F(CatalogWindowEvents, ClosingTheWindowOfAPressEndsThePress) {
     mDnCWindow = pressed;
     mouseStillDown = true;
     clickMode = 3;
-    tb::Event close;
-    close.eventClass = tb::kEventClassWindow;
-    close.kind = tb::kEventWindowClose;
-    close.window = pressed;
-    EXPECT_EQ(tb::SendEventToEventTarget(&close, tb::GetWindowEventTarget(pressed)), tb::noErr);
+    ClickCloseBox(pressed);
     EXPECT_EQ(tb::WindowFromSerial(pressedSerial), nullptr);
     EXPECT_EQ(mDnCWindow, nullptr);
     EXPECT_FALSE(mouseStillDown);
     EXPECT_EQ(clickMode, 0);
     EXPECT_TRUE(tb::IsValidWindowPtr(other));
+}
+
+// A save or a sort may be working on the catalog while its progress window
+// serves events: the close box then changes nothing.
+TEST_F(CatalogWindowEvents, TheCloseBoxWaitsWhileALongOperationRuns) {
+    WindowRef w = OpenDisks(3, 150);
+    const uint64_t serial = tb::GetWindowSerial(w);
+    const unsigned char title[] = "\x04" "Save";
+    StartStatusBox(title, title, true, false, 100, false);
+    ClickCloseBox(w);
+    EXPECT_EQ(tb::WindowFromSerial(serial), w);
+    ResetLongOperation();
+    ClickCloseBox(w);
+    EXPECT_EQ(tb::WindowFromSerial(serial), nullptr);
 }
 
 TEST_F(CatalogWindowEvents, AWindowIsNeverSmallerThanItsMinimum) {

@@ -9,14 +9,18 @@
 #include <functional>
 #include <string>
 
+#include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/palvek.h"
+#include "Toolbox/Dialogs.h"
 #include "Toolbox/FinderInfo.h"
 #include "Toolbox/Navigation.h"
 #include "Toolbox/Windows.h"
 #include "tests/support/AppFixture.h"
+#include "tests/support/CatalogBuilder.h"
 #include "tests/support/DocumentBuilder.h"
 #include "tests/support/DocumentFiles.h"
+#include "tests/support/ProgressClock.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -73,6 +77,39 @@ TEST_F(SavingCatalogs, SaveWritesABoundDocumentByReplacingIt) {
     EXPECT_NE(c->documentRefNum, 0);
     EXPECT_NE(c->documentRefNum, oldFork);
     EXPECT_EQ(DisksIn(dir / "Bound.qvc"), 2u);
+}
+
+// A save shows its progress, titled with the document's name, and offers no
+// Stop: Esc leaves it to write the whole catalog.
+TEST_F(SavingCatalogs, ALongSaveShowsItsProgressAndCannotBeStopped) {
+    CatalogBuilder catalog;
+    DiskSpec disk;
+    disk.name = "Large";
+    for (int i = 0; i < 400; ++i) disk.items.push_back(File("file " + std::to_string(i), 10));
+    catalog.AddDisk(disk);
+    ASSERT_EQ(WriteDocument(catalog.info(), dir / "Large.qvc", false), tb::noErr);
+    tb::FSRef ref;
+    ASSERT_EQ(tb::FSPathMakeRef(dir / "Large.qvc", ref), tb::noErr);
+    OpenFileRef(ref, true, false);
+    WindowRef w = theFrontWindow;
+    CatalogWindowInfo* c = Catalog(w);
+    ASSERT_NE(c, nullptr);
+    USetFileSavedState(c, w, false);
+    {
+        ProgressClock clock(true);
+        ASSERT_TRUE(DoSave(c, w));
+        EXPECT_TRUE(clock.seen().shown);
+        EXPECT_EQ(clock.seen().title, "Large.qvc");
+        EXPECT_EQ(clock.seen().maximum, 399);
+        EXPECT_FALSE(clock.seen().stopButton);
+        EXPECT_FALSE(longOperationAborted);
+        EXPECT_FALSE(tb::ProgressWindowIsOpen());
+    }
+    CatalogWindowInfo* back = nullptr;
+    ASSERT_EQ(ReadDocumentFile(dir / "Large.qvc", back), tb::noErr);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->totalFiles, 400u);
+    DisposeCatalogWindowRecord(back);
 }
 
 TEST_F(SavingCatalogs, UntitledAndReadOnlyCatalogsSaveThroughSaveAs) {
