@@ -235,8 +235,40 @@ bool WindowManagerRuns() {
     return display != nullptr;
 }
 
+// The application is in front while one of its windows has the focus. A
+// change is told as a suspend or resume event once the focus has settled, so
+// that moving between our own windows and dialogs tells nothing. Only a
+// window manager gives the focus away; without one nothing is told.
+bool sApplicationActive = true;
+guint sActivityCheck = 0;
+
+gboolean CheckActivity(gpointer) {
+    sActivityCheck = 0;
+    bool active = false;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* l = windows; l; l = l->next) active = active || gtk_window_is_active(GTK_WINDOW(l->data));
+    g_list_free(windows);
+    if (active == sApplicationActive) return G_SOURCE_REMOVE;
+    sApplicationActive = active;
+    EventRecord r;
+    r.what = osEvt;
+    r.message = (uint32_t(suspendResumeMessage) << 24) | (active ? uint32_t(resumeFlag) : 0u);
+    PostEventRecord(r);
+    return G_SOURCE_REMOVE;
+}
+
+void ScheduleActivityCheck() {
+    if (!sActivityCheck && WindowManagerRuns()) sActivityCheck = g_timeout_add(100, CheckActivity, nullptr);
+}
+
+gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer) {
+    ScheduleActivityCheck();
+    return FALSE;
+}
+
 gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data) {
     auto* w = static_cast<Window*>(data);
+    ScheduleActivityCheck();
     // A window manager's focus change brings the window forward, unless it
     // answers late for a window presented before the one we presented last.
     bool stale = sLastPresented && sLastPresented != w && Known(sLastPresented) &&
@@ -435,6 +467,7 @@ OSStatus CreateNewWindow(WindowClass windowClass, uint32_t attributes, const Rec
     g_signal_connect(w->top, "delete-event", G_CALLBACK(OnDelete), w);
     g_signal_connect(w->top, "configure-event", G_CALLBACK(OnConfigure), w);
     g_signal_connect(w->top, "focus-in-event", G_CALLBACK(OnFocusIn), w);
+    g_signal_connect(w->top, "focus-out-event", G_CALLBACK(OnFocusOut), w);
     g_signal_connect(w->top, "window-state-event", G_CALLBACK(OnWindowState), w);
 
     sOrder.insert(sOrder.begin(), w);  // a new window starts in front, hidden

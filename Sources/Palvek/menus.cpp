@@ -406,6 +406,12 @@ void SetItemTextKey(tb::MenuRef menu, uint16_t item, const char* key) {
     tb::SetMenuItemText(menu, item, text);
 }
 
+void ReloadLabelTemplateMenu() {
+    tb::FSRef folder;
+    const bool hasTemplates = UFindLabelTemplateFolder(false, folder) == tb::noErr;
+    ULoadLabelTemplateMenu(Menu(kLabelTemplateMenuID), hasTemplates ? &folder : nullptr, 1);
+}
+
 void InitMyMenus() {
     tb::MenuRef app = tb::GetMenu(kApplicationMenuID);
     if (gHaveAqua && app) {
@@ -436,8 +442,7 @@ void InitMyMenus() {
     SetupDefaultLabelSheet(Menu(kSheetLayoutMenuID));
     InsertFromBundle(kLabelTemplateMenuID, tb::kInsertHierarchicalMenu);
     tb::MenuRef templates = Menu(kLabelTemplateMenuID);
-    const bool hasTemplates = UFindLabelTemplateFolder(false, folder) == tb::noErr;
-    ULoadLabelTemplateMenu(templates, hasTemplates ? &folder : nullptr, 1);
+    ReloadLabelTemplateMenu();
     bool listed = false;
     for (uint16_t i = 1; i <= tb::CountMenuItems(templates) && defaultLabelTemplate[0]; ++i) {
         tb::Str255 text;

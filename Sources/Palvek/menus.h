@@ -32,6 +32,9 @@ constexpr uint16_t kFirstWindowItem = 9;
 inline int32_t MenuResult(int16_t menu, uint16_t item) { return (int32_t(menu) << 16) | item; }
 
 void InitMyMenus();
+// Fills the label template submenu from its folder again (templates added or
+// removed meanwhile show).
+void ReloadLabelTemplateMenu();
 // Runs the command of a menu result with the Shift, Option and Command states.
 void HandleMenuCommand(int32_t menuResult, bool shift, bool option, bool command);
 // Sets the items' states and texts for the front window.

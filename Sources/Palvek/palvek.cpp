@@ -171,7 +171,7 @@ void HandleOSEvent(const tb::EventRecord& event) {
     gInBackground = !resume;
     gJustBecameActive = resume;
     if (resume) RefreshFront();
-    // The label template menu is filled from its folder again here once the folder helpers exist.
+    ReloadLabelTemplateMenu();
     if (theFrontWindow && winInfo && winInfo->windowType != getInfoType && winInfo->windowType != labelEditorType &&
         winInfo->windowType != labelPreviewType)
         DoActivateWindow(theFrontWindow, !gInBackground);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -15,8 +16,11 @@
 #include "Sources/Palvek/menus.h"
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/Dialogs/dialogs_app.h"
+#include "Sources/Palvek/utilities_files.h"
 #include "Toolbox/Alerts.h"
 #include "Toolbox/Clock.h"
+#include "Toolbox/Events.h"
+#include "Toolbox/FinderInfo.h"
 #include "Toolbox/Navigation.h"
 #include "Toolbox/Menus.h"
 #include "Toolbox/Windows.h"
@@ -57,6 +61,46 @@ TEST_F(Application, StartsWithItsMenuBarAndNoWindow) {
     EXPECT_EQ(gStatusHeight, gRulerHeight + 16);
     EXPECT_NE(hierarchyMenu, nullptr);
     EXPECT_EQ(tb::CountMenuItems(hierarchyMenu), 1);
+}
+
+// Coming back to the front, the program lists the label templates the folder
+// holds now: one added meanwhile shows, one removed goes.
+TEST_F(Application, ResumingRefillsTheLabelTemplateMenu) {
+    tb::FSRef folder;
+    ASSERT_EQ(UFindLabelTemplateFolder(true, folder), tb::noErr);
+    const std::string path = folder.path + "/Added While Away";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    tb::FSRef ref;
+    ASSERT_EQ(tb::FSPathMakeRef(path, ref), tb::noErr);
+    tb::FinderInfo info;
+    info.fdType = tb::FourCC("LTM2");
+    info.fdCreator = tb::FourCC("qVoR");
+    ASSERT_EQ(tb::WriteFinderInfo(ref, info), tb::noErr);
+    auto listed = [] {
+        tb::MenuRef menu = tb::GetMenuHandle(kLabelTemplateMenuID);
+        for (uint16_t i = 1; i <= tb::CountMenuItems(menu); ++i)
+            if (MenuText(kLabelTemplateMenuID, i) == "Added While Away") return true;
+        return false;
+    };
+    EXPECT_FALSE(listed());
+    auto post = [](bool resume) {
+        tb::EventRecord event;
+        event.what = tb::osEvt;
+        event.message = (uint32_t(tb::suspendResumeMessage) << 24) | (resume ? uint32_t(tb::resumeFlag) : 0u);
+        tb::PostEventRecord(event);
+        RunLoopUntilIdle();
+    };
+    post(false);
+    EXPECT_TRUE(gInBackground);
+    post(true);
+    EXPECT_FALSE(gInBackground);
+    EXPECT_TRUE(listed());
+    std::remove(path.c_str());
+    post(false);
+    post(true);
+    EXPECT_FALSE(listed());
 }
 
 TEST(Splash, StaysAtLeastTwoSeconds) {
