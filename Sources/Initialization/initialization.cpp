@@ -78,6 +78,7 @@ const SplashLine kSplashLines[] = {
     {"splash screen string copyright", 242, false, {0.2, 0.2, 0.2, 1}},
 };
 constexpr int16_t kSplashWidth = 420, kSplashHeight = 260;
+const char* const kSplashPicture = "picture_1001";
 tb::CGContextRef sDrawContext = nullptr;  // the context of the draw in progress
 
 tb::OSStatus DrawSplashHandler(tb::EventHandlerCallRef, tb::EventRef event, void*) {
@@ -95,7 +96,12 @@ void DrawSplashPICT(WindowRef window, const tb::Rect& rect) {
     (void)window;
     tb::CGContextRef context = sDrawContext;
     if (!context) return;
-    // The splash picture is drawn first when the bundle has one; the texts always.
+    // The picture fills the rectangle from its top left; without it the texts
+    // are drawn all the same.
+    if (tb::CGImageRef picture = tb::CGImageCreateWithBundlePNG(kSplashPicture)) {
+        tb::CGContextDrawImage(context, tb::CGRectMake(0, 0, rect.right - rect.left, rect.bottom - rect.top), picture);
+        tb::CGImageRelease(picture);
+    }
     for (const SplashLine& line : kSplashLines) {
         tb::Str255 text;
         UGetLocalizedPString(line.key, text);
