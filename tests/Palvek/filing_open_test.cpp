@@ -1,5 +1,5 @@
 // Opening catalog documents into windows: a long open shows its progress,
-// and Stop (or Esc) ends it with no window left holding half a catalog.
+// and its Stop button ends it with no window left holding half a catalog.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,23 +58,24 @@ TEST_F(OpeningCatalogs, ALongOpenShowsItsProgressWithAStopButton) {
     EXPECT_FALSE(tb::ProgressWindowIsOpen()) << "the window goes with the open";
     CatalogWindowInfo* c = Catalog(theFrontWindow);
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->totalFiles, kFiles);
+    EXPECT_EQ(+c->totalFiles, kFiles);
 }
 
-TEST_F(OpeningCatalogs, EscEndsAnOpenLeavingNoWindowBehind) {
+TEST_F(OpeningCatalogs, StopEndsAnOpenLeavingNoWindowBehind) {
     const std::string path = WriteLargeDocument("Stopped.qvc");
+    const WindowRef front = theFrontWindow;
     {
         ProgressClock clock(true);
         Open(path);
         EXPECT_TRUE(clock.seen().shown);
     }
     EXPECT_EQ(gFirstWindow, nullptr);
-    EXPECT_EQ(theFrontWindow, nullptr);
+    EXPECT_EQ(theFrontWindow, front) << "the window in front before stays in front";
     EXPECT_FALSE(tb::ProgressWindowIsOpen());
     EXPECT_FALSE(longOperationAborted);
     // Stopped once, the document opens whole the next time.
     Open(path);
     CatalogWindowInfo* c = Catalog(theFrontWindow);
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->totalFiles, kFiles);
+    EXPECT_EQ(+c->totalFiles, kFiles);
 }

@@ -108,7 +108,7 @@ TEST_F(SavingCatalogs, ALongSaveShowsItsProgressAndCannotBeStopped) {
     CatalogWindowInfo* back = nullptr;
     ASSERT_EQ(ReadDocumentFile(dir / "Large.qvc", back), tb::noErr);
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->totalFiles, 400u);
+    EXPECT_EQ(+back->totalFiles, 400u);
     DisposeCatalogWindowRecord(back);
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 constexpr uint32_t kEscapeKey = 0xff1b;
 uint32_t sNow = 0;
-bool sPressEscape = false, sPressed = false;
+bool sStop = false, sStopped = false;
 ProgressSeen sSeen;
 
 uint32_t Tick() {
@@ -18,20 +18,21 @@ uint32_t Tick() {
         int32_t value = 0;
         tb::ProgressTestState(sSeen.title, value, sSeen.maximum, sSeen.stopButton);
     }
-    if (statusWindow && sPressEscape && !sPressed) {
-        sPressed = true;
-        tb::ProgressTestPressKey(kEscapeKey, false);
+    if (statusWindow && sStop && !sStopped) {
+        sStopped = true;
+        if (sSeen.stopButton) tb::ProgressTestClickStop();
+        else tb::ProgressTestPressKey(kEscapeKey, false);
     }
     return ++sNow;
 }
 
 }  // namespace
 
-ProgressClock::ProgressClock(bool pressEscape) {
+ProgressClock::ProgressClock(bool stop) {
     ResetLongOperation();
     sNow = 1000;
-    sPressEscape = pressEscape;
-    sPressed = false;
+    sStop = stop;
+    sStopped = false;
     sSeen = ProgressSeen();
     SetStatusTickSourceForTests(Tick);
 }

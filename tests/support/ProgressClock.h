@@ -1,7 +1,8 @@
 // A clock for the long-operation progress of saves and opens in tests: each
 // reading moves it one tick on, so an operation of enough steps shows its
 // window after the protocol's second without the test waiting. Once the window
-// is up it notes what the window shows and, when asked, presses Esc on it.
+// is up it notes what the window shows and, when asked, clicks its Stop
+// button (or presses Esc where it has none).
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@ struct ProgressSeen {
 
 class ProgressClock {
 public:
-    explicit ProgressClock(bool pressEscape = false);
+    explicit ProgressClock(bool stop = false);
     ~ProgressClock();  // the real clock again, every operation state ended
     ProgressClock(const ProgressClock&) = delete;
     ProgressClock& operator=(const ProgressClock&) = delete;
