@@ -91,7 +91,7 @@ void RShowInParentWindow(ReportWindowInfo* r) {
     if (!r || r->selectedCount == 0) return;
     CatalogWindowInfo* cInfo = r->sourceInfo;
     WindowRef window = r->sourceWindow;
-    if (!cInfo || !window) return;
+    if (!cInfo) return;
     ClearSelectionList(cInfo, window, true);
     while (cInfo->levelStack) GoUpInHierarchy(cInfo, window);
     const ReportItem* items = RItems(r);
@@ -105,10 +105,12 @@ void RShowInParentWindow(ReportWindowInfo* r) {
         PutFileData(items[i].spec, record, cInfo->scratchRefNum);
         OpenParentHierarchy(cInfo, window, items[i].spec);
     }
-    USelectWindow(window);
+    if (window) USelectWindow(window);
     ClearSelectionList(cInfo, window, false);
-    DrawHierarchyLevel(cInfo, window, false);
-    SetUpWindowTitle(cInfo, window);
+    if (window) {
+        DrawHierarchyLevel(cInfo, window, false);
+        SetUpWindowTitle(cInfo, window);
+    }
     cInfo->lineCount = CountListedLines(cInfo);
     cInfo->rebuildPane1 = cInfo->rebuildPane2 = 1;
     SetUpList(cInfo, window, true, true);
@@ -126,7 +128,7 @@ void RShowInParentWindow(ReportWindowInfo* r) {
     }
     if (cInfo->selectionHead) SetupOffscreenEntry1(cInfo, window, cInfo->selectionHead->spec, cInfo->selectionHead->line, 2);
     CMarkWindowContentAsDirty(cInfo);
-    CDrawWindow(window);
+    if (window) CDrawWindow(window);
 }
 
 // ---------------------------------------------------------------------------

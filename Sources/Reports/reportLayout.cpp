@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Sources/Drawing/drawData.h"
@@ -246,70 +247,136 @@ int32_t RCompareFunc(const void* a, const void* b) {
 
 namespace {
 
-// A row's main key: a number, or a folded text in the shared pool.
+// A row's keys, built once: the numbers of the tie chain and the folded
+// name; the path, disk label and kind texts are folded when the sort first
+// needs them (the main key for all rows, a later key only for the rows tied
+// that far). Folded texts lie in one pool, addressed by offset.
 struct SortEntry {
-    uint64_t number;
-    uint32_t textStart;
-    uint32_t textLength;
-    uint32_t index;
+    uint64_t size;
+    uint32_t created, modified, serial;
+    uint32_t nameStart;
+    uint16_t nameLength;
+    uint8_t itemClass;
+};
+
+struct TextRef {
+    uint32_t start = 0;
+    uint16_t length = 0;
+    bool made = false;
 };
 
 bool IsTextKey(int16_t key) {
     return key == kRKeyName || key == kRKeyPath || key == kRKeyDiskLabel || key == kRKeyKind;
 }
 
+// Sorts by the key, then each run of equal rows by the next key of the tie
+// chain, and so on: text keys by a three-way radix quicksort (long shared
+// beginnings, such as the paths of one disk, are read once per group rather
+// than once per comparison), numbers by a comparison sort. The order is the
+// ascending one, turned round at the end for a descending sort: rows equal
+// in every key are interchangeable either way.
 class KeyedSort {
 public:
     KeyedSort(ReportWindowInfo* r, int16_t key, uint8_t reverse) : r_(r), key_(key), reverse_(reverse) {}
 
     // False when the user stopped it; the rows are then left as they were.
     bool Run() {
-        const int32_t count = r_->itemCount;
+        const size_t count = size_t(r_->itemCount);
         ReportItem* items = RItems(r_);
         if (!BuildKeys(items, count)) return false;
-        if (!SortInRuns(items, count)) return false;
+        std::vector<uint32_t> order(count);
+        for (uint32_t i = 0; i < count; ++i) order[i] = i;
+        if (!SortLevel(order.data(), count, key_)) return false;
+        if (reverse_) std::reverse(order.begin(), order.end());
         std::vector<ReportItem> sorted;
-        sorted.reserve(size_t(count));
-        for (const SortEntry& e : entries_) sorted.push_back(items[e.index]);
-        std::memcpy(items, sorted.data(), sizeof(ReportItem) * size_t(count));
+        sorted.reserve(count);
+        for (uint32_t i : order) sorted.push_back(items[i]);
+        std::memcpy(items, sorted.data(), sizeof(ReportItem) * count);
         return true;
     }
 
 private:
-    bool BuildKeys(const ReportItem* items, int32_t count) {
+    bool BuildKeys(const ReportItem* items, size_t count) {
         CatalogWindowInfo* cInfo = r_->sourceInfo;
-        entries_.resize(size_t(count));
-        const bool text = IsTextKey(key_);
+        UGetLocalizedPString("character string ellipsis", ellipsis_);
+        entries_.resize(count);
         Str255 s;
-        for (int32_t i = 0; i < count; ++i) {
+        for (size_t i = 0; i < count; ++i) {
             if ((i & 0x3FFF) == 0 && !Poll()) return false;
             const ReportItem& e = items[i];
             FileDirInfo record;
             GetFileData(e.spec, record, grSortscratchForkNum);
-            SortEntry& k = entries_[size_t(i)];
-            k.index = uint32_t(i);
-            k.number = 0;
-            k.textStart = uint32_t(pool_.size());
-            if (text) {
-                switch (key_) {
-                    case kRKeyName: NameText(cInfo, e.spec, record, s); break;
-                    case kRKeyPath: GetPathString(cInfo, e.spec, s); break;
-                    case kRKeyDiskLabel: DiskLabelText(cInfo, e.spec, record, s); break;
-                    default: KindText(cInfo, e.spec, record, s); break;
-                }
+            SortEntry& k = entries_[i];
+            k.itemClass = uint8_t(ItemClass(record));
+            k.size = RItemSize(e.spec, record);
+            k.created = record.created;
+            k.modified = record.modified;
+            k.serial = e.spec.volume->serial;
+            NameText(cInfo, e.spec, record, s);
+            k.nameStart = uint32_t(pool_.size());
+            tb::AppendMacRomanNumericSortKey(s + 1, s[0], pool_);
+            k.nameLength = uint16_t(pool_.size() - k.nameStart);
+            if (key_ == kRKeyPath) {
+                TextRef& t = Texts(kRKeyPath)[i];
+                PathText(cInfo, e.spec, record, s);
+                t.start = uint32_t(pool_.size());
                 tb::AppendMacRomanNumericSortKey(s + 1, s[0], pool_);
-            } else {
-                switch (key_) {
-                    case kRKeyIcon: k.number = uint64_t(ItemClass(record)); break;
-                    case kRKeySize: k.number = RItemSize(e.spec, record); break;
-                    case kRKeyCreated: k.number = record.created; break;
-                    case kRKeyModified: k.number = record.modified; break;
-                    default: k.number = e.spec.volume->serial; break;
-                }
+                t.length = uint16_t(pool_.size() - t.start);
+                t.made = true;
             }
-            k.textLength = uint32_t(pool_.size()) - k.textStart;
         }
         return true;
+    }
+
+    // The path as GetPathString gives it, from the folder's path kept once per
+    // folder: every row of a folder would otherwise climb the same folders.
+    void PathText(CatalogWindowInfo* cInfo, const DataPtr& spec, const FileDirInfo& record, Str255 out) {
+        if (spec.offset == kRootOffset || IsVolumeRootItem(record) || ellipsis_[0] == 0) {
+            GetPathString(cInfo, spec, out);
+            return;
+        }
+        const uint64_t folder = (uint64_t(reinterpret_cast<uintptr_t>(spec.volume)) << 20) ^ record.parent;
+        auto it = folderPaths_.find(folder);
+        if (it == folderPaths_.end() || it->second.volume != spec.volume || it->second.offset != record.parent) {
+            FolderPath f{spec.volume, record.parent, GetFullPath(cInfo, DataPtr{spec.volume, record.parent})};
+            it = folderPaths_.insert_or_assign(folder, std::move(f)).first;
+        }
+        Str255 name;
+        NameText(cInfo, spec, record, name);
+        const std::string& path = it->second.path;
+        // Too long for the whole path: the cut text, as the column shows it.
+        if (path.size() + 1 + name[0] > size_t(255 - ellipsis_[0])) {
+            GetPathString(cInfo, spec, out);
+            return;
+        }
+        out[0] = uint8_t(path.size() + 1 + name[0]);
+        std::memcpy(out + 1, path.data(), path.size());
+        out[1 + path.size()] = ':';
+        std::memcpy(out + 2 + path.size(), name + 1, name[0]);
+    }
+
+    std::vector<TextRef>& Texts(int16_t key) {
+        std::vector<TextRef>& t = key == kRKeyKind ? kindTexts_ : key == kRKeyPath ? pathTexts_ : labelTexts_;
+        if (t.empty()) t.resize(entries_.size());
+        return t;
+    }
+
+    // The folded text of row i for a text key other than the name.
+    const TextRef& Text(int16_t key, uint32_t i) {
+        TextRef& t = Texts(key)[i];
+        if (t.made) return t;
+        const ReportItem& item = RItems(r_)[i];
+        FileDirInfo record;
+        GetFileData(item.spec, record, grSortscratchForkNum);
+        Str255 s;
+        if (key == kRKeyPath) PathText(r_->sourceInfo, item.spec, record, s);
+        else if (key == kRKeyDiskLabel) DiskLabelText(r_->sourceInfo, item.spec, record, s);
+        else KindText(r_->sourceInfo, item.spec, record, s);
+        t.start = uint32_t(pool_.size());
+        tb::AppendMacRomanNumericSortKey(s + 1, s[0], pool_);
+        t.length = uint16_t(pool_.size() - t.start);
+        t.made = true;
+        return t;
     }
 
     bool Poll() {
@@ -317,61 +384,128 @@ private:
         return !longOperationAborted;
     }
 
-    // -1 when a comes first.
-    int Order(const SortEntry& a, const SortEntry& b) const {
-        int result;
-        if (IsTextKey(key_)) {
-            const char16_t* pa = pool_.data() + a.textStart;
-            const char16_t* pb = pool_.data() + b.textStart;
-            const uint32_t n = std::min(a.textLength, b.textLength);
-            result = 0;
-            for (uint32_t i = 0; i < n && result == 0; ++i)
-                if (pa[i] != pb[i]) result = pa[i] < pb[i] ? -1 : 1;
-            if (result == 0) result = Compare(a.textLength, b.textLength);
-        } else {
-            result = Compare(a.number, b.number);
-        }
-        if (result != 0) return reverse_ ? -result : result;
-        // Equal main keys: the whole chain decides, as it does in every comparison.
-        const ReportItem* items = RItems(r_);
-        FileDirInfo ia, ib;
-        GetFileData(items[a.index].spec, ia, grSortscratchForkNum);
-        GetFileData(items[b.index].spec, ib, grSortscratchForkNum);
-        return RDataComp(r_, items[a.index], items[b.index], ia, ib, key_, reverse_);
+    bool Finished(size_t n) {
+        done_ += n;
+        if ((++pieces_ & 255) != 0) return true;
+        const double step = double(statStepCount > 0 ? statStepCount : 1) * double(done_) / double(entries_.size() + 1);
+        StepLongOperationTo(int32_t(step), kOSStepProgressBar | kOSActivateProgressWindow);
+        return !longOperationAborted;
     }
 
-    // Runs of 1024 sorted one by one, then merged pairwise, with a progress
-    // step and a look at the stop flag between any two pieces of work.
-    bool SortInRuns(const ReportItem*, int32_t count) {
-        const size_t n = size_t(count);
-        const auto less = [this](const SortEntry& a, const SortEntry& b) { return Order(a, b) < 0; };
-        constexpr size_t kRun = 1024;
-        const size_t runs = (n + kRun - 1) / kRun;
-        size_t merges = 0;
-        for (size_t w = kRun; w < n; w *= 2) merges += (n + 2 * w - 1) / (2 * w);
-        stepScale_ = double(statStepCount > 0 ? statStepCount : 1) / double(runs + merges + 1);
-        for (size_t start = 0; start < n; start += kRun) {
-            std::sort(entries_.begin() + ptrdiff_t(start), entries_.begin() + ptrdiff_t(std::min(n, start + kRun)), less);
-            if (!ScaledStep()) return false;
+    uint64_t Number(int16_t key, uint32_t i) const {
+        const SortEntry& e = entries_[i];
+        switch (key) {
+            case kRKeyIcon: return e.itemClass;
+            case kRKeySize: return e.size;
+            case kRKeyCreated: return e.created;
+            case kRKeyModified: return e.modified;
+            default: return e.serial;
         }
-        std::vector<SortEntry> buffer(n);
-        for (size_t w = kRun; w < n; w *= 2) {
-            for (size_t lo = 0; lo < n; lo += 2 * w) {
-                const size_t mid = std::min(n, lo + w), hi = std::min(n, lo + 2 * w);
-                std::merge(entries_.begin() + ptrdiff_t(lo), entries_.begin() + ptrdiff_t(mid),
-                           entries_.begin() + ptrdiff_t(mid), entries_.begin() + ptrdiff_t(hi),
-                           buffer.begin() + ptrdiff_t(lo), less);
-                if (!ScaledStep()) return false;
+    }
+
+    // The next key of the chain, or -1 once it would come back to the main key.
+    int16_t After(int16_t key) const {
+        const int16_t next = NextKey(r_, key);
+        return next == key_ ? int16_t(-1) : next;
+    }
+
+    // Sorts the rows a[0..n) by `key` and the keys after it.
+    bool SortLevel(uint32_t* a, size_t n, int16_t key) {
+        if (n <= 1 || key < 0) return Finished(n);
+        if (!IsTextKey(key)) {
+            std::sort(a, a + n, [&](uint32_t x, uint32_t y) { return Number(key, x) < Number(key, y); });
+            return ForEachRun(a, n, [&](uint32_t x, uint32_t y) { return Number(key, x) == Number(key, y); },
+                              After(key));
+        }
+        // The group's texts, gathered so the radix passes read them close together.
+        std::vector<Ref> refs(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (key == kRKeyName) {
+                refs[i] = Ref{entries_[a[i]].nameStart, entries_[a[i]].nameLength, a[i]};
+            } else {
+                const TextRef& t = Text(key, a[i]);
+                refs[i] = Ref{t.start, t.length, a[i]};
             }
-            entries_.swap(buffer);
+        }
+        if (!RadixSort(refs.data(), n, 0, After(key))) return false;
+        for (size_t i = 0; i < n; ++i) a[i] = refs[i].row;
+        return true;
+    }
+
+    struct Ref {
+        uint32_t start;
+        uint32_t length;
+        uint32_t row;
+    };
+
+    template <typename Equal>
+    bool ForEachRun(uint32_t* a, size_t n, Equal equal, int16_t next) {
+        for (size_t i = 0; i < n;) {
+            size_t j = i + 1;
+            while (j < n && equal(a[i], a[j])) ++j;
+            if (!SortLevel(a + i, j - i, next)) return false;
+            i = j;
         }
         return true;
     }
 
-    bool ScaledStep() {
-        ++pieces_;
-        StepLongOperationTo(int32_t(double(pieces_) * stepScale_), kOSStepProgressBar | kOSActivateProgressWindow);
-        return !longOperationAborted;
+    uint32_t CharAt(const Ref& r, uint32_t d) const {
+        return d < r.length ? uint32_t(pool_[r.start + d]) + 1 : 0;
+    }
+
+    bool RadixSort(Ref* a, size_t n, uint32_t d, int16_t next) {
+        while (n > 1) {
+            if (n < 16) {
+                // A few rows: compared whole from here, then the ties by the next keys.
+                std::sort(a, a + n, [&](const Ref& x, const Ref& y) { return Less(x, y, d); });
+                for (size_t i = 0; i < n;) {
+                    size_t j = i + 1;
+                    while (j < n && !Less(a[i], a[j], d)) ++j;
+                    if (j - i > 1) {
+                        std::vector<uint32_t> rows;
+                        for (size_t k = i; k < j; ++k) rows.push_back(a[k].row);
+                        if (!SortLevel(rows.data(), rows.size(), next)) return false;
+                        for (size_t k = i; k < j; ++k) a[k].row = rows[k - i];
+                    } else if (!Finished(1)) {
+                        return false;
+                    }
+                    i = j;
+                }
+                return true;
+            }
+            const uint32_t p0 = CharAt(a[0], d), p1 = CharAt(a[n / 2], d), p2 = CharAt(a[n - 1], d);
+            const uint32_t pivot = std::max(std::min(p0, p1), std::min(std::max(p0, p1), p2));
+            size_t lt = 0, i = 0, gt = n;
+            while (i < gt) {
+                const uint32_t c = CharAt(a[i], d);
+                if (c < pivot) std::swap(a[lt++], a[i++]);
+                else if (c > pivot) std::swap(a[i], a[--gt]);
+                else ++i;
+            }
+            if (!RadixSort(a, lt, d, next) || !RadixSort(a + gt, n - gt, d, next)) return false;
+            if (pivot == 0) {
+                // Equal texts: the next key of the chain decides.
+                std::vector<uint32_t> rows;
+                rows.reserve(gt - lt);
+                for (size_t k = lt; k < gt; ++k) rows.push_back(a[k].row);
+                if (!SortLevel(rows.data(), rows.size(), next)) return false;
+                for (size_t k = lt; k < gt; ++k) a[k].row = rows[k - lt];
+                return true;
+            }
+            a += lt;
+            n = gt - lt;
+            ++d;
+        }
+        return Finished(n);
+    }
+
+    // The texts from character d on.
+    bool Less(const Ref& x, const Ref& y, uint32_t d) const {
+        for (;; ++d) {
+            const uint32_t cx = CharAt(x, d), cy = CharAt(y, d);
+            if (cx != cy) return cx < cy;
+            if (cx == 0) return false;
+        }
     }
 
     ReportWindowInfo* r_;
@@ -379,8 +513,15 @@ private:
     uint8_t reverse_;
     std::vector<SortEntry> entries_;
     std::u16string pool_;
-    size_t pieces_ = 0;
-    double stepScale_ = 1;
+    std::vector<TextRef> kindTexts_, pathTexts_, labelTexts_;
+    struct FolderPath {
+        const VolumeRecord* volume;
+        uint32_t offset;
+        std::string path;
+    };
+    std::unordered_map<uint64_t, FolderPath> folderPaths_;
+    Str255 ellipsis_ = {};
+    size_t done_ = 0, pieces_ = 0;
 };
 
 }  // namespace
