@@ -206,6 +206,10 @@ void CGContextStrokeLineSegment(CGContextRef c, CGPoint a, CGPoint b) {
     cairo_stroke(c);
 }
 
+void CGContextTranslateCTM(CGContextRef c, CGFloat tx, CGFloat ty) { cairo_translate(c, tx, ty); }
+
+void CGContextRotateCTM(CGContextRef c, CGFloat angle) { cairo_rotate(c, angle); }
+
 // ---------------------------------------------------------------------------
 // Paths
 
@@ -330,6 +334,19 @@ void CGPathCloseSubpath(CGMutablePathRef p) {
     if (!p->subpaths.empty()) p->subpaths.back().closed = true;
 }
 
+void CGPathAddEllipseInRect(CGMutablePathRef p, const CGAffineTransform* m, const CGRect& r) {
+    const CGFloat rx = r.size.width / 2, ry = r.size.height / 2;
+    const CGFloat cx = r.origin.x + rx, cy = r.origin.y + ry;
+    // As fine as the arcs: 32 steps around a whole turn.
+    constexpr int kSteps = 32;
+    CGPathMoveToPoint(p, m, cx + rx, cy);
+    for (int i = 1; i < kSteps; ++i) {
+        const CGFloat a = 2 * M_PI * i / kSteps;
+        CGPathAddLineToPoint(p, m, cx + rx * std::cos(a), cy + ry * std::sin(a));
+    }
+    CGPathCloseSubpath(p);
+}
+
 CGRect CGPathGetBoundingBox(CGPathRef p) {
     CGFloat x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     for (const auto& sub : p->subpaths)
@@ -409,6 +426,30 @@ CGImageRef CGImageCreateWithBundlePNG(const char* name) {
     return new CGImage{s};
 }
 
+bool IsPNGData(const uint8_t* bytes, size_t length) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return bytes && length >= 8 && std::memcmp(bytes, kSignature, 8) == 0;
+}
+
+CGImageRef CGImageCreateWithPNGData(const uint8_t* bytes, size_t length) {
+    // The header chunk comes first: its sizes are checked before anything
+    // is decoded, so a picture claiming a huge size never takes the memory.
+    if (!IsPNGData(bytes, length) || length < 24 || std::memcmp(bytes + 12, "IHDR", 4) != 0) return nullptr;
+    auto be32 = [&](size_t at) {
+        return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+    };
+    const uint32_t w = be32(16), h = be32(20);
+    if (w == 0 || h == 0 || w > uint32_t(kMaxPNGSide) || h > uint32_t(kMaxPNGSide)) return nullptr;
+    ByteReader reader{bytes, length, 0};
+    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(ReadBytes, &reader);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_width(s) <= 0 ||
+        cairo_image_surface_get_width(s) > kMaxPNGSide || cairo_image_surface_get_height(s) > kMaxPNGSide) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    return new CGImage{s};
+}
+
 void CGImageRelease(CGImageRef image) {
     if (!image) return;
     cairo_surface_destroy(image->surface);
@@ -425,7 +466,9 @@ void CGContextDrawImage(CGContextRef c, const CGRect& r, CGImageRef image) {
     cairo_scale(c, r.size.width / CGImageGetWidth(image), r.size.height / CGImageGetHeight(image));
     cairo_set_source_surface(c, image->surface, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_GOOD);
-    cairo_paint(c);
+    // The filter spreads a scaled-up image's edges: only its rectangle is painted.
+    cairo_rectangle(c, 0, 0, CGImageGetWidth(image), CGImageGetHeight(image));
+    cairo_fill(c);
     cairo_restore(c);
 }
 
@@ -571,6 +614,89 @@ void DrawThemeTextLines(CGContextRef c, const unsigned char* chars, size_t len, 
                                        : justification == 2 ? PANGO_ALIGN_RIGHT
                                                             : PANGO_ALIGN_LEFT);
     ShowLayoutInBox(c, layout, box, colour);
+}
+
+namespace {
+
+// The layout of a label text box: condense and extend as letter spacing
+// rather than a stretch of the face, which few fonts have.
+PangoLayout* BoxLayout(const unsigned char* chars, size_t len, const TextStyle& style, CGFloat width, bool oneLine) {
+    PangoLayout* layout = pango_layout_new(TextContext());
+    std::string utf8 = MacRomanToUTF8(chars, len);
+    for (char& ch : utf8)
+        if (ch == '\r' || ch == '\n') ch = oneLine ? ' ' : '\n';
+    TextStyle face = style;
+    face.face = int16_t(style.face & (kFaceBold | kFaceItalic));
+    pango_layout_set_font_description(layout, FontFor(face));
+    pango_layout_set_text(layout, utf8.data(), int(utf8.size()));
+    pango_layout_set_width(layout, int(std::max<CGFloat>(width, 1) * PANGO_SCALE));
+    if (oneLine) {
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    } else {
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    }
+    PangoAttrList* attrs = pango_attr_list_new();
+    if (style.face & kFaceUnderline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    const int spacing = ((style.face & kFaceExtend) ? 1 : 0) - ((style.face & kFaceCondense) ? 1 : 0);
+    if (spacing) pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(spacing * PANGO_SCALE));
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+    return layout;
+}
+
+void SetAlignment(PangoLayout* layout, int16_t justification) {
+    pango_layout_set_alignment(layout, justification == 1   ? PANGO_ALIGN_CENTER
+                                       : justification == 2 ? PANGO_ALIGN_RIGHT
+                                                            : PANGO_ALIGN_LEFT);
+}
+
+}  // namespace
+
+TextExtent MeasureTextInBox(const unsigned char* chars, size_t len, const TextStyle& style, CGFloat width,
+                            bool oneLine, CGFloat height) {
+    PangoLayout* layout = BoxLayout(chars, len, style, width, oneLine);
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    const bool cut = pango_layout_is_ellipsized(layout) || (height > 0 && logical.height > height);
+    g_object_unref(layout);
+    return {CGFloat(logical.width), CGFloat(logical.height), cut};
+}
+
+void DrawTextInBox(CGContextRef c, const unsigned char* chars, size_t len, const TextStyle& style, const CGRect& box,
+                   int16_t justification, bool oneLine, const CGColor& colour) {
+    if (box.size.width <= 0 || box.size.height <= 0) return;
+    PangoLayout* layout = BoxLayout(chars, len, style, box.size.width, oneLine);
+    SetAlignment(layout, justification);
+    cairo_save(c);
+    CGContextClipToRect(c, box);
+    cairo_set_source_rgba(c, colour.red, colour.green, colour.blue, colour.alpha);
+    if (style.face & (kFaceOutline | kFaceShadow)) {
+        // Hollow glyphs: a 1 pt rim around each glyph with its inside left
+        // clear; a shadow adds a second rim 1 pt to the right and down.
+        cairo_push_group(c);
+        cairo_set_source_rgba(c, colour.red, colour.green, colour.blue, colour.alpha);
+        cairo_set_line_width(c, 2);
+        auto trace = [&](CGFloat dx, CGFloat dy) {
+            cairo_new_path(c);
+            cairo_move_to(c, box.origin.x + dx, box.origin.y + dy);
+            pango_cairo_layout_path(c, layout);
+        };
+        if (style.face & kFaceShadow) {
+            trace(1, 1);
+            cairo_stroke(c);
+        }
+        trace(0, 0);
+        cairo_stroke_preserve(c);
+        cairo_set_operator(c, CAIRO_OPERATOR_CLEAR);
+        cairo_fill(c);
+        cairo_pop_group_to_source(c);
+        cairo_paint(c);
+    } else {
+        cairo_move_to(c, box.origin.x, box.origin.y);
+        pango_cairo_show_layout(c, layout);
+    }
+    cairo_restore(c);
+    g_object_unref(layout);
 }
 
 void DrawThemeTextBox(CGContextRef c, const std::string& utf8, const TextStyle& style, const CGRect& box,

@@ -67,6 +67,10 @@ void CGContextStrokeRect(CGContextRef c, const CGRect& r);
 void CGContextStrokeRectWithWidth(CGContextRef c, const CGRect& r, CGFloat width);
 // One straight segment in the stroke colour and line width.
 void CGContextStrokeLineSegment(CGContextRef c, CGPoint a, CGPoint b);
+// Moves the origin of the context's coordinates, and turns them: a positive
+// angle (radians) turns the x axis toward +y, clockwise on the screen.
+void CGContextTranslateCTM(CGContextRef c, CGFloat tx, CGFloat ty);
+void CGContextRotateCTM(CGContextRef c, CGFloat angle);
 
 // ---------------------------------------------------------------------------
 // Paths
@@ -87,6 +91,8 @@ void CGPathAddLineToPoint(CGMutablePathRef p, const CGAffineTransform* m, CGFloa
 void CGPathAddArc(CGMutablePathRef p, const CGAffineTransform* m, CGFloat x, CGFloat y, CGFloat radius,
                   CGFloat startAngle, CGFloat endAngle, bool clockwise);
 void CGPathCloseSubpath(CGMutablePathRef p);
+// A closed ellipse inscribed in r, flattened like the arcs.
+void CGPathAddEllipseInRect(CGMutablePathRef p, const CGAffineTransform* m, const CGRect& r);
 // The smallest rectangle holding every point of the path.
 CGRect CGPathGetBoundingBox(CGPathRef p);
 // Whether r touches the path's stroke of that width, or its inside when filled.
@@ -101,6 +107,11 @@ struct CGImage;
 using CGImageRef = CGImage*;
 // The bundle's image Resources/images/<name>.png; null when missing.
 CGImageRef CGImageCreateWithBundlePNG(const char* name);
+// An image from PNG bytes: null when they are not PNG (by the 8-byte
+// signature), cannot be decoded, or are wider or taller than kMaxPNGSide.
+constexpr int kMaxPNGSide = 8192;
+CGImageRef CGImageCreateWithPNGData(const uint8_t* bytes, size_t length);
+bool IsPNGData(const uint8_t* bytes, size_t length);
 void CGImageRelease(CGImageRef image);
 int CGImageGetWidth(CGImageRef image);
 int CGImageGetHeight(CGImageRef image);
@@ -121,7 +132,15 @@ void CGContextSetStrokePattern(CGContextRef c, CGPatternRef pattern, const CGCol
 // Font numbers: the font registry's (Toolbox/Fonts.h).
 
 // Text faces, as bits.
-enum : int16_t { kFaceBold = 1, kFaceItalic = 2, kFaceUnderline = 4, kFaceCondense = 32 };
+enum : int16_t {
+    kFaceBold = 1,
+    kFaceItalic = 2,
+    kFaceUnderline = 4,
+    kFaceOutline = 8,
+    kFaceShadow = 16,
+    kFaceCondense = 32,
+    kFaceExtend = 64,
+};
 struct TextStyle {
     int16_t font = 1;
     int16_t size = 12;
@@ -152,6 +171,19 @@ void DrawThemeText(CGContextRef c, const unsigned char* chars, size_t len, const
 // ellipsis when the text goes on; nothing is drawn outside the box.
 void DrawThemeTextLines(CGContextRef c, const unsigned char* chars, size_t len, const TextStyle& style,
                         const CGRect& box, int16_t justification, int16_t maxLines, const CGColor& colour);
+// Text in a box from its top, every face included: outline strokes the
+// glyphs' outlines, shadow adds an outlined copy 1 pt right and down,
+// condense and extend take 1 pt from or add 1 pt to the letter spacing. A
+// CR or LF breaks the line. With oneLine the text stays one line (breaks
+// become blanks) cut at its end with an ellipsis to the width; else it
+// wraps at the width with no line limit. Justification as DrawThemeText's.
+// The measure gives the widest line and the whole height; `truncated`
+// tells whether the text was cut or runs below a box of `height` (0: never).
+TextExtent MeasureTextInBox(const unsigned char* chars, size_t len, const TextStyle& style, CGFloat width,
+                            bool oneLine, CGFloat height = 0);
+// Draws as measured, clipped to the box.
+void DrawTextInBox(CGContextRef c, const unsigned char* chars, size_t len, const TextStyle& style, const CGRect& box,
+                   int16_t justification, bool oneLine, const CGColor& colour);
 // Draws text wrapped into the box, left and top aligned, without cutting.
 void DrawThemeTextBox(CGContextRef c, const std::string& utf8, const TextStyle& style, const CGRect& box,
                       const CGColor& colour);

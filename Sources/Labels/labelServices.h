@@ -1,6 +1,6 @@
 // What the application core calls of disk labels: closing the label editor
-// and the label preview, the preview's catalog, and the default label sheet
-// layout chosen at start. The label windows themselves come with disk labels;
+// and the label preview, the preview's catalog, and the name of the label
+// sheet layout in use. The label windows themselves come with disk labels;
 // until then none is ever open, and these answer for that state.
 #pragma once
 
@@ -16,6 +16,3 @@ extern tb::Str31 currentLabelSheetLayoutName;
 void LPCloseWindow();
 // Closes the label editor, asking about an unsaved template; a Cancel clears gQuit.
 void LECloseWindow();
-// At start, after the sheet layout menu is filled: checks the preference's
-// default layout when the menu has it, else clears the default and takes the first item.
-void SetupDefaultLabelSheet(tb::MenuRef menu);

@@ -12,6 +12,7 @@
 #include "Sources/ItemManipulation/finderEvents.h"
 #include "Sources/Drawing/drawData.h"
 #include "Sources/Scanning/scanner_batch.h"
+#include "Sources/Labels/labelFiles.h"
 #include "Sources/Labels/labelServices.h"
 #include "Sources/MoreInterface/utilization.h"
 #include "Sources/MoreInterface/utilization_export.h"
@@ -508,7 +509,7 @@ void HandleMenuCommand(int32_t menuResult, bool shift, bool option, bool command
         case kViewMenuID: HandleViewCommand(item); break;
         case kLabelsMenuID: HandleLabelsCommand(item); break;
         case kLabelTemplateMenuID: break;  // Label template seam: AssignLabelTemplateToDisks(winInfo, theFrontWindow, n).
-        case kSheetLayoutMenuID: break;    // Sheet layout seam: ReadLabelSheetLayoutFromDisk, checked in MENU 107, alert 8 when unreadable.
+        case kSheetLayoutMenuID: LDoChooseLabelSheetLayout(item); break;
         case kPreferencesMenuID: HandlePreferencesCommand(item); break;
         default: break;
     }

@@ -21,11 +21,14 @@
 #include "tests/support/CatalogDump.h"
 #include "tests/support/DocumentBuilder.h"
 #include "tests/support/DocumentFiles.h"
+#include "tests/support/MountedFolder.h"
 #include "tests/support/TempDir.h"
 
 using qvtest::DocDisk;
 using qvtest::DocItem;
 using qvtest::DocumentBuilder;
+using qvtest::FolderEntries;
+using qvtest::SmallFileSystem;
 
 namespace {
 
@@ -302,16 +305,6 @@ TEST_F(DocumentWriteTest, DamagedRecordsInMemoryFailTheSave) {
     EXPECT_EQ(qvtest::WriteDocument(r, dir / "bad.qvc", false, &bytes), -11);
 }
 
-static std::vector<std::string> FolderEntries(const std::string& path) {
-    std::vector<std::string> names;
-    DIR* d = opendir(path.c_str());
-    while (dirent* e = d ? readdir(d) : nullptr)
-        if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
-    if (d) closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST_F(DocumentWriteTest, SavingReplacesThePreviousDocumentInOneStep) {
     CatalogWindowInfo* r = Read(SampleDocument().Build());
     ASSERT_NE(r, nullptr);
@@ -411,22 +404,6 @@ TEST_F(DocumentWriteTest, DocumentWithTheLongestNameCanBeSaved) {
 }
 
 // A small file system of its own, so that a full disk is real.
-class SmallFileSystem {
-public:
-    explicit SmallFileSystem(const std::string& path) : path_(path) {
-        mkdir(path.c_str(), 0755);
-        mounted_ = geteuid() == 0 && mount("tmpfs", path.c_str(), "tmpfs", 0, "size=96k") == 0;
-    }
-    ~SmallFileSystem() {
-        if (mounted_) umount(path_.c_str());
-    }
-    bool mounted() const { return mounted_; }
-
-private:
-    std::string path_;
-    bool mounted_ = false;
-};
-
 TEST_F(DocumentWriteTest, FullDiskFailsTheSaveAndKeepsThePreviousDocument) {
     SmallFileSystem small(dir / "small");
     if (!small.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";

@@ -6,9 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
 #include <string>
 
+#include "Toolbox/Endian.h"
 #include "Toolbox/Icons.h"
+#include "tests/support/BitmapInk.h"
+
+using qvtest::Ink;
+using qvtest::InkOf;
 
 namespace {
 std::string Str(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
@@ -64,23 +72,6 @@ TEST(DrawingText, MeasuresCutsAndFonts) {
     EXPECT_EQ(tb::FontNumberForFontName("Serif"), serif);
     EXPECT_EQ(tb::FontNameForFontNumber(serif), "Serif");
     EXPECT_EQ(tb::FontNameForFontNumber(-5), "Sans");
-}
-
-// The rows (top, bottom) and columns (left, right) that anything was drawn in; all -1 for none.
-struct Ink {
-    int top = -1, bottom = -1, left = -1, right = -1;
-};
-Ink InkOf(tb::CGContextRef c, int w, int h) {
-    Ink ink;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            if (tb::CGBitmapContextPixel(c, x, y).red == 0xFFFF) continue;
-            if (ink.top < 0) ink.top = y;
-            ink.bottom = y;
-            if (ink.left < 0 || x < ink.left) ink.left = x;
-            ink.right = std::max(ink.right, x);
-        }
-    return ink;
 }
 
 TEST(DrawingText, LinesWrapUpToTheirCountFromTheTopAndKeepToTheBox) {
@@ -181,4 +172,71 @@ TEST(DrawingIcons, KindsAndIconsFromContentTypes) {
     EXPECT_EQ(tb::PlotIconRefInContext(c, tb::CGRectMake(0, 0, 16, 16), 0, 0, nullptr, nullptr), tb::paramErr);
     tb::CGContextRelease(c);
     for (tb::IconRef icon : {a, b, folder}) tb::ReleaseIconRef(icon);
+}
+
+TEST(DrawingPaths, EllipsesAreFlattenedInsideTheirRectangle) {
+    tb::CGMutablePathRef p = tb::CGPathCreateMutable();
+    tb::CGPathAddEllipseInRect(p, nullptr, tb::CGRectMake(10, 20, 100, 40));
+    const tb::CGRect box = tb::CGPathGetBoundingBox(p);
+    EXPECT_NEAR(box.origin.x, 10, 0.01);
+    EXPECT_NEAR(box.size.width, 100, 0.01);
+    EXPECT_NEAR(box.origin.y, 20, 0.2);
+    EXPECT_NEAR(box.size.height, 40, 0.4);
+    // Filled, the centre is inside and the rectangle's corner is not.
+    EXPECT_TRUE(tb::CGPathIntersectsRect(p, tb::CGRectMake(59, 39, 2, 2), 1, true));
+    EXPECT_FALSE(tb::CGPathIntersectsRect(p, tb::CGRectMake(10, 20, 3, 3), 1, true));
+    EXPECT_FALSE(tb::CGPathIntersectsRect(p, tb::CGRectMake(59, 39, 2, 2), 1, false));
+    tb::CGPathRelease(p);
+}
+
+TEST(DrawingImages, PNGBytesAreCheckedBeforeTheyAreDecoded) {
+    // A 3 x 2 picture made by the context itself.
+    tb::CGContextRef c = tb::CGBitmapContextCreate(3, 2);
+    const std::string path = ::testing::TempDir() + "/drawing-png-bytes.png";
+    ASSERT_TRUE(tb::CGBitmapContextWritePNG(c, path.c_str()));
+    tb::CGContextRelease(c);
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> png(4096);
+    png.resize(std::fread(png.data(), 1, png.size(), f));
+    std::fclose(f);
+    std::remove(path.c_str());
+    tb::CGImageRef image = tb::CGImageCreateWithPNGData(png.data(), png.size());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(tb::CGImageGetWidth(image), 3);
+    EXPECT_EQ(tb::CGImageGetHeight(image), 2);
+    tb::CGImageRelease(image);
+
+    auto withWidth = [&](uint32_t w) {
+        std::vector<uint8_t> b = png;
+        if (b.size() >= 24) tb::PutBE32(b.data() + 16, w);
+        return b;
+    };
+    const std::vector<uint8_t> bad[] = {withWidth(100000), withWidth(tb::kMaxPNGSide + 1), withWidth(0),
+                                        std::vector<uint8_t>(png.begin(), png.begin() + 40),
+                                        std::vector<uint8_t>(png.begin(), png.begin() + 7),
+                                        {'P', 'I', 'C', 'T', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
+    for (const auto& b : bad) EXPECT_EQ(tb::CGImageCreateWithPNGData(b.data(), b.size()), nullptr);
+    EXPECT_TRUE(tb::IsPNGData(png.data(), png.size()));
+    EXPECT_FALSE(tb::IsPNGData(png.data(), 7));
+}
+
+TEST(DrawingContext, TurnsAndMovesOfTheCoordinates) {
+    tb::CGContextRef c = tb::CGBitmapContextCreate(100, 100);
+    tb::CGContextSaveGState(c);
+    // A quarter turn clockwise about (50, 10): the x axis points down the bitmap.
+    tb::CGContextTranslateCTM(c, 50, 10);
+    tb::CGContextRotateCTM(c, M_PI / 2);
+    tb::CGContextSetRGBFillColor(c, 0, 0, 0, 1);
+    tb::CGContextFillRect(c, tb::CGRectMake(0, 0, 40, 10));
+    tb::CGContextRestoreGState(c);
+    const Ink ink = InkOf(c, 100, 100);
+    EXPECT_EQ(ink.top, 10);
+    EXPECT_EQ(ink.bottom, 49);
+    EXPECT_EQ(ink.left, 40);
+    EXPECT_EQ(ink.right, 49);
+    // Restored: the next rectangle lies where it says.
+    tb::CGContextFillRect(c, tb::CGRectMake(80, 80, 5, 5));
+    EXPECT_EQ(InkOf(c, 100, 100).right, 84);
+    tb::CGContextRelease(c);
 }
