@@ -325,14 +325,14 @@ bool WriteLabelSheetLayoutToDisk(const LabelSheetLayout& layout, const unsigned 
     return Report(WriteAppFile(false, name, replace, kLabelSheetFileType, bytes), err);
 }
 
-bool ReadLabelSheetLayoutFromDisk(LabelSheetLayout* layout, const unsigned char* name) {
+bool ReadLabelSheetLayoutFromDisk(LabelSheetLayout* layout, const unsigned char* name, tb::OSErr* err) {
     std::vector<uint8_t> bytes;
     tb::FSRef ref;
+    tb::OSErr result = FindAppFile(kLabelSheetsFolderName, name, ref);
     // One byte more than a layout tells a longer file from a sound one.
-    if (FindAppFile(kLabelSheetsFolderName, name, ref) != tb::noErr ||
-        ReadFileOfRef(ref, kLabelSheetFileSize + 1, bytes, nullptr) != tb::noErr)
-        return false;
-    return DecodeLabelSheetLayout(bytes.data(), bytes.size(), layout);
+    if (result == tb::noErr) result = ReadFileOfRef(ref, kLabelSheetFileSize + 1, bytes, nullptr);
+    if (result == tb::noErr && !DecodeLabelSheetLayout(bytes.data(), bytes.size(), layout)) result = tb::paramErr;
+    return Report(result, err);
 }
 
 void SetupDefaultLabelSheet(tb::MenuRef menu) {
@@ -365,8 +365,9 @@ void LDoChooseLabelSheetLayout(uint16_t item) {
     tb::Str255 name;
     tb::GetMenuItemText(menu, item, name);
     LabelSheetLayout layout;
-    if (!ReadLabelSheetLayoutFromDisk(&layout, name)) {
-        FileError(kFileReadAlert, tb::ioErr);
+    tb::OSErr err = tb::noErr;
+    if (!ReadLabelSheetLayoutFromDisk(&layout, name, &err)) {
+        FileError(kFileReadAlert, err);
         return;
     }
     const uint16_t count = tb::CountMenuItems(menu);

@@ -78,8 +78,9 @@ bool ReadLabelTemplateFromFile(const tb::FSRef& ref, LabelTemplateItem* current,
 // The same for layouts. Without `replace` an existing file stays (dupFNErr).
 bool WriteLabelSheetLayoutToDisk(const LabelSheetLayout& layout, const unsigned char* name, bool replace,
                                  tb::OSErr* err = nullptr);
-// False, with `layout` untouched, when the file is missing, unreadable or damaged.
-bool ReadLabelSheetLayoutFromDisk(LabelSheetLayout* layout, const unsigned char* name);
+// False, with `layout` untouched, when the file is missing, unreadable or
+// damaged (`err`: paramErr for a damaged file, else the file system's error).
+bool ReadLabelSheetLayoutFromDisk(LabelSheetLayout* layout, const unsigned char* name, tb::OSErr* err = nullptr);
 
 // Makes a layout of the menu current: the preference's default when the
 // menu lists it (case ignored), else the first item, which becomes the
