@@ -620,9 +620,8 @@ namespace {
 
 // The layout of a label text box: condense and extend as letter spacing
 // rather than a stretch of the face, which few fonts have.
-PangoLayout* BoxLayout(const unsigned char* chars, size_t len, const TextStyle& style, CGFloat width, bool oneLine) {
+PangoLayout* BoxLayout(std::string utf8, const TextStyle& style, CGFloat width, bool oneLine) {
     PangoLayout* layout = pango_layout_new(TextContext());
-    std::string utf8 = MacRomanToUTF8(chars, len);
     for (char& ch : utf8)
         if (ch == '\r' || ch == '\n') ch = oneLine ? ' ' : '\n';
     TextStyle face = style;
@@ -654,7 +653,17 @@ void SetAlignment(PangoLayout* layout, int16_t justification) {
 
 TextExtent MeasureTextInBox(const unsigned char* chars, size_t len, const TextStyle& style, CGFloat width,
                             bool oneLine, CGFloat height) {
-    PangoLayout* layout = BoxLayout(chars, len, style, width, oneLine);
+    return MeasureTextInBox(MacRomanToUTF8(chars, len), style, width, oneLine, height);
+}
+
+void DrawTextInBox(CGContextRef c, const unsigned char* chars, size_t len, const TextStyle& style, const CGRect& box,
+                   int16_t justification, bool oneLine, const CGColor& colour) {
+    DrawTextInBox(c, MacRomanToUTF8(chars, len), style, box, justification, oneLine, colour);
+}
+
+TextExtent MeasureTextInBox(const std::string& utf8, const TextStyle& style, CGFloat width, bool oneLine,
+                            CGFloat height) {
+    PangoLayout* layout = BoxLayout(utf8, style, width, oneLine);
     PangoRectangle logical;
     pango_layout_get_pixel_extents(layout, nullptr, &logical);
     const bool cut = pango_layout_is_ellipsized(layout) || (height > 0 && logical.height > height);
@@ -662,10 +671,10 @@ TextExtent MeasureTextInBox(const unsigned char* chars, size_t len, const TextSt
     return {CGFloat(logical.width), CGFloat(logical.height), cut};
 }
 
-void DrawTextInBox(CGContextRef c, const unsigned char* chars, size_t len, const TextStyle& style, const CGRect& box,
+void DrawTextInBox(CGContextRef c, const std::string& utf8, const TextStyle& style, const CGRect& box,
                    int16_t justification, bool oneLine, const CGColor& colour) {
     if (box.size.width <= 0 || box.size.height <= 0) return;
-    PangoLayout* layout = BoxLayout(chars, len, style, box.size.width, oneLine);
+    PangoLayout* layout = BoxLayout(utf8, style, box.size.width, oneLine);
     SetAlignment(layout, justification);
     cairo_save(c);
     CGContextClipToRect(c, box);

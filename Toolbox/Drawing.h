@@ -179,9 +179,14 @@ void DrawThemeTextLines(CGContextRef c, const unsigned char* chars, size_t len, 
 // wraps at the width with no line limit. Justification as DrawThemeText's.
 // The measure gives the widest line and the whole height; `truncated`
 // tells whether the text was cut or runs below a box of `height` (0: never).
+// The text is UTF-8 here, Mac Roman in the forms that take characters.
+TextExtent MeasureTextInBox(const std::string& utf8, const TextStyle& style, CGFloat width, bool oneLine,
+                            CGFloat height = 0);
 TextExtent MeasureTextInBox(const unsigned char* chars, size_t len, const TextStyle& style, CGFloat width,
                             bool oneLine, CGFloat height = 0);
 // Draws as measured, clipped to the box.
+void DrawTextInBox(CGContextRef c, const std::string& utf8, const TextStyle& style, const CGRect& box,
+                   int16_t justification, bool oneLine, const CGColor& colour);
 void DrawTextInBox(CGContextRef c, const unsigned char* chars, size_t len, const TextStyle& style, const CGRect& box,
                    int16_t justification, bool oneLine, const CGColor& colour);
 // Draws text wrapped into the box, left and top aligned, without cutting.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Toolbox/Text.h"
 #include "Toolbox/Windows.h"
 
 namespace {
@@ -40,12 +41,11 @@ tb::TextStyle LETextStyleForItem(const LabelTemplateItem& item, int16_t extraFac
     return style;
 }
 
-void LEDrawMultiLineStringWithAppendedIconInContext(CGContextRef c, CGrafPtr port, const LabelTemplateItem& item,
-                                                    ConstStr255 text, tb::IconRef icon, int16_t iconSize,
-                                                    tb::Rect r, uint16_t options) {
+void LEDrawMultiLineUTF8StringWithAppendedIconInContext(CGContextRef c, CGrafPtr port, const LabelTemplateItem& item,
+                                                        const std::string& utf8, tb::IconRef icon, int16_t iconSize,
+                                                        tb::Rect r, uint16_t options) {
     (void)port;  // the context's coordinates are the port's: y grows downward in both
-    static const unsigned char kBlank[] = {1, ' '};
-    if (!text || text[0] == 0) text = kBlank;
+    const std::string text = utf8.empty() ? std::string(" ") : utf8;
     const bool oneLine = (options & kLTOneLine) != 0;
     const int16_t justification = int16_t(std::clamp<int>(item.textJustification, 1, 3) - 1);
     tb::TextStyle style = LETextStyleForItem(item, (options & kLTUnderline) ? tb::kFaceUnderline : 0);
@@ -53,16 +53,23 @@ void LEDrawMultiLineStringWithAppendedIconInContext(CGContextRef c, CGrafPtr por
     const tb::CGRect box = TurnForDirection(c, item.textDirection, r);
     tb::CGContextClipToRect(c, box);
     if ((options & kLTCondenseWhenCut) &&
-        tb::MeasureTextInBox(text + 1, text[0], style, box.size.width, oneLine, box.size.height).truncated)
+        tb::MeasureTextInBox(text, style, box.size.width, oneLine, box.size.height).truncated)
         style.face = int16_t(style.face | tb::kFaceCondense);
-    tb::DrawTextInBox(c, text + 1, text[0], style, box, justification, oneLine, tb::CGColorForRGB(item.fillForeColor));
+    tb::DrawTextInBox(c, text, style, box, justification, oneLine, tb::CGColorForRGB(item.fillForeColor));
     if (icon && iconSize > 0) {
-        const tb::TextExtent e = tb::MeasureTextInBox(text + 1, text[0], style, box.size.width, oneLine);
+        const tb::TextExtent e = tb::MeasureTextInBox(text, style, box.size.width, oneLine);
         const double top = box.origin.y + std::floor(e.height / 2) - iconSize / 2;
         tb::PlotIconRefInContext(c, tb::CGRectMake(box.origin.x + e.width, top, iconSize, iconSize),
                                  tb::kAlignAbsoluteCenter, tb::kTransformNone, nullptr, icon);
     }
     tb::CGContextRestoreGState(c);
+}
+
+void LEDrawMultiLineStringWithAppendedIconInContext(CGContextRef c, CGrafPtr port, const LabelTemplateItem& item,
+                                                    ConstStr255 text, tb::IconRef icon, int16_t iconSize,
+                                                    tb::Rect r, uint16_t options) {
+    LEDrawMultiLineUTF8StringWithAppendedIconInContext(c, port, item, text ? tb::PStrToUTF8(text) : std::string(),
+                                                       icon, iconSize, r, options);
 }
 
 void LEDrawMultiLineStringInContext(CGContextRef c, CGrafPtr port, const LabelTemplateItem& item, ConstStr255 text,

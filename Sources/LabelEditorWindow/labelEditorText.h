@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Sources/Labels/labelTypes.h"
 #include "Sources/Palvek/utilities_draw.h"
@@ -23,6 +24,10 @@ enum : uint16_t {
 void LEDrawMultiLineStringWithAppendedIconInContext(CGContextRef c, CGrafPtr port, const LabelTemplateItem& item,
                                                     ConstStr255 text, tb::IconRef icon, int16_t iconSize,
                                                     tb::Rect r, uint16_t options);
+// The same for UTF-8 text (names the catalog keeps whole).
+void LEDrawMultiLineUTF8StringWithAppendedIconInContext(CGContextRef c, CGrafPtr port, const LabelTemplateItem& item,
+                                                        const std::string& utf8, tb::IconRef icon, int16_t iconSize,
+                                                        tb::Rect r, uint16_t options);
 void LEDrawMultiLineStringInContext(CGContextRef c, CGrafPtr port, const LabelTemplateItem& item, ConstStr255 text,
                                     tb::Rect r, uint16_t options);
 // The same straight onto the window, options 0.

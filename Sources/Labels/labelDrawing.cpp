@@ -125,9 +125,7 @@ void DrawFileList(CGContextRef c, CGrafPtr port, const LabelTemplateItem& item, 
         if (next.offset == 0 || longOperationAborted) break;
         FileDirInfo record;
         GetFileData(next, record, cInfo->scratchRefNum);
-        Str255 name;
-        name[0] = 0;
-        GetItemName(cInfo, next, record, name);
+        const std::string name = GetItemNameUTF8(cInfo, next, record);
         const int32_t d = (prefs.listFlags & kFLIndentByDepth) ? 4 * (int32_t(record.depth) - 1) : 0;
         tb::Rect box = LDFileListLineBox(item, columns, j, r, d);
         tb::Rect inside;
@@ -140,7 +138,7 @@ void DrawFileList(CGContextRef c, CGrafPtr port, const LabelTemplateItem& item, 
         if ((prefs.listFlags & kFLUnderlineFolders) && (record.flags & kFDContainer) && !underlinedFace)
             options |= kLTUnderline;
         if (!condensedFace) options |= kLTCondenseWhenCut;
-        LEDrawMultiLineStringInContext(c, port, item, name, box, options);
+        LEDrawMultiLineUTF8StringWithAppendedIconInContext(c, port, item, name, nullptr, 0, box, options);
         ++r;
         previous = next;
     }
@@ -153,6 +151,7 @@ void DrawTextItem(CGContextRef c, CGrafPtr port, const LabelTemplateItem& item, 
     Str255 text;
     LDGetItemText(item, text);
     tb::IconRef icon = nullptr;
+    std::string value;  // UTF-8: a disk's name may hold what Mac Roman cannot
     if (item.itemKind == kLabelInfoField) {
         if (!templateMode && item.infoFieldKind == kInfoFileList) {
             if (cInfo && root.volume) DrawFileList(c, port, item, cInfo, root, prefs, filter);
@@ -164,14 +163,12 @@ void DrawTextItem(CGContextRef c, CGrafPtr port, const LabelTemplateItem& item, 
             if (templateMode || (rootRecord.flags & kFDLocked)) icon = g_lockIcon;
         } else if (templateMode) {
             LEGetFieldTempString(item, text);
-        } else {
-            Str255 value;
-            value[0] = 0;
-            if (cInfo && root.volume) LDGetInfoFieldValue(cInfo, item.infoFieldKind, root, rootRecord, value);
-            Append(text, value);
+        } else if (cInfo && root.volume) {
+            value = LDGetInfoFieldValue(cInfo, item.infoFieldKind, root, rootRecord);
         }
     }
-    LEDrawMultiLineStringWithAppendedIconInContext(c, port, item, text, icon, icon ? kIconSize : 0, TextBox(item), 0);
+    LEDrawMultiLineUTF8StringWithAppendedIconInContext(c, port, item, tb::PStrToUTF8(text) + value, icon,
+                                                       icon ? kIconSize : 0, TextBox(item), 0);
 }
 
 }  // namespace
@@ -272,12 +269,13 @@ void LDGetItemText(const LabelTemplateItem& item, Str255 text) {
     tb::PStrSet(text, data->bytes + 1, std::min<size_t>(data->bytes[0], data->size - 1), sizeof(Str255));
 }
 
-void LDGetInfoFieldValue(CatalogWindowInfo* cInfo, int16_t kind, const DataPtr& root, const FileDirInfo& rootRecord,
-                         Str255 text) {
+std::string LDGetInfoFieldValue(CatalogWindowInfo* cInfo, int16_t kind, const DataPtr& root,
+                                const FileDirInfo& rootRecord) {
+    if (kind == kInfoName) return GetItemNameUTF8(cInfo, root, rootRecord);
+    Str255 text;
     text[0] = 0;
     const VolumeHeader& header = *root.volume;
     switch (kind) {
-        case kInfoName: GetNameString(cInfo, root, rootRecord, text); break;
         case kInfoSerial: UUInt64ToString(header.serial, text); break;
         case kInfoFinderLabel: GetLabelString(cInfo, rootRecord, text); break;
         case kInfoCapacity: GetTotalString(cInfo, rootRecord, text); break;
@@ -299,6 +297,7 @@ void LDGetInfoFieldValue(CatalogWindowInfo* cInfo, int16_t kind, const DataPtr& 
         case kInfoComment: GetCommentString(cInfo, rootRecord, root, text); break;
         default: break;
     }
+    return tb::PStrToUTF8(text);
 }
 
 tb::Rect LDFileListLineBox(const LabelTemplateItem& item, int32_t columns, int32_t j, int32_t r, int32_t d) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Sources/Labels/labelTypes.h"
 #include "Sources/Palvek/dataMem.h"
@@ -44,10 +45,11 @@ void LDDrawItemList(CGContextRef c, CGrafPtr port, LabelItemHandle end, bool tem
 
 // The text of a text item or the prefix of an info field (empty without data).
 void LDGetItemText(const LabelTemplateItem& item, Str255 text);
-// The value an info field shows for the disk (no text for separators, the
-// locked field and the file list).
-void LDGetInfoFieldValue(CatalogWindowInfo* cInfo, int16_t kind, const DataPtr& root, const FileDirInfo& rootRecord,
-                         Str255 text);
+// The value an info field shows for the disk, UTF-8 (the disk's whole name
+// where the catalog keeps one); no text for separators, the locked field and
+// the file list.
+std::string LDGetInfoFieldValue(CatalogWindowInfo* cInfo, int16_t kind, const DataPtr& root,
+                                const FileDirInfo& rootRecord);
 // The box of line r (from 0) of column j (from 1) of K columns of a file
 // list, indented by d, for the item's bounds, size and direction.
 tb::Rect LDFileListLineBox(const LabelTemplateItem& item, int32_t columns, int32_t j, int32_t r, int32_t d);

@@ -95,9 +95,7 @@ TEST(LabelInfoFields, DiskValuesCountsAndPlaceholders) {
         const DataPtr root{v, kRootOffset};
         FileDirInfo record;
         GetFileData(root, record, 0);
-        tb::Str255 text;
-        LDGetInfoFieldValue(builder.info(), kind, root, record, text);
-        return Str(text);
+        return LDGetInfoFieldValue(builder.info(), kind, root, record);
     };
     auto size = [](uint64_t n) {
         tb::Str255 text;
@@ -118,6 +116,13 @@ TEST(LabelInfoFields, DiskValuesCountsAndPlaceholders) {
     EXPECT_EQ(value(oneDisk, kInfoLabelDate), Localized("misc string never labeled"));
     EXPECT_EQ(value(oneDisk, kInfoCreated), Localized("day string date time zero"));
     EXPECT_EQ(value(oneDisk, 2), "");  // a separator of the field menu shows nothing
+    // A name Mac Roman cannot hold shows whole.
+    const DataPtr root{oneDisk, kRootOffset};
+    FileDirInfo record;
+    GetFileData(root, record, 0);
+    SetUnicodeName(builder.info(), root, record, "写真 Single");
+    PutFileData(root, record, 0);
+    EXPECT_EQ(value(oneDisk, kInfoName), "写真 Single");
 
     struct Name {
         int16_t kind;

@@ -33,10 +33,7 @@ bool FindDisk(CatalogWindowInfo* cInfo, const std::string& name, DataPtr& root, 
     for (VolumeHandle v = cInfo->volumeListHead; v; v = v->nextVolume) {
         root = {v, kRootOffset};
         GetFileData(root, record, cInfo->scratchRefNum);
-        Str255 diskName;
-        diskName[0] = 0;
-        GetItemName(cInfo, root, record, diskName);
-        if (tb::PStrToUTF8(diskName) == name) return true;
+        if (GetItemNameUTF8(cInfo, root, record) == name) return true;
     }
     return false;
 }
