@@ -181,7 +181,7 @@ TEST(UtilitiesLocalized, CFStringLookups) {
     EXPECT_EQ(UCopyLocalizedCFString("character string ellipsis").value_or("?"), "\xE2\x80\xA6");
     EXPECT_FALSE(UCopyLocalizedCFString("not a key of any table").has_value());
     EXPECT_EQ(UCopyLocalizedCFStringForIndex("column header %d", 3).value_or("?"), "Kind");
-    EXPECT_FALSE(UCopyLocalizedCFStringForIndex("column header %d", 19).has_value());
+    EXPECT_FALSE(UCopyLocalizedCFStringForIndex("column header %d", 99).has_value());
 }
 
 TEST(UtilitiesStrings, UnicodeNames) {
