@@ -49,6 +49,14 @@ tb::OSStatus DrawContentHandler(tb::EventHandlerCallRef, tb::EventRef event, voi
     return tb::noErr;
 }
 
+// The window keeps its size: without an answer here a window of a fixed
+// size would take the window system's default, twice as high.
+tb::OSStatus MinimumSizeHandler(tb::EventHandlerCallRef, tb::EventRef event, void*) {
+    event->dimensions = tb::Point{kScanWindowHeight, kScanWindowWidth};
+    event->dimensionsSet = true;
+    return tb::noErr;
+}
+
 // A user's move is remembered so the next scan opens the window there.
 tb::OSStatus BoundsChangedHandler(tb::EventHandlerCallRef, tb::EventRef event, void*) {
     scanProgressWindowPos = tb::Point{event->bounds.top, event->bounds.left};
@@ -78,9 +86,12 @@ void MakeWindow(const char* titleKey) {
     tb::SetWTitle(scanProgressWindow, title);
     const tb::EventTypeSpec draw{tb::kEventClassWindow, tb::kEventWindowDrawContent};
     const tb::EventTypeSpec moved{tb::kEventClassWindow, tb::kEventWindowBoundsChanged};
+    const tb::EventTypeSpec size{tb::kEventClassWindow, tb::kEventWindowGetMinimumSize};
     tb::InstallEventHandler(tb::GetWindowEventTarget(scanProgressWindow), DrawContentHandler, 1, &draw, nullptr,
                             nullptr);
     tb::InstallEventHandler(tb::GetWindowEventTarget(scanProgressWindow), BoundsChangedHandler, 1, &moved, nullptr,
+                            nullptr);
+    tb::InstallEventHandler(tb::GetWindowEventTarget(scanProgressWindow), MinimumSizeHandler, 1, &size, nullptr,
                             nullptr);
     tb::SetWindowModality(scanProgressWindow, true);
 }

@@ -150,6 +150,8 @@ TEST(BatchScanWindow, ThePromptWrapsInTheRoomItHas) {
     ASSERT_TRUE(tb::RenderWindowContentToPNG(scanProgressWindow, qvtest::BuildOutputPath("batch_scan_window.png"), &pixels, &width));
     DisposeBatchScanWindow();
     ASSERT_GT(width, 288);
+    EXPECT_EQ(width, kScanWindowWidth);
+    EXPECT_EQ(int(pixels.size()) / width, kScanWindowHeight);  // no empty half under the buttons
     // Bands of rows with dark text pixels right of the icon, above the buttons.
     const auto dark = [](uint32_t p) { return ((p >> 16) & 0xFF) < 0x70 && ((p >> 8) & 0xFF) < 0x70 && (p & 0xFF) < 0x70; };
     int bands = 0, lastRow = -2, bottom = 0;
