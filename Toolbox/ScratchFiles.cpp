@@ -87,13 +87,29 @@ OSErr FSCreateScratchFile(const FSRef& folder, const std::string& name, FSRef& o
         return paramErr;
     int dir = OpenPrivateFolder(folder.path);
     if (dir < 0) return afpAccessDenied;
-    int fd = openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    const int err = errno;
-    close(dir);
-    if (fd < 0) return OSErrFromErrno(err);
     // The lock says the file is in use for as long as it is open here; it
-    // goes with the process, however that ends.
-    flock(fd, LOCK_EX | LOCK_NB);
+    // goes with the process, however that ends. Another run clearing its
+    // left-overs may take a new file in the moment before it is locked, so
+    // the file is ours only once it is locked and still under its name.
+    int fd = -1, err = 0;
+    for (int attempt = 0; attempt < 8 && fd < 0 && err == 0; ++attempt) {
+        fd = openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            err = errno;
+            break;
+        }
+        flock(fd, LOCK_EX);  // waits only while a clearing run holds it to remove it
+        struct stat opened, named;
+        const bool stillNamed = fstat(fd, &opened) == 0 &&
+                                fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+        if (!stillNamed) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    close(dir);
+    if (fd < 0) return err ? OSErrFromErrno(err) : OSErr(ioErr);
     OSErr result = FSAdoptFork(fd, refNum);
     if (result != noErr) return result;
     out = FSRefChild(folder, name);
