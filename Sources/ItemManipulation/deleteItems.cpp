@@ -6,6 +6,7 @@
 #include "Sources/ItemManipulation/deleteItems.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "Sources/Dialogs/dialogs.h"
@@ -18,6 +19,10 @@
 #include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/utilities.h"
+#include "Sources/Reports/reportDrawing.h"
+#include "Sources/Reports/reportLayout.h"
+#include "Sources/Reports/reportSelection.h"
+#include "Sources/Reports/reportWindow.h"
 #include "Toolbox/Text.h"
 
 bool diVerifiedDeleteItems = false;
@@ -172,13 +177,18 @@ bool DeleteRealItem(const tb::FSRef& spec) {
 bool VerifyDeletingObjects(WindowInfoHeader* header) {
     if (diVerifiedDeleteItems) return true;
     CatalogWindowInfo* info = CatalogRecord(header);
-    // A search report names its one selected row (RFirstSelection) when selectedCount is 1.
+    ReportWindowInfo* report = header && header->windowType == searchReportType ? ReportRecord(header) : nullptr;
+    if (report) info = report->sourceInfo;
     if (!info) return false;
     diVerifiedDeleteItems = true;
     Str255 p0, p1, p2;
     int16_t button = 0;
-    if (info->selectedItems == 1 && info->selectionHead) {
-        const DataPtr& one = info->selectionHead->spec;
+    DataPtr one;
+    if (report && report->selectedCount == 1 && RFirstSelection(report) >= 0)
+        one = RItems(report)[RFirstSelection(report)].spec;
+    else if (!report && info->selectedItems == 1 && info->selectionHead)
+        one = info->selectionHead->spec;
+    if (one.volume) {
         Localized("character string left double quote", p0);
         GetItemName(info, one, Read(info, one), p1);
         Localized("character string right double quote", p2);
@@ -191,26 +201,24 @@ bool VerifyDeletingObjects(WindowInfoHeader* header) {
 }
 
 void CRSetUpProgressBar(WindowInfoHeader* header, bool viaFinder, bool real) {
-    if (viaFinder || !real) return;
-    CatalogWindowInfo* info = CatalogRecord(header);
-    // A search report counts its rows whose selected byte is not 0 (RFirstSelection, RNextSelection).
-    if (!info) return;
+    if (viaFinder || !real || !header) return;
     int32_t total = 0;
-    for (const SelectionEntry* e = info->selectionHead; e; e = e->next) {
-        const FileDirInfo record = Read(info, e->spec);
+    auto count = [&](CatalogWindowInfo* info, const DataPtr& entry) {
+        const FileDirInfo record = Read(info, entry);
         total += 1 + int32_t(IsPlainFolderItem(record) ? record.descendantCount : 0);
+    };
+    if (CatalogWindowInfo* info = CatalogRecord(header)) {
+        for (const SelectionEntry* e = info->selectionHead; e; e = e->next) count(info, e->spec);
+    } else if (ReportWindowInfo* report = ReportRecord(header); report && header->windowType == searchReportType) {
+        for (int32_t i = RFirstSelection(report); i >= 0; i = RNextSelection(report, i))
+            count(report->sourceInfo, RItems(report)[i].spec);
+    } else {
+        return;
     }
     Str255 title, text;
     Localized("progress bar string delete title", title);
     Localized("progress bar string delete message", text);
     StartStatusBox(title, text, true, false, total, false);
-}
-
-void CDeleteUpdateSRW(CatalogWindowInfo* info, WindowRef window) {
-    (void)info;
-    (void)window;
-    // Search report upkeep: when gSearchResultWindow's source window is `window`, its rows whose entry or
-    // volume root carries kFDDeleted leave it in one compaction (RDeleteItem), then CRDeleteRedrawSRW(window).
 }
 
 namespace {
@@ -334,6 +342,23 @@ bool CDeleteItem(CatalogWindowInfo* info, WindowRef window, VolumeHandle volume,
 
 namespace {
 
+// What follows every deletion in a catalog: the Trash request sent (after
+// the catalog changed) and what stayed told, the search report kept in step,
+// the lines recounted, the window rebuilt and the catalog unsaved.
+void FinishDeletion(CatalogWindowInfo* info, WindowRef window, bool trash) {
+    if (trash) {
+        DoDeleteSelection(nullptr, kFinderSend);
+        std::string message;
+        if (FndrDeleteFailures(message) > 0) AlertItemsStayed("error message part put in the trash", message);
+    }
+    CDeleteUpdateSRW(info, window);
+    RecountShownLines(info);
+    info->rebuildPane1 = info->rebuildPane2 = info->recountSelection = 1;
+    CMarkWindowContentAsDirty(info);
+    if (window) CDrawWindow(window);
+    USetFileSavedState(info, window, false);
+}
+
 // Collects the real items for the Trash; false when the user stopped.
 bool CollectForTrash(CatalogWindowInfo* info, WindowRef window, const std::vector<DataPtr>& entries) {
     DoDeleteSelection(nullptr, kFinderStart);
@@ -396,17 +421,190 @@ void CDoDelete(CatalogWindowInfo* info, WindowRef window, uint16_t undoMode, boo
         if (!goOn) break;
     }
 
-    if (trash) {
-        DoDeleteSelection(nullptr, kFinderSend);
-        std::string message;
-        if (FndrDeleteFailures(message) > 0) AlertItemsStayed("error message part put in the trash", message);
+    FinishDeletion(info, window, trash);
+}
+
+// ---- The search report ----
+
+namespace {
+
+// The search report, when it lists the catalog of `window`.
+ReportWindowInfo* SearchReportOf(WindowRef window) {
+    ReportWindowInfo* report = gSearchResultWindow ? ReportRecordOf(gSearchResultWindow) : nullptr;
+    return report && window && report->sourceWindow == window ? report : nullptr;
+}
+
+bool EntryOrDiskDeleted(CatalogWindowInfo* info, const DataPtr& entry) {
+    if (Read(info, entry).flags & kFDDeleted) return true;
+    return entry.offset != kRootOffset && (Read(info, DataPtr{entry.volume, kRootOffset}).flags & kFDDeleted);
+}
+
+// Keeps the rows `keep` wants, in their order, in one pass; a row that goes
+// marks its entry as left out of the report and leaves the selection totals.
+// True when a row went.
+template <typename Keep>
+bool CompactReport(ReportWindowInfo* report, Keep keep) {
+    ReportItem* rows = RItems(report);
+    CatalogWindowInfo* info = report->sourceInfo;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < report->itemCount; ++i) {
+        if (keep(rows[i])) {
+            if (rows[i].selected == 3) rows[i].selected = 1;
+            rows[kept++] = rows[i];
+            continue;
+        }
+        FileDirInfo record = Read(info, rows[i].spec);
+        record.flags |= kFDRemovedFromReport;
+        Write(info, rows[i].spec, record);
+        if (rows[i].selected) {
+            report->selectedCount -= 1;
+            AddItemToSelectK(report, rows[i], false);
+        }
     }
-    CDeleteUpdateSRW(info, window);
-    RecountShownLines(info);
-    info->rebuildPane1 = info->rebuildPane2 = info->recountSelection = 1;
-    CMarkWindowContentAsDirty(info);
-    if (window) CDrawWindow(window);
-    USetFileSavedState(info, window, false);
+    if (kept == report->itemCount) return false;
+    report->itemCount = kept;
+    if (kept == 0) {
+        tb::DisposeHandle(report->reportItems);
+        report->reportItems = nullptr;
+        report->selectedCount = report->selectedHidden = 0;
+        report->selectedSize = 0;
+    } else {
+        tb::SetHandleSize(report->reportItems, size_t(kept) * sizeof(ReportItem));  // shrinking keeps the rows
+    }
+    return true;
+}
+
+}  // namespace
+
+void CRDeleteRedrawSRW(WindowRef window) {
+    if (SearchReportOf(window)) RDrawWindow(gSearchResultWindow);
+}
+
+void CDeleteUpdateSRW(CatalogWindowInfo* info, WindowRef window) {
+    ReportWindowInfo* report = SearchReportOf(window);
+    if (!report) return;
+    CompactReport(report, [&](const ReportItem& row) { return !EntryOrDiskDeleted(info, row.spec); });
+    RResizeWindow(report, gSearchResultWindow);
+    CRDeleteRedrawSRW(window);
+}
+
+void RDeleteItem(ReportWindowInfo* report, const DataPtr& spec) {
+    if (!report || !report->reportItems) return;
+    bool found = false;
+    CompactReport(report, [&](const ReportItem& row) {
+        if (found || !DataEqual(row.spec, spec)) return true;
+        found = true;
+        return false;
+    });
+}
+
+bool CRUndoRemoveFromSRW(WindowRef window, const DataPtr& spec, FileDirInfo& record) {
+    ReportWindowInfo* report = SearchReportOf(window);
+    if (!report || !(record.flags & kFDRemovedFromReport)) return false;
+    record.flags &= uint16_t(~kFDRemovedFromReport);
+    const ReportItem restored{spec, 0};
+    int32_t at = report->itemCount;
+    for (int32_t i = 0; i < report->itemCount; ++i) {
+        const ReportItem row = RItems(report)[i];
+        if (RDataComp(report, row, restored, Read(report->sourceInfo, row.spec), record, report->reportSortKey,
+                      report->reportSortReverse) > 0) {
+            at = i;
+            break;
+        }
+    }
+    const size_t bytes = size_t(report->itemCount + 1) * sizeof(ReportItem);
+    if (!report->reportItems) {
+        report->reportItems = tb::NewHandleClear(bytes);
+        if (!report->reportItems) return false;
+    } else if (tb::SetHandleSize(report->reportItems, bytes) != tb::noErr) {
+        return false;
+    }
+    ReportItem* rows = RItems(report);
+    std::memmove(rows + at + 1, rows + at, size_t(report->itemCount - at) * sizeof(ReportItem));
+    rows[at] = restored;
+    report->itemCount += 1;
+    RResizeWindow(report, gSearchResultWindow);
+    return true;
+}
+
+namespace {
+
+// The Trash request over the selected rows, in row order; false when the
+// user stopped.
+bool CollectReportForTrash(ReportWindowInfo* report, uint16_t undoMode) {
+    CatalogWindowInfo* info = report->sourceInfo;
+    DoDeleteSelection(nullptr, kFinderStart);
+    bool archivedTold = false;
+    uint8_t cancelAll = 0;
+    for (int32_t i = RFirstSelection(report); i >= 0; i = RNextSelection(report, i)) {
+        const DataPtr entry = RItems(report)[i].spec;
+        if (IsInsideArchive(info, entry, Read(info, entry))) {
+            if (!archivedTold)
+                DStandardAlert(kAlertCaution, kAlertArchivedToTrash, nullptr, nullptr, nullptr, nullptr,
+                               kAlertDefault1, nullptr);
+            archivedTold = true;
+            continue;
+        }
+        if (entry.offset == kRootOffset) {
+            SetUndoState(undoMode, info, report->sourceWindow);
+            continue;
+        }
+        tb::FSRef spec;
+        if (GetFSpec(info, report->sourceWindow, entry.volume, entry.offset, spec, cancelAll)) {
+            DoDeleteSelection(&spec, kFinderAdd);
+        } else if (cancelAll) {
+            DoDeleteSelection(nullptr, kFinderDiscard);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void RDoDelete(WindowInfoHeader* header, uint16_t undoMode, bool viaFinder, bool real) {
+    ReallocateBuffer();
+    ReportWindowInfo* report = ReportRecord(header);
+    if (!report || report->selectedCount == 0 || !report->sourceInfo) return;
+    CatalogWindowInfo* info = report->sourceInfo;
+    WindowRef window = report->sourceWindow;
+    const bool trash = viaFinder && real;
+    if (trash && !CollectReportForTrash(report, undoMode)) return;
+    // Asked here, of the report's own selection, before its rows leave the catalog's.
+    if (real && !viaFinder && !VerifyDeletingObjects(header)) return;
+
+    // Outermost entries first, in row order among the same depth: an entry
+    // below one already deleted is marked dealt with (selected 3) and never
+    // deleted twice. One pass, however many rows.
+    struct Pick {
+        int32_t row;
+        uint16_t depth;
+    };
+    std::vector<Pick> picks;
+    for (int32_t i = RFirstSelection(report); i >= 0; i = RNextSelection(report, i)) {
+        const DataPtr entry = RItems(report)[i].spec;
+        const FileDirInfo record = Read(info, entry);
+        if (!IsInsideArchive(info, entry, record)) picks.push_back({i, record.depth});
+    }
+    std::stable_sort(picks.begin(), picks.end(), [](const Pick& a, const Pick& b) { return a.depth < b.depth; });
+    for (const Pick& pick : picks) {
+        ReportItem& row = RItems(report)[pick.row];
+        if (EntryOrDiskDeleted(info, row.spec)) {
+            row.selected = 3;
+            continue;
+        }
+        if (row.spec.offset == kRootOffset) {
+            RemoveVolumeFromList(info, row.spec.volume);
+            SetUndoState(undoMode, info, window);
+            row.selected = 3;
+            continue;
+        }
+        const DataPtr entry = row.spec;
+        RemoveSelectionFromList(info, window, entry, false, false);
+        if (!CDeleteItem(info, window, entry.volume, entry.offset, real, viaFinder, true)) break;
+        RItems(report)[pick.row].selected = 3;
+    }
+    FinishDeletion(info, window, trash);
 }
 
 void DoDelete(WindowInfoHeader* info, WindowRef window, uint16_t undoMode, bool viaFinder, bool real) {
@@ -418,7 +616,7 @@ void DoDelete(WindowInfoHeader* info, WindowRef window, uint16_t undoMode, bool 
     CRSetUpProgressBar(info, viaFinder, real);
     switch (info->windowType) {
         case catalogType: CDoDelete(CatalogRecord(info), window, undoMode, viaFinder, real); break;
-        case searchReportType: break;  // RDoDelete(info, undoMode, viaFinder, real), with the report windows.
+        case searchReportType: RDoDelete(info, undoMode, viaFinder, real); break;
         case labelReportType: break;   // LRRemoveSelectionsFromList(info, window), with the label list.
         default: break;
     }

@@ -32,8 +32,20 @@ bool CDeleteItem(CatalogWindowInfo* info, WindowRef window, VolumeHandle volume,
 bool DeleteRealItem(const tb::FSRef& spec);
 // Alert 76 once per operation; true when deleting may go on.
 bool VerifyDeletingObjects(WindowInfoHeader* info);
-// Rows of the search report whose entries were deleted leave it.
+// Deletes the selected rows' entries of the search report in its catalog.
+void RDoDelete(WindowInfoHeader* info, uint16_t undoMode, bool viaFinder, bool real);
+// Rows of the search report of `window` whose entries or disks were deleted
+// leave it, in one pass; it is drawn again.
 void CDeleteUpdateSRW(CatalogWindowInfo* info, WindowRef window);
+struct ReportWindowInfo;
+// The row of `spec` leaves the report.
+void RDeleteItem(ReportWindowInfo* report, const DataPtr& spec);
+// Redraws the search report when it lists the catalog of `window`.
+void CRDeleteRedrawSRW(WindowRef window);
+// A disk that Undo put back gets its report row back, in the report's order,
+// when the row had left it; `record` (the caller writes it) forgets that it
+// had. True when a row was inserted.
+bool CRUndoRemoveFromSRW(WindowRef window, const DataPtr& spec, FileDirInfo& record);
 // The progress of deleting at once: one step per real item.
 void CRSetUpProgressBar(WindowInfoHeader* info, bool viaFinder, bool real);
 

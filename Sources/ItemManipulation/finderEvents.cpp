@@ -14,6 +14,8 @@
 #include "Sources/Palvek/palvek.h"
 #include "Sources/Palvek/qvnavigation.h"
 #include "Sources/Palvek/utilities.h"
+#include "Sources/Reports/reportSelection.h"
+#include "Sources/Reports/reportWindow.h"
 #include "Toolbox/AppleEvents.h"
 #include "Toolbox/Dialogs.h"
 #include "Toolbox/Finder.h"
@@ -391,12 +393,28 @@ tb::OSErr UpdateContainingWindow(const tb::FSRef&) { return tb::noErr; }
 
 namespace {
 
-// The entries a command acts on, copied first: a dialog it raises may run
-// the event loop.
-std::vector<DataPtr> SelectedEntries(CatalogWindowInfo* info) {
+// The entries a command acts on, copied first (a dialog it raises may run
+// the event loop), and the catalog they are resolved in: a catalog window's
+// selection in its order, or a search report's selected rows from the first
+// to the last, in its source catalog.
+struct Selected {
+    CatalogWindowInfo* info = nullptr;
+    WindowRef window = nullptr;
     std::vector<DataPtr> entries;
-    for (const SelectionEntry* e = info->selectionHead; e; e = e->next) entries.push_back(e->spec);
-    return entries;
+};
+Selected SelectedEntries(WindowInfoHeader* header, WindowRef window) {
+    Selected s;
+    if (CatalogWindowInfo* info = CatalogRecord(header)) {
+        s.info = info;
+        s.window = window;
+        for (const SelectionEntry* e = info->selectionHead; e; e = e->next) s.entries.push_back(e->spec);
+    } else if (ReportWindowInfo* report = ReportRecord(header); report && header->windowType == searchReportType) {
+        s.info = report->sourceInfo;
+        s.window = report->sourceWindow;
+        for (int32_t i = RFirstSelection(report); i >= 0; i = RNextSelection(report, i))
+            s.entries.push_back(RItems(report)[i].spec);
+    }
+    return s;
 }
 
 // The entry, or the archive that encloses it.
@@ -421,13 +439,14 @@ Invisible AskAboutInvisible(const char* actionKey) {
 }  // namespace
 
 void DoFinderLaunch(WindowInfoHeader* header, WindowRef window) {
-    CatalogWindowInfo* info = CatalogRecord(header);
-    // Open from a search report: its selected rows, first to last, resolved in its source catalog.
+    const Selected selected = SelectedEntries(header, window);
+    CatalogWindowInfo* info = selected.info;
+    window = selected.window;
     if (!info) return;
     diVerifiedHasInvisibles = false;
     uint8_t cancelAll = 0;
     DoOpenSelection(1, nullptr, kFinderStart);
-    for (const DataPtr& entry : SelectedEntries(info)) {
+    for (const DataPtr& entry : selected.entries) {
         const DataPtr ref = RealEntryOf(info, entry);
         tb::FSRef spec;
         if (!GetFSpec(info, window, ref.volume, ref.offset, spec, cancelAll)) {
@@ -446,20 +465,22 @@ void DoFinderLaunch(WindowInfoHeader* header, WindowRef window) {
 }
 
 void DoFinderShow(WindowInfoHeader* header, WindowRef window) {
-    CatalogWindowInfo* info = CatalogRecord(header);
-    // Show from a search report: its last selected row is the reference, its rows resolved in its source catalog.
-    if (!info || !info->selectionTail) return;
+    const Selected selected = SelectedEntries(header, window);
+    CatalogWindowInfo* info = selected.info;
+    window = selected.window;
+    // The last selected entry (the tail of the list, the report's last selected row) is the reference.
+    if (!info || selected.entries.empty()) return;
     diVerifiedHasInvisibles = false;
     uint8_t cancelAll = 0;
     DoRevealSelection(nullptr, kFinderStart);
-    const uint32_t referenceParent = ReadItem(info, RealEntryOf(info, info->selectionTail->spec)).parent;
+    const uint32_t referenceParent = ReadItem(info, RealEntryOf(info, selected.entries.back())).parent;
     FndrClearSelection();
     bool opening = false;
     auto discardBoth = [&] {
         DoRevealSelection(nullptr, kFinderDiscard);
         if (opening) DoOpenSelection(2, nullptr, kFinderDiscard);
     };
-    for (const DataPtr& entry : SelectedEntries(info)) {
+    for (const DataPtr& entry : selected.entries) {
         const DataPtr ref = RealEntryOf(info, entry);
         if (ref.offset == kRootOffset) continue;
         tb::FSRef spec;

@@ -11,6 +11,7 @@
 #include "Sources/Drawing/sorting.h"
 #include "Sources/GetInfoWindow/getInfo.h"
 #include "Sources/Interface/selection.h"
+#include "Sources/ItemManipulation/deleteItems.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Reports/labelList.h"
 #include "Toolbox/Memory.h"
@@ -195,8 +196,10 @@ void PutBackStackedVolume(CatalogWindowInfo* cInfo, VolumeHandle volume) {
     FileDirInfo record;
     GetFileData(root, record, cInfo->scratchRefNum);
     record.flags &= uint16_t(~kFDDeleted);
-    // Its search report row comes back: CRUndoRemoveFromSRW(window, root, record), then CRDeleteRedrawSRW.
+    // The disk's row comes back into the search report it left.
+    const bool rowBack = CRUndoRemoveFromSRW(cInfo->window, root, record);
     PutFileData(root, record, cInfo->scratchRefNum);
+    if (rowBack) CRDeleteRedrawSRW(cInfo->window);
 }
 
 // Selects the root of every volume the Undo put back, in display order.

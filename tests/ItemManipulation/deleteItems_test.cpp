@@ -21,10 +21,12 @@
 #include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Palvek/filing_prefs.h"
+#include "Sources/Reports/reportSelection.h"
 #include "Toolbox/Finder.h"
 #include "tests/support/CatalogBuilder.h"
 #include "tests/support/ClipboardLock.h"
 #include "tests/support/ListedVolumes.h"
+#include "tests/support/ReportWindow.h"
 #include "tests/support/ScanHarness.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TreeBuilder.h"
@@ -338,6 +340,117 @@ TEST_F(Trashing, EmptyTrashAsksUnlessTheSettingSaysNot) {
                                     tree.Path(".Trash-" + uid + "/info/Folder.trashinfo")})
         EXPECT_FALSE(Exists(gone)) << gone;
     EXPECT_TRUE(Exists(HomeTrash() + "/files"));
+}
+
+// ---- From the search report ----
+
+class ReportDeleting : public qvtest::ReportWindowTest {
+protected:
+    void SetUp() override {
+        ReportWindowTest::SetUp();
+        tree.Folder("");
+        tree.File("Box/a.txt", 1);
+        tree.File("Box/b.txt", 1);
+        tree.File("c.txt", 1);
+        volumes.Add(tree.root());
+        tb::FSVolumeRefNum ref = 0;
+        ASSERT_EQ(tb::FSGetVolumeForPath(tree.root(), ref), tb::noErr);
+        qvtest::CatalogBuilder scanned;
+        qvtest::ScanOutcome out = qvtest::ScanVolumeForTest(scanned.info(), ref);
+        ASSERT_NE(out.volume, nullptr);
+        InsertDiskIntoList(scanned.info(), out.volume, false);
+        window = qvtest::OpenBuiltCatalog(scanned, dir / "real.qvc");
+        c = qvtest::Catalog(window);
+        ASSERT_NE(c, nullptr);
+        disk = c->volumeListHead;
+    }
+    void TearDown() override {
+        ClearUndoStack();
+        ReportWindowTest::TearDown();
+    }
+    DataPtr Item(const std::string& path) {
+        return DataPtr{disk, path.empty() ? kRootOffset : qvtest::ItemAtPath(c, disk, path)};
+    }
+    FileDirInfo Record(const DataPtr& p) {
+        FileDirInfo record;
+        GetFileData(p, record, c->scratchRefNum);
+        return record;
+    }
+    // The search report over the items, with the rows of `selected` selected.
+    ReportWindowInfo* Report(const std::vector<std::string>& rows, const std::vector<std::string>& selected) {
+        std::vector<DataPtr> items;
+        for (const std::string& r : rows) items.push_back(Item(r));
+        report = OpenSearchReport(window, items);
+        ReportWindowInfo* r = ReportWindowTest::Report(report);
+        if (!r) return nullptr;
+        for (const std::string& name : selected)
+            for (int32_t i = 0; i < r->itemCount; ++i)
+                if (DataEqual(RItems(r)[i].spec, Item(name))) RSetRowSelected(r, i, true);
+        return r;
+    }
+    void Delete(uint16_t undoMode, bool viaFinder) {
+        DoDelete(GetWindowRecord(report), report, undoMode, viaFinder, true);
+    }
+
+    qvtest::TreeBuilder tree{dir / "Disk"};
+    qvtest::ListedVolumes volumes;
+    WindowRef window = nullptr, report = nullptr;
+    CatalogWindowInfo* c = nullptr;
+    VolumeHandle disk = nullptr;
+};
+
+TEST_F(ReportDeleting, AFolderAndItsFileGoOnceAndTheirRowsLeave) {
+    ReportWindowInfo* r = Report({"Box", "Box/a.txt", "Box/b.txt", "c.txt"}, {"Box/a.txt", "Box"});
+    ASSERT_NE(r, nullptr);
+    const DataPtr box = Item("Box");
+    Alerts alerts({{76, 1}});
+    Delete(kUndoDelete, false);
+    EXPECT_EQ(alerts.shown[76], 1);
+    EXPECT_NE(alerts.messages[76].find("the selected items"), std::string::npos) << alerts.messages[76];
+    EXPECT_FALSE(Exists(tree.Path("Box")));
+    EXPECT_TRUE(Exists(tree.Path("c.txt")));
+    EXPECT_EQ(disk->freeSlotList, box.offset);  // the file went with its folder, not on its own
+    EXPECT_EQ(Record(box).nextSibling, 0u);
+    EXPECT_EQ(RowNames(report), std::vector<std::string>{"c.txt"});
+    EXPECT_EQ(r->selectedCount, 0);
+    EXPECT_TRUE(TotalsAreExact(report));
+}
+
+TEST_F(ReportDeleting, TheLastRowLeavesWhenItsEntryIsDeletedInTheCatalog) {
+    ReportWindowInfo* r = Report({"c.txt"}, {});
+    ASSERT_NE(r, nullptr);
+    AddASelection(c, window, Item("c.txt"), Record(Item("c.txt")), 0, false, 0, false);
+    Alerts alerts({{76, 1}});
+    DoDelete(HeaderOf(c), window, kUndoDelete, false, true);
+    EXPECT_FALSE(Exists(tree.Path("c.txt")));
+    EXPECT_EQ(r->itemCount, 0);
+    EXPECT_EQ(r->reportItems, nullptr);
+}
+
+// A disk's row: the disk leaves the catalog undoably in both ways, and Undo
+// puts the row back.
+TEST_F(ReportDeleting, ADiskLeavesUndoablyAndUndoPutsItsRowBack) {
+    struct Case {
+        uint16_t undoMode;
+        bool viaFinder;
+    };
+    for (const Case& k : {Case{kUndoMoveToTrash, true}, Case{kUndoDelete, false}}) {
+        ReportWindowInfo* r = Report({"", "c.txt"}, {""});
+        ASSERT_NE(r, nullptr);
+        Alerts alerts({{76, 1}});
+        Delete(k.undoMode, k.viaFinder);
+        EXPECT_EQ(+c->volumeCount, 0u) << k.undoMode;
+        EXPECT_EQ(gUndoMode, k.undoMode);
+        EXPECT_EQ(gUndoWinInfo, c);
+        EXPECT_EQ(r->itemCount, 0);
+        EXPECT_TRUE(Exists(tree.Path("c.txt")));  // a disk is never deleted or trashed
+        DoUndo();
+        EXPECT_EQ(+c->volumeCount, 1u);
+        ASSERT_EQ(r->itemCount, 1);
+        EXPECT_TRUE(DataEqual(RItems(r)[0].spec, DataPtr{disk, kRootOffset}));
+        EXPECT_EQ(Record(DataPtr{disk, kRootOffset}).flags & kFDRemovedFromReport, 0);
+        HideSearchResultWindow();
+    }
 }
 
 }  // namespace
