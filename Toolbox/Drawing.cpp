@@ -531,18 +531,22 @@ const PangoFontDescription* FontFor(const TextStyle& style) {
 // One layout serves every line of text: setting its text and font is far
 // cheaper than making a new one, and measuring a text and then drawing it
 // lays it out only once.
-PangoLayout* LineLayout(const unsigned char* chars, size_t len, const TextStyle& style, CGFloat maxWidth) {
+PangoLayout* LineLayout(const unsigned char* chars, size_t len, const TextStyle& style, CGFloat maxWidth,
+                       bool isUTF8 = false) {
     static PangoLayout* sLayout = pango_layout_new(TextContext());
     static std::string sChars;
+    static bool sUTF8 = false;
     static TextStyle sStyle{-1, -1, -1};
     static CGFloat sMaxWidth = -1;
     if (sMaxWidth == maxWidth && sStyle.font == style.font && sStyle.size == style.size &&
-        sStyle.face == style.face && sChars.size() == len && std::memcmp(sChars.data(), chars, len) == 0)
+        sStyle.face == style.face && sUTF8 == isUTF8 && sChars.size() == len &&
+        std::memcmp(sChars.data(), chars, len) == 0)
         return sLayout;
     sChars.assign(reinterpret_cast<const char*>(chars), len);
+    sUTF8 = isUTF8;
     sStyle = style;
     sMaxWidth = maxWidth;
-    const std::string utf8 = MacRomanToUTF8(chars, len);
+    const std::string utf8 = isUTF8 ? sChars : MacRomanToUTF8(chars, len);
     pango_layout_set_font_description(sLayout, FontFor(style));
     pango_layout_set_text(sLayout, utf8.data(), int(utf8.size()));
     pango_layout_set_ellipsize(sLayout, maxWidth > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
@@ -573,9 +577,33 @@ TextExtent MeasureThemeText(const unsigned char* chars, size_t len, const TextSt
     return {CGFloat(logical.width), CGFloat(logical.height), bool(pango_layout_is_ellipsized(layout))};
 }
 
+TextExtent MeasureThemeTextUTF8(const std::string& utf8, const TextStyle& style, CGFloat maxWidth) {
+    PangoLayout* layout =
+        LineLayout(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size(), style, maxWidth, true);
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    return {CGFloat(logical.width), CGFloat(logical.height), bool(pango_layout_is_ellipsized(layout))};
+}
+
+static void ShowLine(CGContextRef c, PangoLayout* layout, const CGRect& box, int16_t justification,
+                     const CGColor& colour);
+
+void DrawThemeTextUTF8(CGContextRef c, const std::string& utf8, const TextStyle& style, const CGRect& box,
+                       int16_t justification, const CGColor& colour) {
+    ShowLine(c,
+             LineLayout(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size(), style,
+                        std::max<CGFloat>(box.size.width, 1), true),
+             box, justification, colour);
+}
+
 void DrawThemeText(CGContextRef c, const unsigned char* chars, size_t len, const TextStyle& style, const CGRect& box,
                    int16_t justification, const CGColor& colour) {
-    PangoLayout* layout = LineLayout(chars, len, style, std::max<CGFloat>(box.size.width, 1));
+    ShowLine(c, LineLayout(chars, len, style, std::max<CGFloat>(box.size.width, 1)), box, justification, colour);
+}
+
+// One laid-out line in the box, justified, vertically centred.
+static void ShowLine(CGContextRef c, PangoLayout* layout, const CGRect& box, int16_t justification,
+                     const CGColor& colour) {
     PangoRectangle logical;
     pango_layout_get_pixel_extents(layout, nullptr, &logical);
     CGFloat x = box.origin.x;

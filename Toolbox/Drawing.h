@@ -166,6 +166,10 @@ TextExtent MeasureThemeText(const unsigned char* chars, size_t len, const TextSt
 // right; vertically centred; cut at the end to the box's width.
 void DrawThemeText(CGContextRef c, const unsigned char* chars, size_t len, const TextStyle& style, const CGRect& box,
                    int16_t justification, const CGColor& colour);
+// The same two for UTF-8 text (names the catalog keeps whole).
+TextExtent MeasureThemeTextUTF8(const std::string& utf8, const TextStyle& style, CGFloat maxWidth);
+void DrawThemeTextUTF8(CGContextRef c, const std::string& utf8, const TextStyle& style, const CGRect& box,
+                       int16_t justification, const CGColor& colour);
 // Draws Mac Roman text wrapped into at most maxLines lines from the box's
 // top, justified as DrawThemeText's, the last line cut at the end with an
 // ellipsis when the text goes on; nothing is drawn outside the box.

@@ -320,14 +320,16 @@ struct ListText {
     tb::TextStyle style;
 };
 
-ListText PlaceListText(ConstStr255 text, const tb::Rect& cell, int16_t justification, int16_t font, int16_t size,
+// `measure` gives the text's extent in a style, cut to a width.
+template <typename Measure>
+ListText PlaceListText(Measure measure, const tb::Rect& cell, int16_t justification, int16_t font, int16_t size,
                        int16_t face) {
     tb::TextStyle style{font, size, face};
     const double width = std::max(cell.right - cell.left, 1);
-    tb::TextExtent e = tb::MeasureThemeText(text + 1, text[0], style, width);
+    tb::TextExtent e = measure(style, width);
     if (e.truncated && !(face & tb::kFaceCondense) && !(gPrefFlags & kPrefNeverCondense)) {
         style.face = int16_t(face | tb::kFaceCondense);
-        e = tb::MeasureThemeText(text + 1, text[0], style, width);
+        e = measure(style, width);
     }
     const int w = int(std::ceil(e.width)), h = int(std::ceil(e.height));
     int left = cell.left;
@@ -337,9 +339,53 @@ ListText PlaceListText(ConstStr255 text, const tb::Rect& cell, int16_t justifica
     return {{int16_t(top), int16_t(left), int16_t(top + h), int16_t(left + w)}, style};
 }
 
+ListText PlaceListText(ConstStr255 text, const tb::Rect& cell, int16_t justification, int16_t font, int16_t size,
+                       int16_t face) {
+    return PlaceListText([text](const tb::TextStyle& style, double width) {
+        return tb::MeasureThemeText(text + 1, text[0], style, width);
+    }, cell, justification, font, size, face);
+}
+
+ListText PlaceListText(const std::string& utf8, const tb::Rect& cell, int16_t justification, int16_t font,
+                       int16_t size, int16_t face) {
+    return PlaceListText([&utf8](const tb::TextStyle& style, double width) {
+        return tb::MeasureThemeTextUTF8(utf8, style, width);
+    }, cell, justification, font, size, face);
+}
+
 int16_t ThemeJustification(int16_t justification) { return justification == 3 ? 0 : justification; }
 
+// A placed text's highlight box and ink, then the text drawn by `draw`.
+template <typename Draw>
+void DrawPlacedListText(CGContextRef c, const ListText& placed, bool highlighted, Draw draw) {
+    tb::CGColor colour = tb::CGContextGetFillColor(c);
+    tb::CGContextSaveGState(c);
+    if (highlighted) {
+        tb::Rect box = placed.rect;
+        UInsetQDRect(&box, -1, -1);
+        tb::CGContextSetRGBFillColor(c, 0, 0, 0, 1);
+        tb::CGContextFillRect(c, UCGRectOf(box));
+        colour = {1, 1, 1, 1};
+    }
+    draw(colour);
+    tb::CGContextRestoreGState(c);
+}
+
 }  // namespace
+
+void UGetListUTF8TextHitTestQDRect(WindowRef, const std::string& utf8, const tb::Rect* cell, int16_t justification,
+                                   int16_t font, int16_t size, int16_t face, tb::Rect* out) {
+    *out = PlaceListText(utf8, *cell, justification, font, size, face).rect;
+    UInsetQDRect(out, -2, -2);
+}
+
+void UDrawListUTF8TextInContext(CGContextRef c, WindowRef, const std::string& utf8, const tb::Rect* cell,
+                                int16_t justification, int16_t font, int16_t size, int16_t face, bool highlighted) {
+    const ListText placed = PlaceListText(utf8, *cell, justification, font, size, face);
+    DrawPlacedListText(c, placed, highlighted, [&](const tb::CGColor& colour) {
+        tb::DrawThemeTextUTF8(c, utf8, placed.style, UCGRectOf(*cell), ThemeJustification(justification), colour);
+    });
+}
 
 void UGetListTextQDRect(WindowRef, ConstStr255 text, const tb::Rect* cell, int16_t justification, int16_t font,
                         int16_t size, int16_t face, tb::Rect* out) {
@@ -355,20 +401,12 @@ void UGetListTextHitTestQDRect(WindowRef w, ConstStr255 text, const tb::Rect* ce
 void UDrawListTextInContext(CGContextRef c, WindowRef, ConstStr255 text, const tb::Rect* cell,
                             int16_t justification, int16_t font, int16_t size, int16_t face, bool highlighted) {
     const ListText placed = PlaceListText(text, *cell, justification, font, size, face);
-    tb::CGColor colour = tb::CGContextGetFillColor(c);
-    tb::CGContextSaveGState(c);
-    if (highlighted) {
-        tb::Rect box = placed.rect;
-        UInsetQDRect(&box, -1, -1);
-        tb::CGContextSetRGBFillColor(c, 0, 0, 0, 1);
-        tb::CGContextFillRect(c, UCGRectOf(box));
-        colour = {1, 1, 1, 1};
-    }
     // Drawn in the cell with the same justification, so the text lands where
     // it was measured.
-    tb::DrawThemeText(c, text + 1, text[0], placed.style, UCGRectOf(*cell), ThemeJustification(justification),
-                      colour);
-    tb::CGContextRestoreGState(c);
+    DrawPlacedListText(c, placed, highlighted, [&](const tb::CGColor& colour) {
+        tb::DrawThemeText(c, text + 1, text[0], placed.style, UCGRectOf(*cell), ThemeJustification(justification),
+                          colour);
+    });
 }
 
 void UDrawThemeListHeaderInContext(CGContextRef c, WindowRef w, const tb::Rect* r, ConstStr255 title, int16_t active,

@@ -82,6 +82,11 @@ void UGetListTextHitTestQDRect(WindowRef w, ConstStr255 text, const tb::Rect* ce
                                int16_t font, int16_t size, int16_t face, tb::Rect* out);
 void UDrawListTextInContext(CGContextRef c, WindowRef w, ConstStr255 text, const tb::Rect* cell,
                             int16_t justification, int16_t font, int16_t size, int16_t face, bool highlighted);
+// The same for a UTF-8 text (a name the catalog keeps whole).
+void UGetListUTF8TextHitTestQDRect(WindowRef w, const std::string& utf8, const tb::Rect* cell, int16_t justification,
+                                   int16_t font, int16_t size, int16_t face, tb::Rect* out);
+void UDrawListUTF8TextInContext(CGContextRef c, WindowRef w, const std::string& utf8, const tb::Rect* cell,
+                                int16_t justification, int16_t font, int16_t size, int16_t face, bool highlighted);
 void UDrawThemeListHeaderInContext(CGContextRef c, WindowRef w, const tb::Rect* r, ConstStr255 title, int16_t active,
                                    uint16_t value, uint16_t adornment, int16_t justification);
 void UDrawThemeButtonInContext(CGContextRef c, WindowRef w, const tb::Rect* r, uint16_t value);

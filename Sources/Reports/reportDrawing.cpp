@@ -85,6 +85,7 @@ void DetailTexts(ReportWindowInfo* r, WindowRef window, int32_t index, std::vect
     s[0] = 0;
     GetItemName(cInfo, entry.spec, record, s);
     Add(out, s, 42, 14, 400, true, 0);
+    out.back().utf8 = GetItemNameUTF8(cInfo, entry.spec, record);
 
     GetKindString(cInfo, entry.spec, record, v);
     DataPtr archive = entry.spec;
@@ -209,6 +210,14 @@ void RDrawInfoSectionString(tb::CGContextRef c, WindowRef, const unsigned char* 
     tb::DrawThemeText(c, text + 1, text[0], font, tb::CGRectMake(left, baseline - 12, width, 18), justification, ink);
 }
 
+// The same for a UTF-8 text.
+static void DrawInfoSectionUTF8(tb::CGContextRef c, const RInfoText& t, bool active, const tb::TextStyle& font) {
+    if (t.width <= 0) return;
+    const int16_t left = t.justification == 2 ? int16_t(t.x - t.width) : t.x;
+    const tb::CGColor ink = active ? tb::CGColor{0, 0, 0, 1} : tb::CGColor{0.45, 0.45, 0.45, 1};
+    tb::DrawThemeTextUTF8(c, t.utf8, font, tb::CGRectMake(left, t.baseline - 12, t.width, 18), t.justification, ink);
+}
+
 bool RInfoSectionTexts(ReportWindowInfo* r, WindowRef window, std::vector<RInfoText>& out) {
     out.clear();
     if (r->selectedCount == 1) {
@@ -236,10 +245,11 @@ void RDrawInfoSectionInContext(tb::CGContextRef c, ReportWindowInfo* r, WindowRe
                          active);
     std::vector<RInfoText> texts;
     if (RInfoSectionTexts(r, window, texts)) DrawDetailIcons(c, r, active, RFirstSelection(r));
-    for (const RInfoText& t : texts)
-        RDrawInfoSectionString(c, window, t.text, t.x, t.baseline, t.width, active,
-                               t.emphasized ? tb::kThemeSmallEmphasizedSystemFont : tb::kSmallSystemFont,
-                               t.justification);
+    for (const RInfoText& t : texts) {
+        const tb::TextStyle& font = t.emphasized ? tb::kThemeSmallEmphasizedSystemFont : tb::kSmallSystemFont;
+        if (!t.utf8.empty()) DrawInfoSectionUTF8(c, t, active, font);
+        else RDrawInfoSectionString(c, window, t.text, t.x, t.baseline, t.width, active, font, t.justification);
+    }
 }
 
 void RDrawModeSwitchBoxInContext(tb::CGContextRef c, WindowRef window, bool pressed) {
@@ -329,6 +339,7 @@ int RRowCells(ReportWindowInfo* r, WindowRef window, const tb::Rect& rowRect, co
     name.box = CellBox(rowRect, 36, 24 + RShare(w, 40));
     name.text[0] = 0;
     GetItemName(cInfo, spec, record, name.text);
+    name.utf8 = GetItemNameUTF8(cInfo, spec, record);
     name.face = (record.flags & kFDAlias) ? tb::kFaceItalic : 0;
     name.justification = 0;
     auto add = [&](int32_t left, int32_t right, int16_t justification) -> RCell& {
@@ -391,8 +402,12 @@ void RDrawARowInContext(tb::CGContextRef c, ReportWindowInfo* r, WindowRef windo
     const int shown = mode == k_rDrawForDragImage ? 1 : n;
     for (int i = 0; i < shown; ++i) {
         SetInk(c);
-        UDrawListTextInContext(c, window, cells[i].text, &cells[i].box, cells[i].justification, font, size,
-                               cells[i].face, i == 0 && selected);
+        if (!cells[i].utf8.empty())
+            UDrawListUTF8TextInContext(c, window, cells[i].utf8, &cells[i].box, cells[i].justification, font, size,
+                                       cells[i].face, i == 0 && selected);
+        else
+            UDrawListTextInContext(c, window, cells[i].text, &cells[i].box, cells[i].justification, font, size,
+                                   cells[i].face, i == 0 && selected);
     }
     if (mode == k_rDrawForWindowImage && !UEmptyQDRect(&archiveBox)) {
         DDLoadListIcons();

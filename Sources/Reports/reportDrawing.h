@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Sources/Reports/reportWindow.h"
@@ -43,6 +44,7 @@ void RDrawInfoSectionString(tb::CGContextRef c, WindowRef window, const unsigned
 // selected item has no icon, which leaves the section without texts).
 struct RInfoText {
     unsigned char text[256];
+    std::string utf8;  // when set, shown instead of `text`
     int16_t x, baseline, width;
     bool emphasized;
     int16_t justification;
@@ -54,6 +56,7 @@ bool RInfoSectionTexts(ReportWindowInfo* r, WindowRef window, std::vector<RInfoT
 struct RCell {
     tb::Rect box;
     unsigned char text[256];
+    std::string utf8;  // the name cell: the whole name, as the catalog keeps it
     int16_t face;
     int16_t justification;
 };

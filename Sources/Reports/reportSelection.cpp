@@ -147,8 +147,12 @@ bool RCheckForLineClick(ReportWindowInfo* r, WindowRef window, const FileDirInfo
     RRowFont(font, size);
     for (int i = 0; i < n; ++i) {
         tb::Rect hit;
-        UGetListTextHitTestQDRect(window, cells[i].text, &cells[i].box, cells[i].justification, font, size,
-                                  cells[i].face, &hit);
+        if (!cells[i].utf8.empty())
+            UGetListUTF8TextHitTestQDRect(window, cells[i].utf8, &cells[i].box, cells[i].justification, font, size,
+                                          cells[i].face, &hit);
+        else
+            UGetListTextHitTestQDRect(window, cells[i].text, &cells[i].box, cells[i].justification, font, size,
+                                      cells[i].face, &hit);
         if (touches(hit)) return true;
     }
     return false;

@@ -142,3 +142,35 @@ TEST_F(ReportDrawing, AnItemInsideAnArchiveShowsTheArchiveIconBeforeItsKind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportDrawing, ANameKeptWholeInUTF8IsTheOneShownAndHit) {
+    WindowRef w = OpenReport();
+    ASSERT_NE(w, nullptr);
+    ReportWindowInfo* r = Report(w);
+    const int32_t row = RowOf(w, "plain.txt");
+    ASSERT_GE(row, 0);
+    const DataPtr spec = RItems(r)[row].spec;
+    FileDirInfo record;
+    GetFileData(spec, record, r->sourceInfo->scratchRefNum);
+    SetUnicodeName(r->sourceInfo, spec, record, "\xE5\x86\x99\xE7\x9C\x9F.txt");  // 写真.txt
+    PutFileData(spec, record, r->sourceInfo->scratchRefNum);
+
+    tb::Rect content, rowRect;
+    tb::GetWindowPortBounds(w, content);
+    RGetRowRect(content, rowRect, row);
+    RCell cells[5];
+    RRowCells(r, w, rowRect, spec, record, cells);
+    EXPECT_EQ(cells[0].utf8, "\xE5\x86\x99\xE7\x9C\x9F.txt");
+    RSetRowSelected(r, row, true);
+    std::vector<RInfoText> texts;
+    ASSERT_TRUE(RInfoSectionTexts(r, w, texts));
+    EXPECT_EQ(texts[0].utf8, "\xE5\x86\x99\xE7\x9C\x9F.txt");
+    // The name's drawn extent is what a press hits.
+    const tb::Rect probe{int16_t(rowRect.top + 9), 40, int16_t(rowRect.top + 10), 41};
+    EXPECT_TRUE(RCheckForLineClick(r, w, record, probe, rowRect, row, RItems(r)[row]));
+    Render(w, "utf8");
+}
+
+}  // namespace
