@@ -641,6 +641,13 @@ GtkWidget* NewLine(bool small) {
 
 }  // namespace
 
+// The progress window is served between stretches of work that make no X
+// requests of their own: what it asked of the window system (its mapping,
+// its drawing) is sent at once rather than left waiting in the output buffer.
+static void FlushProgressWindow() {
+    if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
+}
+
 bool OpenProgressWindow(const ProgressWindowSpec& spec) {
     CloseProgressWindow();
     if (!HaveDisplay()) return false;
@@ -684,6 +691,7 @@ bool OpenProgressWindow(const ProgressWindowSpec& spec) {
     gtk_widget_show_all(window);
     g_signal_connect(window, "configure-event", G_CALLBACK(OnProgressConfigure), nullptr);
     gtk_window_present(GTK_WINDOW(window));
+    FlushProgressWindow();
     return true;
 }
 
@@ -703,6 +711,8 @@ void SetProgressBar(int32_t value, int32_t maximum) {
     if (!sProgress.bar) return;
     if (maximum <= 0) gtk_progress_bar_pulse(GTK_PROGRESS_BAR(sProgress.bar));
     else gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(sProgress.bar), value >= maximum ? 1.0 : double(value) / maximum);
+    // Called on every round of service: the last round's drawing goes out now.
+    FlushProgressWindow();
 }
 
 void SetProgressTexts(const std::string& text, const std::string& auxText) {
