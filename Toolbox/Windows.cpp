@@ -37,6 +37,7 @@ struct Window {
     std::string title;  // Mac Roman bytes
     Rect bounds;        // content, global, as last set or seen
     Rect lastSentBounds;
+    int allocatedWidth = 0, allocatedHeight = 0;  // the content's size as GTK last laid it out
     double smoothX = 0, smoothY = 0;  // fine wheel movement not yet sent as whole units
     bool themeBackground = false;     // cleared with a theme brush's colour
     ThemeBrush brush = kThemeBrushDialogBackgroundActive;
@@ -207,9 +208,38 @@ gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
     return FALSE;  // the controls are drawn on top
 }
 
+// Places every control where it now asks to stand. The content laid its
+// children out before its size-allocate handlers ran, and GTK forgets a
+// resize asked for in the middle of its own layout, so controls moved by a
+// bounds-changed handler would otherwise keep their old places.
+void AllocateControls(GtkWidget* layout) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(layout));
+    for (GList* l = children; l; l = l->next) {
+        GtkWidget* child = GTK_WIDGET(l->data);
+        if (!gtk_widget_get_visible(child)) continue;
+        gint x = 0, y = 0;
+        gtk_container_child_get(GTK_CONTAINER(layout), child, "x", &x, "y", &y, nullptr);
+        GtkRequisition size;
+        gtk_widget_get_preferred_size(child, &size, nullptr);
+        GtkAllocation place{x, y, size.width, size.height};
+        gtk_widget_size_allocate(child, &place);
+    }
+    g_list_free(children);
+}
+
 void OnSizeAllocate(GtkWidget* widget, GdkRectangle* a, gpointer data) {
+    auto* w = static_cast<Window*>(data);
     gtk_layout_set_size(GTK_LAYOUT(widget), guint(std::max(a->width, 1)), guint(std::max(a->height, 1)));
-    NoteBounds(static_cast<Window*>(data));
+    const bool resized = a->width != w->allocatedWidth || a->height != w->allocatedHeight;
+    w->allocatedWidth = a->width;
+    w->allocatedHeight = a->height;
+    std::shared_ptr<EventTarget> keep = w->target;
+    NoteBounds(w);
+    if (!resized || keep->dead) return;
+    AllocateControls(widget);
+    // The window keeps its old pixels where it grows (static gravity): the
+    // whole content is drawn again for its new size.
+    gtk_widget_queue_draw(widget);
 }
 
 gboolean OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer data) {

@@ -324,7 +324,9 @@ void WCLayOutColumnHeaders(CatalogWindowInfo* cInfo, WindowRef window, std::vect
         buttons.push_back(b);
         right = std::max<int>(right, f.right);
     }
-    filler = tb::Rect{band.top, int16_t(right + 5), band.bottom, int16_t(content.right - 15 + 50)};
+    // The filler is as tall as the headers, so that the row's lower edge runs
+    // on to the window's right (below the headers the rows paint over the band).
+    filler = tb::Rect{band.top, int16_t(right + 5), cInfo->listTop, int16_t(content.right - 15 + 50)};
 }
 
 void DrawColumnHeadersInContext(tb::CGContextRef c, CatalogWindowInfo* cInfo, WindowRef window) {

@@ -141,6 +141,7 @@ TEST_F(CatalogFurniture, AHeaderScrolledOutIsSkippedAndTheFillerFollowsTheLastDr
     int right = 0;
     for (const ColumnHeaderButton& b : buttons) right = std::max(right, b.rect.right - 6);
     EXPECT_EQ(filler.left, right + 5);
+    EXPECT_EQ(filler.bottom, buttons.back().rect.bottom);  // one lower edge along the whole row
     EXPECT_LT(buttons.back().rect.left, 400 - 15);  // headers past the band are skipped too
 }
 

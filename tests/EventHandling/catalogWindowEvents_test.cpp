@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "Sources/Drawing/display.h"
 #include "Sources/Drawing/display_scroll.h"
 #include "Sources/Drawing/sorting.h"
 #include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Palvek/filing.h"
+#include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/utilities_scroll.h"
 #include "Toolbox/Controls.h"
 #include "Toolbox/Windows.h"
@@ -302,6 +306,83 @@ TEST_F(CatalogWindowEvents, TheCloseBoxWaitsWhileALongOperationRuns) {
     ResetLongOperation();
     ClickCloseBox(w);
     EXPECT_EQ(tb::WindowFromSerial(serial), nullptr);
+}
+
+// The content below the status bar (whose free-space text may change
+// between two pictures), as drawn now.
+std::vector<uint32_t> ListPicture(WindowRef w, const std::string& path, int& width, int& height) {
+    std::vector<uint32_t> pixels;
+    EXPECT_TRUE(tb::RenderWindowContentToPNG(w, path, &pixels, &width));
+    height = width > 0 ? int(pixels.size()) / width : 0;
+    const size_t top = size_t(Catalog(w)->headerTop) * size_t(width);
+    return std::vector<uint32_t>(pixels.begin() + long(std::min(top, pixels.size())), pixels.end());
+}
+
+TEST_F(CatalogWindowEvents, EverySizeChangeLaysTheWholeListOutAgain) {
+    // Each size the window takes in turn, as a frame drag or the window
+    // manager's maximise gives it; the window is then drawn exactly as one
+    // opened at that size.
+    tb::Rect desk;
+    tb::GetAvailableWindowPositioningBounds(desk);
+    struct Case {
+        const char* what;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"larger", 900, 700},
+        {"smaller", 470, 260},
+        {"maximised", desk.right - desk.left, desk.bottom - desk.top - 60},
+        {"back to the first size", 600, 400},
+    };
+    CatalogBuilder b;
+    for (int i = 0; i < 80; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Disk %03d", i);
+        b.AddDisk(Disk(name, uint32_t(i + 1), {File("f", 1)}));
+    }
+    struct Remembering {
+        uint8_t before = rememberWindowPositions;
+        Remembering() { rememberWindowPositions = 1; }
+        ~Remembering() { rememberWindowPositions = before; }
+    } remembering;
+    const tb::Rect start{int16_t(desk.top + 60), int16_t(desk.left + 10), int16_t(desk.top + 460),
+                         int16_t(desk.left + 610)};
+    const auto boundsOf = [&start](const Case& c) {
+        return tb::Rect{start.top, start.left, int16_t(start.top + c.height), int16_t(start.left + c.width)};
+    };
+    // How the catalog looks when opened at each size.
+    std::vector<std::vector<uint32_t>> expected;
+    for (const Case& c : cases) {
+        b.info()->windowBounds = boundsOf(c);
+        WindowRef fresh = OpenBuiltCatalog(b, dir / (std::string(c.what) + ".qvc"));
+        int width = 0, height = 0;
+        expected.push_back(ListPicture(fresh, dir / (std::string("fresh ") + c.what + ".png"), width, height));
+        EXPECT_EQ(width, c.width);
+        CloseAllWindowsForTests();
+    }
+    // One window taken through the sizes in turn.
+    b.info()->windowBounds = start;
+    WindowRef w = OpenBuiltCatalog(b, dir / "sizes.qvc");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        tb::SetWindowBounds(w, tb::kWindowContentRgn, boundsOf(c));
+        RunLoopUntilIdle();
+        tb::Rect now;
+        tb::GetWindowBounds(w, tb::kWindowContentRgn, now);
+        ASSERT_EQ(now.right - now.left, c.width);
+        ASSERT_EQ(now.bottom - now.top, c.height);
+        const CatalogWindowInfo* info = Catalog(w);
+        EXPECT_EQ(info->pane1PageLines, (c.height - 15 - info->listTop) / gLineHeight + 1)
+            << "the rows reach the new bottom";
+        int width = 0, height = 0;
+        const std::string path = dir / (std::string("resized ") + c.what + ".png");
+        const std::vector<uint32_t> resized = ListPicture(w, path, width, height);
+        ASSERT_EQ(resized.size(), expected[i].size());
+        size_t differing = 0;
+        for (size_t k = 0; k < resized.size(); ++k) differing += resized[k] != expected[i][k];
+        EXPECT_EQ(differing, 0u) << path << " differs from the window opened at that size";
+    }
 }
 
 TEST_F(CatalogWindowEvents, AWindowIsNeverSmallerThanItsMinimum) {
