@@ -124,6 +124,33 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
     return TRUE;
 }
 
+// A release waits behind the press it ends, so that GTK sees the two in
+// their order (Space ticks a box at its release).
+gboolean OnKeyRelease(GtkWidget*, GdkEventKey* event, gpointer data) {
+    auto* d = static_cast<DialogRef>(data);
+    if (d->keys.empty()) return FALSE;
+    d->keys.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
+    return TRUE;
+}
+
+// The window's own key handling: mnemonics, the focused item, then focus
+// keys such as Tab and Space.
+void GiveKeyToWindow(DialogRef d, GdkEvent* e) {
+    auto* windowClass = GTK_WIDGET_CLASS(g_type_class_peek(GTK_TYPE_WINDOW));
+    if (e->type == GDK_KEY_PRESS) windowClass->key_press_event(d->window, &e->key);
+    else windowClass->key_release_event(d->window, &e->key);
+}
+
+// Hands on the releases at the head of the held keys.
+void GiveHeldReleases(DialogRef d) {
+    while (!d->keys.empty() && d->keys.front()->type == GDK_KEY_RELEASE) {
+        GdkEvent* e = d->keys.front();
+        d->keys.pop_front();
+        GiveKeyToWindow(d, e);
+        gdk_event_free(e);
+    }
+}
+
 gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
     // The close box stands for Cancel, item 2.
     auto* d = static_cast<DialogRef>(data);
@@ -151,6 +178,10 @@ void BindItem(DialogRef d, int16_t item, GtkWidget* w) {
     } else if (GtkTextBuffer* buffer = TextBufferOf(w)) {
         g_signal_connect(buffer, "changed", G_CALLBACK(OnChanged), ref);
     } else if (GTK_IS_DRAWING_AREA(w)) {
+        // A user item only draws (group boxes, lines, texts), often over the
+        // items it frames: without a window of its own it takes no clicks,
+        // which reach the check boxes and buttons beneath it.
+        gtk_widget_set_has_window(w, FALSE);
         g_signal_connect(w, "draw", G_CALLBACK(OnDrawUserItem), ref);
     }
 }
@@ -181,6 +212,7 @@ OSErr BuildDialog(GtkBuilder* builder, DialogRef& out) {
     gtk_window_set_resizable(GTK_WINDOW(d->window), FALSE);
     gtk_window_set_position(GTK_WINDOW(d->window), GTK_WIN_POS_CENTER_ON_PARENT);
     g_signal_connect(d->window, "key-press-event", G_CALLBACK(OnKeyPress), d);
+    g_signal_connect(d->window, "key-release-event", G_CALLBACK(OnKeyRelease), d);
     g_signal_connect(d->window, "delete-event", G_CALLBACK(OnDelete), d);
     out = d;
     return noErr;
@@ -396,6 +428,14 @@ int16_t GetDialogKeyboardFocusItem(DialogRef d) {
     return 0;
 }
 
+int16_t GetDialogFocusedItem(DialogRef d) {
+    if (!d) return 0;
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(d->window));
+    for (size_t i = 1; i < d->items.size(); ++i)
+        if (focus && d->items[i] == focus) return int16_t(i);
+    return 0;
+}
+
 namespace {
 
 void EmitOnFocus(DialogRef d, const char* signal) {
@@ -464,7 +504,10 @@ void InvalDialogItem(DialogRef d, int16_t item) {
     if (ValidItem(d, item)) gtk_widget_queue_draw(d->items[size_t(item)]);
 }
 
-bool DialogHasPendingHit(DialogRef d) { return d && (!d->hits.empty() || !d->keys.empty()); }
+bool DialogHasPendingHit(DialogRef d) {
+    if (d) GiveHeldReleases(d);
+    return d && (!d->hits.empty() || !d->keys.empty());
+}
 
 int16_t DialogNextHit(DialogRef d) {
     if (!d || d->hits.empty()) return 0;
@@ -474,7 +517,9 @@ int16_t DialogNextHit(DialogRef d) {
 }
 
 bool DialogNextKey(DialogRef d, DialogKey& key) {
-    if (!d || d->keys.empty()) return false;
+    if (!d) return false;
+    GiveHeldReleases(d);  // of keys the caller did not type
+    if (d->keys.empty()) return false;
     if (d->lastKey) gdk_event_free(d->lastKey);
     d->lastKey = d->keys.front();
     d->keys.pop_front();
@@ -490,9 +535,8 @@ bool DialogNextKey(DialogRef d, DialogKey& key) {
 
 void DialogTypeKey(DialogRef d) {
     if (!d || !d->lastKey) return;
-    // The window's own key handling: the focused field, then focus keys such as Tab.
-    auto* windowClass = GTK_WIDGET_CLASS(g_type_class_peek(GTK_TYPE_WINDOW));
-    windowClass->key_press_event(d->window, &d->lastKey->key);
+    GiveKeyToWindow(d, d->lastKey);
+    GiveHeldReleases(d);
 }
 
 bool GetDialogMouse(DialogRef d, Point& where) {
@@ -545,6 +589,67 @@ void DialogTestChoosePopupItem(DialogRef d, int16_t item, int16_t entry) {
 
 void DialogTestPressKey(DialogRef d, uint32_t keyval, bool ctrl) {
     if (d) SendKey(d->window, keyval, ctrl);
+}
+
+namespace {
+
+// The innermost window under (x, y) of `parent`'s coordinates, the topmost
+// child first, as the window system finds where a click lands.
+GdkWindow* WindowAt(GdkWindow* parent, int x, int y, int& localX, int& localY) {
+    GList* children = gdk_window_peek_children(parent);
+    for (GList* l = children; l; l = l->next) {
+        auto* child = GDK_WINDOW(l->data);
+        if (!gdk_window_is_visible(child)) continue;
+        int cx = 0, cy = 0, width = 0, height = 0;
+        gdk_window_get_geometry(child, &cx, &cy, &width, &height);
+        if (x < cx || y < cy || x >= cx + width || y >= cy + height) continue;
+        return WindowAt(child, x - cx, y - cy, localX, localY);
+    }
+    localX = x;
+    localY = y;
+    return parent;
+}
+
+void SendButton(GdkWindow* window, int x, int y, GdkEventType type) {
+    GdkEvent* e = gdk_event_new(type);
+    e->button.window = GDK_WINDOW(g_object_ref(window));
+    e->button.send_event = TRUE;
+    e->button.time = GDK_CURRENT_TIME;
+    e->button.x = x;
+    e->button.y = y;
+    gint rootX = 0, rootY = 0;
+    gdk_window_get_root_coords(window, x, y, &rootX, &rootY);
+    e->button.x_root = rootX;
+    e->button.y_root = rootY;
+    e->button.button = 1;
+    e->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    gdk_event_set_device(e, pointer);
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+}
+
+}  // namespace
+
+bool DialogTestClickAt(DialogRef d, Point where) {
+    if (!d || !d->fixed || !gtk_widget_get_realized(d->window)) return false;
+    int x = 0, y = 0;
+    if (!gtk_widget_translate_coordinates(d->fixed, d->window, where.h, where.v, &x, &y)) return false;
+    // The press goes to the innermost window there, or to the nearest
+    // enclosing one that listens for presses.
+    int localX = 0, localY = 0;
+    GdkWindow* target = WindowAt(gtk_widget_get_window(d->window), x, y, localX, localY);
+    while (target && !(gdk_window_get_events(target) & GDK_BUTTON_PRESS_MASK)) {
+        int px = 0, py = 0;
+        gdk_window_get_position(target, &px, &py);
+        localX += px;
+        localY += py;
+        target = gdk_window_get_parent(target);
+    }
+    if (!target) return false;
+    SendButton(target, localX, localY, GDK_BUTTON_PRESS);
+    SendButton(target, localX, localY, GDK_BUTTON_RELEASE);
+    return true;
 }
 
 void DialogTestSetClipboardText(const std::string& utf8) {

@@ -69,6 +69,8 @@ void SetDialogItemText(DialogRef dialog, int16_t item, const std::string& utf8);
 void SelectDialogItemText(DialogRef dialog, int16_t item, int start, int end);
 // The edit item that has the keyboard focus; 0 when none.
 int16_t GetDialogKeyboardFocusItem(DialogRef dialog);
+// The item of any kind that has the keyboard focus; 0 when none.
+int16_t GetDialogFocusedItem(DialogRef dialog);
 // The clipboard commands on the focused edit item.
 void DialogCut(DialogRef dialog);
 void DialogCopy(DialogRef dialog);
@@ -114,7 +116,12 @@ void DialogTestClickItem(DialogRef dialog, int16_t item);
 // Chooses entry `entry` (from 1) of a popup item, which is a hit even when it
 // was the one shown.
 void DialogTestChoosePopupItem(DialogRef dialog, int16_t item, int16_t entry);
-void DialogTestPressKey(DialogRef dialog, uint32_t keyval, bool ctrl);  // a GDK key value
+// A key pressed and released (a GDK key value), as the keyboard sends it.
+void DialogTestPressKey(DialogRef dialog, uint32_t keyval, bool ctrl);
+// A click of the primary button at a point of the dialog (its coordinates),
+// delivered to the window found there as the window system finds it, so
+// that whatever lies on top at that point gets it.
+bool DialogTestClickAt(DialogRef dialog, Point where);
 void DialogTestSetClipboardText(const std::string& utf8);
 std::string DialogTestClipboardText();
 

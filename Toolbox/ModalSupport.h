@@ -57,12 +57,12 @@ inline void MakeDialogWindow(GtkWidget* window) {
     g_signal_connect(window, "realize", G_CALLBACK(OnDialogRealized), nullptr);
 }
 
-// A key press as the window system would deliver it to `widget`'s window
-// (for tests).
-inline void SendKey(GtkWidget* widget, uint32_t keyval, bool ctrl) {
+// A key press or release as the window system would deliver it to
+// `widget`'s window (for tests).
+inline void SendKeyEvent(GtkWidget* widget, uint32_t keyval, bool ctrl, GdkEventType type) {
     GdkWindow* window = gtk_widget_get_window(widget);
     if (!window) return;
-    GdkEvent* e = gdk_event_new(GDK_KEY_PRESS);
+    GdkEvent* e = gdk_event_new(type);
     e->key.window = GDK_WINDOW(g_object_ref(window));
     e->key.send_event = TRUE;
     e->key.time = GDK_CURRENT_TIME;
@@ -84,6 +84,12 @@ inline void SendKey(GtkWidget* widget, uint32_t keyval, bool ctrl) {
     }
     gtk_main_do_event(e);
     gdk_event_free(e);
+}
+
+// A key pressed and released, as the keyboard sends it (for tests).
+inline void SendKey(GtkWidget* widget, uint32_t keyval, bool ctrl) {
+    SendKeyEvent(widget, keyval, ctrl, GDK_KEY_PRESS);
+    SendKeyEvent(widget, keyval, ctrl, GDK_KEY_RELEASE);
 }
 
 // Our texts carry no mnemonics: an underscore is shown as it is.

@@ -286,7 +286,9 @@ int16_t DialogKeyDown(DialogRef dialog, const tb::DialogKey& key, bool returnIsD
         return hasEditText ? -1 : 0;
     }
     if (key.escapeKey) return Flash(dialog, 2);
-    return hasEditText ? -1 : 0;
+    // Every other key is the dialog's own: typing in the field, Tab moving
+    // the focus, Space ticking the focused box or pressing the focused button.
+    return -1;
 }
 
 // The next item hit of the dialog; the edit field's rules apply to its changes.

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -96,6 +97,37 @@ TEST(ColumnsDialog, CheckingAndUncheckingPlacesColumnsAndKeepsWidths) {
     }
 }
 
+TEST(ColumnsDialog, BoxesTickByMouseOnTheBoxOrItsLabelAndBySpace) {
+    enum : uint32_t { kTab = 0xff09, kSpace = 0x20, kReturn = 0xff0d };
+    CatalogBuilder catalog;
+    CatalogWindowInfo* info = catalog.info();
+    ShowOnly(info, {0, 1, 6});
+    int16_t focused = 0, tabbedTo = 0;
+    DialogRun run({
+        Expect([&](tb::DialogRef d) { focused = tb::GetDialogFocusedItem(d); }),
+        Key(kTab),
+        Expect([&](tb::DialogRef d) { tabbedTo = tb::GetDialogFocusedItem(d); }),
+        Key(kSpace),
+        ClickAt(int16_t(kColumnKind + 4), 8),      // on the box of Kind
+        ClickAt(int16_t(kColumnComment + 4), 60),  // on the words of Comment
+        Key(kReturn),
+    });
+    DoListViewsDialog(info, nullptr);
+    EXPECT_EQ(run.done(), 7u);
+    ASSERT_GE(tabbedTo, 4);
+    ASSERT_LE(tabbedTo, 21);
+    EXPECT_NE(tabbedTo, focused) << "Tab moves the focus to another box";
+    std::vector<int16_t> expected = {0, 1, 2, 6, 17};
+    const int16_t spaced = int16_t(tabbedTo - 4);
+    const auto at = std::find(expected.begin(), expected.end(), spaced);
+    if (at == expected.end()) expected.push_back(spaced);  // Space ticks the box Tab reached
+    else expected.erase(at);                                // or clears it
+    std::vector<int16_t> shown = ShownKinds(info);
+    std::sort(shown.begin(), shown.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(shown, expected);
+}
+
 TEST(StartingSerialDialog, RefusesTextsOutsideOneTo32767AndStoresAValidOne) {
     CatalogBuilder catalog;
     CatalogWindowInfo* info = catalog.info();
@@ -136,18 +168,19 @@ TEST(ScanOptionsDialog, EachItemWritesItsBit) {
         {17, kScanOption11}, {18, kScanBlankCustomIconItems}, {20, kScanLogicalSizes}, {19, 0},
     };
     const uint32_t saved = gScanFlags;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.item);
-        gScanFlags = 0;
-        DialogRun run({Expect([](tb::DialogRef d) {
-                           EXPECT_EQ(tb::GetDialogItemValue(d, 11), 1);  // asks before updating
-                           EXPECT_EQ(tb::GetDialogItemValue(d, 19), 1);
-                           EXPECT_EQ(tb::GetDialogItemHilite(d, 15), 255);
-                       }),
-                       Click(c.item), Click(1)});
-        DoScanOptionsDialog(nullptr, nullptr);
-        EXPECT_EQ(gScanFlags, c.after);
-    }
+    for (const bool byMouse : {false, true})  // the mouse's click lands on the group boxes' frames first
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.item << (byMouse ? " by mouse" : ""));
+            gScanFlags = 0;
+            DialogRun run({Expect([](tb::DialogRef d) {
+                               EXPECT_EQ(tb::GetDialogItemValue(d, 11), 1);  // asks before updating
+                               EXPECT_EQ(tb::GetDialogItemValue(d, 19), 1);
+                               EXPECT_EQ(tb::GetDialogItemHilite(d, 15), 255);
+                           }),
+                           byMouse ? ClickAt(c.item, 40) : Click(c.item), Click(1)});
+            DoScanOptionsDialog(nullptr, nullptr);
+            EXPECT_EQ(gScanFlags, c.after);
+        }
     gScanFlags = saved;
 }
 
@@ -171,12 +204,13 @@ TEST(ScanOptionsDialog, HiddenBoxFollowsInvisibleItemsAndKeepsItsValue) {
 
 TEST(AutoScanDialog, ItemIsTwentyThreeMinusBit) {
     const uint32_t saved = gScanFlags;
-    for (int16_t item = 4; item <= 7; ++item) {
-        gScanFlags = 0;
-        DialogRun run({Click(item), Click(1)});
-        DoAutoScanSettingsDialog(nullptr, nullptr);
-        EXPECT_EQ(gScanFlags, 1u << (23 - item)) << item;
-    }
+    for (const bool byMouse : {false, true})
+        for (int16_t item = 4; item <= 7; ++item) {
+            gScanFlags = 0;
+            DialogRun run({byMouse ? ClickAt(item, 8) : Click(item), Click(1)});
+            DoAutoScanSettingsDialog(nullptr, nullptr);
+            EXPECT_EQ(gScanFlags, 1u << (23 - item)) << item << (byMouse ? " by mouse" : "");
+        }
     gScanFlags = saved;
 }
 

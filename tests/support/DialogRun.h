@@ -39,6 +39,18 @@ private:
 inline DialogAction Click(int16_t item) {
     return [item](tb::DialogRef d) { tb::DialogTestClickItem(d, item); };
 }
+// A click `dx` pixels in from the item's left, half way down, as the mouse
+// makes it: whatever lies on top at that point gets it.
+inline DialogAction ClickAt(int16_t item, int16_t dx) {
+    return [item, dx](tb::DialogRef d) {
+        const tb::Rect r = tb::GetDialogItemRect(d, item);
+        EXPECT_TRUE(tb::DialogTestClickAt(d, tb::Point{int16_t((r.top + r.bottom) / 2), int16_t(r.left + dx)}));
+    };
+}
+// A key pressed and released (a GDK key value).
+inline DialogAction Key(uint32_t keyval) {
+    return [keyval](tb::DialogRef d) { tb::DialogTestPressKey(d, keyval, false); };
+}
 inline DialogAction Text(int16_t item, std::string text) {
     return [item, text](tb::DialogRef d) { tb::SetDialogItemText(d, item, text); };
 }
