@@ -3,6 +3,7 @@
 #include "Toolbox/Events.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 
 #include "Toolbox/Clock.h"
@@ -352,4 +353,45 @@ OSStatus RemoveEventLoopTimer(EventLoopTimerRef timer) {
     return noErr;
 }
 
+namespace gui {
+
+namespace {
+
+void SendKeyEvent(GdkWindow* window, uint32_t keyval, GdkModifierType state, GdkEventType type) {
+    GdkEvent* e = gdk_event_new(type);
+    e->key.window = GDK_WINDOW(g_object_ref(window));
+    e->key.send_event = TRUE;
+    e->key.time = GDK_CURRENT_TIME;
+    e->key.keyval = keyval;
+    e->key.state = state;
+    gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    GdkKeymapKey* keys = nullptr;
+    gint n = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &n) &&
+        n > 0)
+        e->key.hardware_keycode = guint16(keys[0].keycode);
+    g_free(keys);
+    const gunichar ch = gdk_keyval_to_unicode(keyval);
+    if (ch && !(state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))) {
+        e->key.string = g_ucs4_to_utf8(&ch, 1, nullptr, nullptr, nullptr);
+        e->key.length = gint(strlen(e->key.string));
+    } else {
+        e->key.string = g_strdup("");
+    }
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+}
+
+}  // namespace
+
+void SendKeyToWidget(GtkWidget* widget, uint32_t keyval, GdkModifierType state) {
+    GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
+    if (!window) return;
+    g_object_ref(window);  // the press may close the window
+    SendKeyEvent(window, keyval, state, GDK_KEY_PRESS);
+    SendKeyEvent(window, keyval, state, GDK_KEY_RELEASE);
+    g_object_unref(window);
+}
+
+}  // namespace gui
 }  // namespace tb

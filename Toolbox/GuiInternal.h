@@ -41,6 +41,9 @@ void NoteUserInput(uint16_t modifiers, bool buttonDown);
 void RemoveQueuedEventsFor(WindowRef window);
 
 uint16_t ModifiersFromGdk(guint state);
+// A key pressed and released as the keyboard delivers them to `widget`'s
+// window (a GDK key value and modifier state): tests type with it.
+void SendKeyToWidget(GtkWidget* widget, uint32_t keyval, GdkModifierType state);
 // The Mac Roman character code and key code of a GDK key.
 void KeyCodesFromGdk(const GdkEventKey* key, uint32_t& charCode, uint32_t& keyCode);
 

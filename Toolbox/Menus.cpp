@@ -278,16 +278,44 @@ GtkWidget* BuildMenu(BarView* view, const Menu& menu, int depth) {
     return gtkMenu;
 }
 
+// The bar's titles with their mnemonics (Alt and the letter opens the menu):
+// each title takes the first of its letters or digits that no title to its
+// left has taken; an underscore in a title stands for itself.
+std::map<MenuID, std::string> TitlesWithMnemonics() {
+    std::map<MenuID, std::string> labels;
+    std::vector<gunichar> taken;
+    for (MenuID id : sBar) {
+        MenuRef menu = GetMenuHandle(id);
+        if (!menu) continue;
+        std::string label;
+        bool marked = false;
+        for (const char* p = menu->title.c_str(); *p; p = g_utf8_next_char(p)) {
+            const gunichar c = g_utf8_get_char(p);
+            const gunichar folded = g_unichar_tolower(c);
+            if (!marked && g_unichar_isalnum(c) && std::find(taken.begin(), taken.end(), folded) == taken.end()) {
+                taken.push_back(folded);
+                label += '_';
+                marked = true;
+            }
+            if (c == '_') label += '_';
+            label.append(p, size_t(g_utf8_next_char(p) - p));
+        }
+        labels[id] = label;
+    }
+    return labels;
+}
+
 void BuildBar(BarView* view) {
     GList* children = gtk_container_get_children(GTK_CONTAINER(view->bar));
     for (GList* c = children; c; c = c->next) gtk_widget_destroy(GTK_WIDGET(c->data));
     g_list_free(children);
     view->titles.clear();
     view->items.clear();
+    const std::map<MenuID, std::string> labels = TitlesWithMnemonics();
     for (MenuID id : sBar) {
         MenuRef menu = GetMenuHandle(id);
         if (!menu) continue;
-        GtkWidget* title = gtk_menu_item_new_with_label(menu->title.c_str());
+        GtkWidget* title = gtk_menu_item_new_with_mnemonic(labels.at(id).c_str());
         gtk_widget_set_sensitive(title, menu->enabled);
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(title), BuildMenu(view, *menu, 0));
         g_signal_connect(title, "select", G_CALLBACK(OnTitleSelect), nullptr);
@@ -318,11 +346,15 @@ void ItemChanged(MenuRef menu, MenuItemIndex item) {
 }
 
 void MenuChanged(MenuRef menu) {
+    // A new title may take or give up a letter that other titles use.
+    const std::map<MenuID, std::string> labels = TitlesWithMnemonics();
     for (BarView* v : sViews) {
-        auto it = v->titles.find(menu->id);
-        if (it == v->titles.end()) continue;
-        gtk_widget_set_sensitive(it->second, menu->enabled);
-        gtk_menu_item_set_label(GTK_MENU_ITEM(it->second), menu->title.c_str());
+        for (const auto& [id, widget] : v->titles) {
+            if (id == menu->id) gtk_widget_set_sensitive(widget, menu->enabled);
+            auto label = labels.find(id);
+            if (label != labels.end() && label->second != gtk_menu_item_get_label(GTK_MENU_ITEM(widget)))
+                gtk_menu_item_set_label(GTK_MENU_ITEM(widget), label->second.c_str());
+        }
     }
 }
 
@@ -540,6 +572,15 @@ GtkWidget* NewMenuBarWidget() {
     return view->bar;
 }
 }  // namespace gui
+
+MenuID OpenBarMenu() {
+    for (BarView* v : sViews) {
+        GtkWidget* selected = gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(v->bar));
+        for (const auto& [id, title] : v->titles)
+            if (selected && title == selected) return id;
+    }
+    return 0;
+}
 
 MenuRef GetMenu(MenuID id) {
     if (MenuRef existing = GetMenuHandle(id)) return existing;

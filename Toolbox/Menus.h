@@ -9,7 +9,9 @@
 //   available as a submenu. Every change to the model (texts, enabling,
 //   marks, command keys, items added or deleted) shows at once in every bar.
 // - Item texts are plain text: no metacharacters, mnemonics or markup, so a
-//   file name is shown exactly as it is.
+//   file name is shown exactly as it is. Menu titles get mnemonics of their
+//   own (each the first letter no title to its left has), so Alt and that
+//   letter opens the menu, as in every GTK application.
 // - Choosing an item only queues a record {what menuChoiceEvt, message =
 //   menu << 16 | item, modifiers = the keys held}. Before a menu of the bar
 //   opens, {kEventClassMenu, kEventMenuOpening} is sent to the application
@@ -116,6 +118,10 @@ int32_t MenuEvent(const EventRecord& event);
 // holds the pointer), the records already queued still drive it, and it
 // answers once they are used up.
 int32_t PopUpMenuSelect(MenuRef menu, int16_t top, int16_t left, MenuItemIndex popUpItem = 0);
+
+// The menu whose title a window's menu bar has opened (by a click, F10 or
+// Alt and the title's letter), or 0.
+MenuID OpenBarMenu();
 
 // What a click on the item does: queues its menu choice with `modifiers`,
 // when the item and its menu are enabled. Tests choose items with it.

@@ -57,39 +57,9 @@ inline void MakeDialogWindow(GtkWidget* window) {
     g_signal_connect(window, "realize", G_CALLBACK(OnDialogRealized), nullptr);
 }
 
-// A key press or release as the window system would deliver it to
-// `widget`'s window (for tests).
-inline void SendKeyEvent(GtkWidget* widget, uint32_t keyval, bool ctrl, GdkEventType type) {
-    GdkWindow* window = gtk_widget_get_window(widget);
-    if (!window) return;
-    GdkEvent* e = gdk_event_new(type);
-    e->key.window = GDK_WINDOW(g_object_ref(window));
-    e->key.send_event = TRUE;
-    e->key.time = GDK_CURRENT_TIME;
-    e->key.keyval = keyval;
-    e->key.state = ctrl ? GDK_CONTROL_MASK : 0;
-    gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-    GdkKeymapKey* keys = nullptr;
-    gint n = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &n) &&
-        n > 0)
-        e->key.hardware_keycode = guint16(keys[0].keycode);
-    g_free(keys);
-    gunichar ch = gdk_keyval_to_unicode(keyval);
-    if (ch && !ctrl) {
-        e->key.string = g_ucs4_to_utf8(&ch, 1, nullptr, nullptr, nullptr);
-        e->key.length = gint(std::strlen(e->key.string));
-    } else {
-        e->key.string = g_strdup("");
-    }
-    gtk_main_do_event(e);
-    gdk_event_free(e);
-}
-
 // A key pressed and released, as the keyboard sends it (for tests).
 inline void SendKey(GtkWidget* widget, uint32_t keyval, bool ctrl) {
-    SendKeyEvent(widget, keyval, ctrl, GDK_KEY_PRESS);
-    SendKeyEvent(widget, keyval, ctrl, GDK_KEY_RELEASE);
+    gui::SendKeyToWidget(widget, keyval, ctrl ? GDK_CONTROL_MASK : GdkModifierType(0));
 }
 
 // Our texts carry no mnemonics: an underscore is shown as it is.

@@ -840,6 +840,15 @@ void SimulateWheel(WindowRef window, Point local, WheelMotion motion, double smo
     OnScroll(window->content, &s, window);
 }
 
+void SimulateKey(WindowRef window, uint32_t keyval, uint16_t modifiers) {
+    if (!Known(window)) return;
+    guint state = 0;
+    if (modifiers & cmdKey) state |= GDK_CONTROL_MASK;
+    if (modifiers & optionKey) state |= GDK_MOD1_MASK;
+    if (modifiers & shiftKey) state |= GDK_SHIFT_MASK;
+    gui::SendKeyToWidget(window->top, keyval, GdkModifierType(state));
+}
+
 }  // namespace tb
 
 namespace tb {

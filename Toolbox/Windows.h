@@ -171,5 +171,9 @@ void FlushWindowSystem();
 // `modifiers` (shiftKey) is held down with it.
 enum WheelMotion { kWheelUp, kWheelDown, kWheelLeft, kWheelRight, kWheelSmooth };
 void SimulateWheel(WindowRef window, Point local, WheelMotion motion, double smoothDY = 0, uint16_t modifiers = 0);
+// A key pressed and released with the window in front, as the keyboard sends
+// it (a GDK key value; cmdKey, optionKey and shiftKey hold Ctrl, Alt, Shift):
+// it meets the window's menu bar, text fields and handlers as typing does.
+void SimulateKey(WindowRef window, uint32_t keyval, uint16_t modifiers = 0);
 
 }  // namespace tb

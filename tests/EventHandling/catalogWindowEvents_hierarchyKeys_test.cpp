@@ -6,6 +6,8 @@
 #include "Sources/Interface/selection.h"
 #include "tests/support/AppFixture.h"
 #include "tests/support/CatalogBuilder.h"
+#include "Toolbox/Menus.h"
+#include "Toolbox/Windows.h"
 
 using namespace qvtest;
 
@@ -81,6 +83,38 @@ TEST_F(HierarchyKeysInWindow, CtrlAltRightLeavesWhatIsBelowAnAlreadyOpenSubfolde
     EXPECT_EQ(c->lineCount, 5u);
     for (const char* path : {"P", "P/Q", "P/S", "P/S/T"}) EXPECT_FALSE(Flags(w, path) & kFDExpanded) << path;
     EXPECT_TRUE(EntryOn(c->selectionHead, w, "P", 3));
+}
+
+TEST_F(HierarchyKeysInWindow, AltWithATitlesLetterOpensItsMenuAndAltArrowsKeepTheirMeaning) {
+    enum : uint32_t { kEscape = 0xff1b, kDown = 0xff54, kLeft = 0xff51, kRight = 0xff53 };
+    WindowRef w = Open();
+    CatalogWindowInfo* c = Catalog(w);
+    struct Case {
+        uint32_t letter;
+        int16_t menu;
+    };
+    const Case cases[] = {{'f', 401}, {'e', 402}, {'i', 403}, {'s', 404}, {'d', 405}, {'v', 406}, {'l', 407}};
+    for (const Case& m : cases) {
+        SCOPED_TRACE(char(m.letter));
+        tb::SimulateKey(w, m.letter, tb::optionKey);
+        RunLoopUntilIdle();
+        EXPECT_EQ(tb::OpenBarMenu(), m.menu);
+        tb::SimulateKey(w, kEscape);
+        RunLoopUntilIdle();
+        EXPECT_EQ(tb::OpenBarMenu(), 0);
+    }
+    EXPECT_EQ(c->selectionHead, nullptr) << "no letter went to type-to-select";
+
+    // Alt with the arrows still opens and closes whole subtrees.
+    tb::SimulateKey(w, kDown);
+    tb::SimulateKey(w, kRight, tb::cmdKey | tb::optionKey);
+    RunLoopUntilIdle();
+    EXPECT_TRUE(Flags(w, "P/S/T") & kFDExpanded);
+    EXPECT_EQ(tb::OpenBarMenu(), 0);
+    tb::SimulateKey(w, kLeft, tb::cmdKey | tb::optionKey);
+    RunLoopUntilIdle();
+    EXPECT_FALSE(Flags(w, "P/S/T") & kFDExpanded);
+    EXPECT_EQ(c->lineCount, 1u);
 }
 
 }  // namespace
