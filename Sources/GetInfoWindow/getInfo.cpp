@@ -111,8 +111,9 @@ void DoGetInfo(WindowInfoHeader* record, WindowRef window) {
     if (ParentHasOneItem()) currWindowMode = 0;
 
     WindowRef w = nullptr;
-    const uint32_t attributes = tb::kWindowCloseBoxAttribute | tb::kWindowCollapseBoxAttribute |
-                                tb::kWindowStandardHandlerAttribute | tb::kWindowMenuBarAttribute;
+    // A utility window: no menu bar of its own (its command keys reach the menus).
+    const uint32_t attributes =
+        tb::kWindowCloseBoxAttribute | tb::kWindowCollapseBoxAttribute | tb::kWindowStandardHandlerAttribute;
     if (tb::CreateNewWindow(tb::kDocumentWindowClass, attributes, ContentBounds(currWindowMode), &w) != tb::noErr ||
         !w)
         return;

@@ -1,6 +1,6 @@
 // The Get Info window's handlers: they draw the panes, step a pane with the
 // wheel, follow activation with the scroll bars and close the window from
-// its close box.
+// its close box or by Escape.
 #include "Sources/GetInfoWindow/getInfoWindowEvents.h"
 
 #include <cstdio>
@@ -53,6 +53,15 @@ tb::OSStatus GIWECloseWindowHandler(tb::EventHandlerCallRef, tb::EventRef, void*
     return tb::noErr;
 }
 
+// Escape closes the window, as the desktop's utility windows close; every
+// other key goes on to the menus' command keys.
+tb::OSStatus GIWEKeyHandler(tb::EventHandlerCallRef, tb::EventRef event, void* userData) {
+    const uint16_t modifiers = event->modifiers & (tb::cmdKey | tb::shiftKey | tb::optionKey | tb::controlKey);
+    if ((event->charCode & 0xFF) != tb::kEscapeCharCode || modifiers != 0) return tb::eventNotHandledErr;
+    CloseAnyWindow(static_cast<WindowRef>(userData));
+    return tb::noErr;
+}
+
 }  // namespace
 
 void GIWEAddEventHandlersForGetInfoWindow(WindowRef window) {
@@ -66,4 +75,6 @@ void GIWEAddEventHandlersForGetInfoWindow(WindowRef window) {
     tb::InstallEventHandler(target, GIWEDrawWindowHandler, 1, draw, window, nullptr);
     tb::InstallEventHandler(target, GIWEWindowActivatedHandler, 2, activation, window, nullptr);
     tb::InstallEventHandler(target, GIWECloseWindowHandler, 1, close, window, nullptr);
+    static const tb::EventTypeSpec keys[] = {{tb::kEventClassKeyboard, tb::kEventRawKeyDown}};
+    tb::InstallEventHandler(target, GIWEKeyHandler, 1, keys, window, nullptr);
 }

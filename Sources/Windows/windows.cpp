@@ -266,9 +266,8 @@ bool DoNewCatalogWindow() {
     gWindowPos += 1;
     const tb::Rect bounds = NewCatalogWindowBounds();
     WindowRef window = nullptr;
-    const uint32_t attributes = tb::kWindowStandardDocumentAttributes | tb::kWindowLiveResizeAttribute |
-                                tb::kWindowStandardHandlerAttribute | tb::kWindowMenuBarAttribute;
-    if (tb::CreateNewWindow(tb::kDocumentWindowClass, attributes, bounds, &window) != tb::noErr) return false;
+    if (tb::CreateNewWindow(tb::kDocumentWindowClass, kDocumentWindowAttributes, bounds, &window) != tb::noErr)
+        return false;
     CWEAddEventHandlersForCatalogWindow(window);
     ReallocateBuffer();
     CatalogWindowInfo* record = NewCatalogWindowRecord(window, bounds);

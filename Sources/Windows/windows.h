@@ -15,6 +15,7 @@
 #include "Toolbox/Files.h"
 #include "Toolbox/MacTypes.h"
 #include "Toolbox/Memory.h"
+#include "Toolbox/Windows.h"
 
 namespace tb {
 struct Window;
@@ -238,6 +239,15 @@ void USelectWindow(WindowRef window);
 
 // ---------------------------------------------------------------------------
 // Catalog windows
+
+// The attributes of a document window (catalogs, reports, the label editor):
+// resizable with the standard frame controls, drawn live while resized, and
+// the only kind of window that shows the menu bar. Other windows (Get Info,
+// progress, dialogs) go without a bar; their command keys still reach the
+// menus through the main loop.
+constexpr uint32_t kDocumentWindowAttributes = tb::kWindowStandardDocumentAttributes |
+                                               tb::kWindowLiveResizeAttribute | tb::kWindowStandardHandlerAttribute |
+                                               tb::kWindowMenuBarAttribute;
 
 bool DoNewCatalogWindow();
 void SetUpWindowTitle(CatalogWindowInfo* record, WindowRef window);

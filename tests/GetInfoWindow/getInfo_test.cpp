@@ -181,6 +181,39 @@ TEST_F(GetInfoWindow, TheWheelMovesThePaneUnderThePointer) {
     EXPECT_TRUE(DataEqual(giCurrentData[0], items[1]));
 }
 
+TEST_F(GetInfoWindow, HasNoMenuBarAndClosesByCtrlWOrEscape) {
+    enum : uint32_t { kKeyW = 'w', kKeyEscape = 0xff1b };
+    WindowRef parent = OpenDisks({ThreeFiles()});
+    const auto menuBarHeight = [](WindowRef w) {
+        tb::Rect content, structure;
+        tb::GetWindowBounds(w, tb::kWindowContentRgn, content);
+        tb::GetWindowBounds(w, tb::kWindowStructureRgn, structure);
+        return content.top - structure.top;
+    };
+    EXPECT_GT(menuBarHeight(parent), 10) << "a catalog window shows the menu bar";
+    struct Case {
+        const char* what;
+        uint32_t key;
+        uint16_t modifiers;
+    };
+    Select(parent, {"a.txt"});
+    for (const Case& c : {Case{"Ctrl+W", kKeyW, tb::cmdKey}, Case{"Escape", kKeyEscape, 0}}) {
+        SCOPED_TRACE(c.what);
+        WindowRef w = OpenGetInfo(parent, false);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(menuBarHeight(w), 0);
+        tb::SimulateKey(w, c.key, c.modifiers);
+        RunLoopUntilIdle();
+        EXPECT_EQ(getInfoWindow, nullptr);
+        EXPECT_TRUE(tb::IsValidWindowPtr(parent)) << "only the Get Info window closes";
+    }
+    tb::SelectWindow(parent);
+    RunLoopUntilIdle();
+    tb::SimulateKey(parent, kKeyEscape, 0);  // a catalog window stays
+    RunLoopUntilIdle();
+    EXPECT_TRUE(tb::IsValidWindowPtr(parent));
+}
+
 TEST_F(GetInfoWindow, FortyThousandSelectedItemsAreAllWithinReach) {
     // Past the 32,767 a 16-bit count holds.
     std::vector<ItemSpec> files;
