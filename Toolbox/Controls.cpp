@@ -4,6 +4,7 @@
 #include "Toolbox/Controls.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "Toolbox/GuiInternal.h"
@@ -99,8 +100,9 @@ gboolean OnChangeValue(GtkRange*, GtkScrollType scroll, gdouble value, gpointer 
     bool jump = false;
     ControlPartCode part = PartForScroll(scroll, jump);
     if (jump) {
-        if (int16_t(value) == c->value) return TRUE;
-        c->value = int16_t(std::clamp<int>(int(value + 0.5), c->minimum, std::max(c->minimum, c->maximum)));
+        const auto dragged = int16_t(std::clamp<int>(int(std::lround(value)), c->minimum, std::max(c->minimum, c->maximum)));
+        if (dragged == c->value) return TRUE;
+        c->value = dragged;
     }
     gui::NoteUserInput(0, false);
     TrackControlPart(c, part);
@@ -294,6 +296,23 @@ void DrawControls(WindowRef window) {
 void TrackControlPart(ControlRef c, ControlPartCode part) {
     if (!Known(c) || c->hilite == kControlInactivePart || !c->action) return;
     c->action(c, part);
+}
+
+void GetScrollBarThumb(ControlRef c, double& start, double& length) {
+    start = length = 0;
+    if (!Known(c) || !c->adjustment) return;
+    const double lower = gtk_adjustment_get_lower(c->adjustment), upper = gtk_adjustment_get_upper(c->adjustment);
+    if (upper <= lower) return;
+    start = (gtk_adjustment_get_value(c->adjustment) - lower) / (upper - lower);
+    length = gtk_adjustment_get_page_size(c->adjustment) / (upper - lower);
+}
+
+void ScrollBarTestDragThumb(ControlRef c, double fraction) {
+    if (!Known(c) || !c->adjustment) return;
+    const double lower = gtk_adjustment_get_lower(c->adjustment);
+    const double travel = gtk_adjustment_get_upper(c->adjustment) - gtk_adjustment_get_page_size(c->adjustment) - lower;
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(c->widget, "change-value", GTK_SCROLL_JUMP, lower + fraction * travel, &handled);
 }
 
 }  // namespace tb

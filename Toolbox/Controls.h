@@ -88,4 +88,11 @@ void DrawControls(WindowRef window);
 // Runs what a click on `part` of the control does (its action routine).
 void TrackControlPart(ControlRef control, ControlPartCode part);
 
+// The thumb as GTK draws it: where it starts and how long it is, each a
+// fraction of the scroll bar's track.
+void GetScrollBarThumb(ControlRef control, double& start, double& length);
+// Test seam: the user drags the thumb so that it starts `fraction` of the
+// way along its travel (0 the top or left, 1 the end), as GTK reports it.
+void ScrollBarTestDragThumb(ControlRef control, double fraction);
+
 }  // namespace tb

@@ -178,7 +178,11 @@ struct Event {
     uint32_t charCode = 0;          // keys: the Mac Roman character code (see the codes above)
     uint32_t keyCode = 0;
     int16_t wheelAxis = kEventMouseWheelAxisY;
-    int32_t wheelDelta = 0;         // positive = toward the top (or left)
+    int32_t wheelDelta = 0;         // whole units: positive = toward the top (or left)
+    // The movement itself, in wheel notches (a fine-scrolling device gives
+    // fractions); the same sign as wheelDelta. A fine movement is sent as it
+    // comes, with wheelDelta the whole units it completes (often 0).
+    double wheelNotches = 0;
     CGContextRef context = nullptr; // draw content: the context to draw the window's content in
     Rect bounds;                    // bounds changed: the new content rectangle, global
     Point dimensions;               // get minimum size: set by the handler (v height, h width)

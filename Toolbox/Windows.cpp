@@ -357,12 +357,14 @@ gboolean OnMotion(GtkWidget*, GdkEventMotion* m, gpointer data) {
 }
 
 // Wheel units: up and left positive. Fine (smooth) deltas add up per window
-// and go out in whole units; Shift turns a vertical wheel sideways.
+// into whole units and go out at once with their fractions; Shift turns a
+// vertical wheel sideways.
 gboolean OnScroll(GtkWidget*, GdkEventScroll* s, gpointer data) {
     auto* w = static_cast<Window*>(data);
     Event e = MouseEvent(w, kEventMouseWheelMoved, s->x_root, s->y_root, s->state, 0);
     int16_t axis = kEventMouseWheelAxisY;
     int32_t delta = 0;
+    double notches = 0;
     switch (s->direction) {
         case GDK_SCROLL_UP: delta = 1; break;
         case GDK_SCROLL_DOWN: delta = -1; break;
@@ -378,16 +380,19 @@ gboolean OnScroll(GtkWidget*, GdkEventScroll* s, gpointer data) {
                 return int32_t(units);
             };
             const int32_t dx = whole(w->smoothX), dy = whole(w->smoothY);
-            if (dy != 0) delta = dy;
-            else if (dx != 0) axis = kEventMouseWheelAxisX, delta = dx;
+            const bool sideways = dy == 0 && (dx != 0 || std::fabs(s->delta_x) > std::fabs(s->delta_y));
+            if (sideways) axis = kEventMouseWheelAxisX, delta = dx, notches = -s->delta_x;
+            else delta = dy, notches = -s->delta_y;
             break;
         }
         default: return FALSE;
     }
-    if (delta == 0) return TRUE;
+    if (s->direction != GDK_SCROLL_SMOOTH) notches = delta;
+    if (notches == 0 && delta == 0) return TRUE;
     if (axis == kEventMouseWheelAxisY && (s->state & GDK_SHIFT_MASK)) axis = kEventMouseWheelAxisX;
     e.wheelAxis = axis;
     e.wheelDelta = delta;
+    e.wheelNotches = notches;
     e.platformEvent = s;
     gui::NoteUserInput(e.modifiers, false);
     SendEventToEventTarget(&e, w->target.get());

@@ -2,6 +2,7 @@
 #include "Sources/Drawing/display_scroll.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "Sources/Drawing/display.h"
@@ -179,6 +180,10 @@ void ScrollUp2(CatalogWindowInfo* cInfo, WindowRef window) { ScrollUp(cInfo, win
 
 void ScrollProc1(tb::ControlRef control, tb::ControlPartCode part) { ScrollAction(control, part, true); }
 void ScrollProc2(tb::ControlRef control, tb::ControlPartCode part) { ScrollAction(control, part, false); }
+
+double WheelLinesPerNotch(int height, int lineHeight) {
+    return std::pow(double(std::max(height, 1)), 2.0 / 3.0) / std::max(lineHeight, 1);
+}
 
 int32_t PageScrollLines(int span, int lineHeight) { return std::max(1, span / std::max(1, lineHeight) - 2); }
 

@@ -24,6 +24,10 @@ void ScrollProc2(tb::ControlRef control, tb::ControlPartCode part);
 // never less than one.
 int32_t PageScrollLines(int span, int lineHeight);
 
+// The lines a wheel notch scrolls a view `height` pixels high: GTK's lists
+// move height^(2/3) pixels a notch, several lines in any list view.
+double WheelLinesPerNotch(int height, int lineHeight);
+
 // Scrolls a pane so that `line` (the item `spec`) shows; 1 when it scrolled,
 // 0 when the line was in view. Mode 1 accepts the partly shown last row,
 // mode 2 does not; both put the line at the top. Mode 0 puts it on the last

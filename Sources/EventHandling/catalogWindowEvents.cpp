@@ -5,6 +5,7 @@
 #include "Sources/EventHandling/catalogWindowEvents.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "Sources/Drawing/display.h"
@@ -58,6 +59,26 @@ tb::OSStatus CWEDrawWindowHandler(tb::EventHandlerCallRef, tb::EventRef event, v
     return tb::noErr;
 }
 
+// The wheel's movement not yet turned into whole lines (or pixels), for the
+// pane it went over last; another pane, window or direction starts afresh.
+struct WheelRest {
+    WindowRef window = nullptr;
+    int16_t pane = 0;  // -1: the horizontal bar
+    double amount = 0;
+} sWheelRest;
+
+// Whole lines (or pixels) the wheel moves now, positive toward the top;
+// the fraction left over waits for the next movement.
+int32_t WheelStep(WindowRef window, int16_t pane, double notches, double perNotch) {
+    WheelRest& rest = sWheelRest;
+    const double amount = notches * perNotch;
+    if (rest.window != window || rest.pane != pane || (rest.amount < 0) != (amount < 0)) rest = WheelRest{window, pane, 0};
+    rest.amount += amount;
+    const double whole = std::trunc(rest.amount + (rest.amount < 0 ? -1e-9 : 1e-9));
+    rest.amount -= whole;
+    return int32_t(whole);
+}
+
 tb::OSStatus CWEMouseWheelHandler(tb::EventHandlerCallRef, tb::EventRef event, void* userData) {
     WindowRef window = static_cast<WindowRef>(userData);
     CatalogWindowInfo* record = IsAppWindow(window) ? RecordOf(userData) : nullptr;
@@ -73,7 +94,16 @@ tb::OSStatus CWEMouseWheelHandler(tb::EventHandlerCallRef, tb::EventRef event, v
     const bool vertical = event->wheelAxis == tb::kEventMouseWheelAxisY;
     const bool lower = vertical && record->splitY != 0 && local.v >= record->splitY;
     LongScrollBar& bar = !vertical ? record->hScrollBar : lower ? record->pane2ScrollBar : record->pane1ScrollBar;
-    const int32_t step = vertical ? event->wheelDelta : 10 * event->wheelDelta;
+    tb::Rect pane{int16_t(content.top + record->listTop), content.left, int16_t(content.bottom - 15),
+                  int16_t(content.right - 15)};
+    if (record->splitY != 0) {
+        if (lower) pane.top = record->splitY;
+        else pane.bottom = record->splitY;
+    }
+    const int16_t paneNumber = !vertical ? -1 : lower ? 1 : 0;
+    const int32_t step = WheelStep(window, paneNumber, event->wheelNotches,
+                                   vertical ? WheelLinesPerNotch(pane.bottom - pane.top, gLineHeight) : 10.0);
+    if (step == 0) return tb::noErr;
     const int32_t old = UGetLongScrollBarValue(&bar);
     const int32_t value = std::clamp(old - step, UGetLongScrollBarMinimum(&bar),
                                      std::max(UGetLongScrollBarMinimum(&bar), UGetLongScrollBarMaximum(&bar)));
@@ -85,13 +115,7 @@ tb::OSStatus CWEMouseWheelHandler(tb::EventHandlerCallRef, tb::EventRef event, v
                                              int16_t(content.bottom - 15), int16_t(content.right - 15)});
         return tb::noErr;
     }
-    tb::Rect pane{int16_t(content.top + record->listTop), content.left, int16_t(content.bottom - 15),
-                  int16_t(content.right - 15)};
-    if (record->splitY != 0) {
-        if (lower) pane.top = record->splitY;
-        else pane.bottom = record->splitY;
-    }
-    // One notch moves one cached row; more walk the distance.
+    // A step of one line moves one cached row; more walk the distance.
     if (value == old + 1) lower ? ScrollDown2(record, window) : ScrollDown1(record, window);
     else if (value == old - 1) lower ? ScrollUp2(record, window) : ScrollUp1(record, window);
     else SetUpList(record, window, !lower, lower);

@@ -85,29 +85,34 @@ TEST_F(CatalogWindowEvents, WheelScrollsThePaneUnderThePointerOnly) {
     Wheel(w, int16_t(c->headerTop / 2), 50, tb::kWheelDown);  // over the status bar
     Wheel(w, int16_t(c->listTop - 2), 50, tb::kWheelDown);    // over the column headers
     EXPECT_EQ(c->pane1ScrollBar.value, 1);
+    // A notch moves several lines, as in the desktop's lists, and less than a page.
     Wheel(w, inList, 50, tb::kWheelDown);
-    EXPECT_EQ(c->pane1ScrollBar.value, 2);
-    EXPECT_EQ(c->pane1TopLine, 1);
+    const int32_t notch = c->pane1ScrollBar.value - 1;
+    EXPECT_GE(notch, 2);
+    EXPECT_LT(notch, c->pane1PageLines - 2);
+    EXPECT_EQ(c->pane1TopLine, notch);
     EXPECT_EQ(Rows(c->pane1RowsHead), c->pane1PageLines);
-    Wheel(w, inList, 50, tb::kWheelUp);
-    Wheel(w, inList, 50, tb::kWheelUp);  // at the top: nothing more
+    Wheel(w, inList, 50, tb::kWheelDown);
+    EXPECT_GE(c->pane1TopLine, 2 * notch);
+    EXPECT_LE(c->pane1TopLine, 2 * notch + 1);  // the fractions add up
+    for (int i = 0; i < 3; ++i) Wheel(w, inList, 50, tb::kWheelUp);  // the last one meets the top
     EXPECT_EQ(c->pane1ScrollBar.value, 1);
     EXPECT_EQ(c->pane1TopLine, 0);
+    EXPECT_EQ(Rows(c->pane1RowsHead), c->pane1PageLines);
 
-    // Fine movement adds up: three times 0.4 makes one line.
-    for (int i = 0; i < 3; ++i) Wheel(w, inList, 50, tb::kWheelSmooth, 0.4);
-    EXPECT_EQ(c->pane1ScrollBar.value, 2);
-    Wheel(w, inList, 50, tb::kWheelUp);
+    // Fine movement adds up: ten tenths of a notch move as one notch does.
+    for (int i = 0; i < 10; ++i) Wheel(w, inList, 50, tb::kWheelSmooth, 0.1);
+    EXPECT_EQ(c->pane1TopLine, notch);
+    for (int i = 0; i < 2; ++i) Wheel(w, inList, 50, tb::kWheelUp);
 
     Split(w, int16_t(c->listTop + 120));
     Wheel(w, int16_t(c->splitY + 30), 50, tb::kWheelDown);
-    Wheel(w, int16_t(c->splitY + 30), 50, tb::kWheelDown);
     EXPECT_EQ(c->pane1ScrollBar.value, 1);
-    EXPECT_EQ(c->pane2ScrollBar.value, 3);
-    EXPECT_EQ(c->pane2TopLine, 2);
+    EXPECT_GT(c->pane2TopLine, 0);
+    const int32_t lower = c->pane2TopLine;
     Wheel(w, inList, 50, tb::kWheelDown);
-    EXPECT_EQ(c->pane1ScrollBar.value, 2);
-    EXPECT_EQ(c->pane2ScrollBar.value, 3);
+    EXPECT_GT(c->pane1TopLine, 0);
+    EXPECT_EQ(c->pane2TopLine, lower);
 }
 
 TEST_F(CatalogWindowEvents, ActivationGivesEachWindowItsOwnComparatorsAndSortedColumns) {
@@ -382,6 +387,63 @@ TEST_F(CatalogWindowEvents, EverySizeChangeLaysTheWholeListOutAgain) {
         size_t differing = 0;
         for (size_t k = 0; k < resized.size(); ++k) differing += resized[k] != expected[i][k];
         EXPECT_EQ(differing, 0u) << path << " differs from the window opened at that size";
+    }
+}
+
+TEST_F(CatalogWindowEvents, ABigListScrollsByItsThumbOverItsWholeLengthAndHomeAndEndReachBothEnds) {
+    // Lines past the 30,000 a scroll bar control holds unscaled.
+    constexpr int kFiles = 120000;
+    std::vector<ItemSpec> files;
+    files.reserve(kFiles);
+    for (int i = 0; i < kFiles; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%06d", i);
+        files.push_back(File(name, 1));
+    }
+    CatalogBuilder b;
+    b.AddDisk(Disk("Big", 1, {Folder("All", std::move(files))}));
+    WindowRef w = OpenBuiltCatalog(b, dir / "big.qvc");
+    CatalogWindowInfo* c = Catalog(w);
+    Key(w, tb::kDownArrowCharCode);                                    // the disk,
+    PressKey(w, tb::kRightArrowCharCode, tb::cmdKey | tb::optionKey);  // opened with all it holds
+    ASSERT_EQ(c->lineCount, uint32_t(kFiles + 2));
+    auto* bar = static_cast<tb::ControlRef>(c->pane1ScrollBar.control);
+    const int32_t last = int32_t(c->lineCount) - c->pane1PageLines + 1;  // the top line at the end
+
+    double start = 0, length = 0;
+    tb::GetScrollBarThumb(bar, start, length);
+    const double page = double(c->pane1PageLines) / c->lineCount;
+    EXPECT_GT(length, page / 2) << "the thumb is in proportion to the page";
+    EXPECT_LT(length, page * 2);
+    EXPECT_EQ(start, 0);
+
+    struct Step {
+        const char* what;
+        double drag;   // where the thumb is dragged to; < 0: a key instead
+        uint8_t key;
+        int32_t top;   // the top line expected, -1: about half way
+    };
+    const Step steps[] = {
+        {"End", -1, tb::kEndCharCode, last},          {"Home", -1, tb::kHomeCharCode, 0},
+        {"End again", -1, tb::kEndCharCode, last},    {"thumb to the top", 0.0, 0, 0},
+        {"thumb to the end", 1.0, 0, last},           {"Home after the thumb", -1, tb::kHomeCharCode, 0},
+        {"thumb half way", 0.5, 0, -1},               {"End after the thumb", -1, tb::kEndCharCode, last},
+        {"thumb to the top again", 0.0, 0, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.drag >= 0) {
+            tb::ScrollBarTestDragThumb(bar, s.drag);
+            RunLoopUntilIdle();
+        } else {
+            Key(w, s.key);
+        }
+        if (s.top >= 0) EXPECT_EQ(c->pane1TopLine, s.top);
+        else EXPECT_NEAR(c->pane1TopLine, last / 2, last / 100);
+        ASSERT_NE(c->pane1RowsHead, nullptr);
+        EXPECT_EQ(Rows(c->pane1RowsHead), s.top == last ? c->pane1PageLines - 1 : c->pane1PageLines);
+        tb::GetScrollBarThumb(bar, start, length);
+        EXPECT_NEAR(start, double(c->pane1TopLine) / c->lineCount, 0.01) << "the thumb follows";
     }
 }
 
