@@ -382,11 +382,26 @@ void SendKeyEvent(GdkWindow* window, uint32_t keyval, GdkModifierType state, Gdk
     gdk_event_free(e);
 }
 
+// The keyboard types into the window that has its focus: a window another
+// program took the focus from gets it back first, as a click on it gives it.
+void GiveKeyboardFocus(GtkWidget* widget, GdkWindow* window) {
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    if (!GTK_IS_WINDOW(top) || gtk_window_is_active(GTK_WINDOW(top))) return;
+    GdkEvent* focus = gdk_event_new(GDK_FOCUS_CHANGE);
+    focus->focus_change.window = GDK_WINDOW(g_object_ref(gdk_window_get_toplevel(window)));
+    focus->focus_change.send_event = TRUE;
+    focus->focus_change.in = TRUE;
+    gdk_event_set_device(focus, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(focus);
+    gdk_event_free(focus);
+}
+
 }  // namespace
 
 void SendKeyToWidget(GtkWidget* widget, uint32_t keyval, GdkModifierType state) {
     GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
     if (!window) return;
+    GiveKeyboardFocus(widget, window);
     g_object_ref(window);  // the press may close the window
     SendKeyEvent(window, keyval, state, GDK_KEY_PRESS);
     SendKeyEvent(window, keyval, state, GDK_KEY_RELEASE);

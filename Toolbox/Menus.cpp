@@ -582,6 +582,10 @@ MenuID OpenBarMenu() {
     return 0;
 }
 
+void CloseBarMenus() {
+    for (BarView* v : sViews) gtk_menu_shell_deactivate(GTK_MENU_SHELL(v->bar));
+}
+
 MenuRef GetMenu(MenuID id) {
     if (MenuRef existing = GetMenuHandle(id)) return existing;
     RegisterBundleResources();

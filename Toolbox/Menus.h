@@ -122,6 +122,9 @@ int32_t PopUpMenuSelect(MenuRef menu, int16_t top, int16_t left, MenuItemIndex p
 // The menu whose title a window's menu bar has opened (by a click, F10 or
 // Alt and the title's letter), or 0.
 MenuID OpenBarMenu();
+// Takes every open menu of the bars down, as Escape does (a test seam that
+// holds when another program has the pointer and keyboard grabbed).
+void CloseBarMenus();
 
 // What a click on the item does: queues its menu choice with `modifiers`,
 // when the item and its menu are enabled. Tests choose items with it.

@@ -86,7 +86,7 @@ TEST_F(HierarchyKeysInWindow, CtrlAltRightLeavesWhatIsBelowAnAlreadyOpenSubfolde
 }
 
 TEST_F(HierarchyKeysInWindow, AltWithATitlesLetterOpensItsMenuAndAltArrowsKeepTheirMeaning) {
-    enum : uint32_t { kEscape = 0xff1b, kDown = 0xff54, kLeft = 0xff51, kRight = 0xff53 };
+    enum : uint32_t { kDown = 0xff54, kLeft = 0xff51, kRight = 0xff53 };
     WindowRef w = Open();
     CatalogWindowInfo* c = Catalog(w);
     struct Case {
@@ -99,7 +99,7 @@ TEST_F(HierarchyKeysInWindow, AltWithATitlesLetterOpensItsMenuAndAltArrowsKeepTh
         tb::SimulateKey(w, m.letter, tb::optionKey);
         RunLoopUntilIdle();
         EXPECT_EQ(tb::OpenBarMenu(), m.menu);
-        tb::SimulateKey(w, kEscape);
+        tb::CloseBarMenus();
         RunLoopUntilIdle();
         EXPECT_EQ(tb::OpenBarMenu(), 0);
     }

@@ -336,7 +336,8 @@ TEST_F(CatalogWindowEvents, EverySizeChangeLaysTheWholeListOutAgain) {
     const Case cases[] = {
         {"larger", 900, 700},
         {"smaller", 470, 260},
-        {"maximised", desk.right - desk.left, desk.bottom - desk.top - 60},
+        // What a maximise gives, less room for a window manager's frame.
+        {"maximised", desk.right - desk.left - 40, desk.bottom - desk.top - 100},
         {"back to the first size", 600, 400},
     };
     CatalogBuilder b;
