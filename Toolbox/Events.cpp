@@ -138,14 +138,15 @@ bool WaitNextEvent(uint16_t mask, EventRecord& event, uint32_t sleepTicks) {
     const gint64 deadline = g_get_monotonic_time() + gint64(sleepTicks) * G_USEC_PER_SEC / 60;
     for (;;) {
         if (TakeEvent(mask, event, true)) return true;
-        const gint64 now = g_get_monotonic_time();
-        if (!forever && now >= deadline) break;
         if (sleepTicks == 0) {
-            // No waiting: serve what is pending, then answer.
+            // No waiting: serve what is pending (the window system's events,
+            // drawing, timers), then answer. Its deadline has passed already.
             for (int i = 0; i < 100 && g_main_context_iteration(nullptr, FALSE); ++i)
                 if (TakeEvent(mask, event, true)) return true;
             break;
         }
+        const gint64 now = g_get_monotonic_time();
+        if (!forever && now >= deadline) break;
         bool woke = false;
         guint source = 0;
         if (!forever) source = g_timeout_add(guint((deadline - now + 999) / 1000), WakeUp, &woke);
