@@ -14,6 +14,7 @@
 #include "Sources/ItemManipulation/deleteItems.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Reports/labelList.h"
+#include "Sources/Reports/reportWindow.h"
 #include "Toolbox/Memory.h"
 
 uint16_t gUndoMode = kUndoNothing;
@@ -23,7 +24,8 @@ WindowRef gUndoWindow = nullptr;
 
 namespace {
 
-// Takes a disk off the catalog's label list.
+// Takes a disk off the catalog's label list; an open label report follows,
+// since it shows the list's own block.
 void TakeOffLabelList(CatalogWindowInfo* cInfo, VolumeHandle volume) {
     volume->volumeFlags &= ~kOnLabelListFlag;
     if (cInfo->labelListCount < 2) {
@@ -31,6 +33,7 @@ void TakeOffLabelList(CatalogWindowInfo* cInfo, VolumeHandle volume) {
         cInfo->labelList = nullptr;
         cInfo->labelListCount = 0;
         cInfo->labelTotal = 0;
+        RLabelListChanged(cInfo);
         return;
     }
     int32_t index = LRFindInList(cInfo, volume);
@@ -41,6 +44,7 @@ void TakeOffLabelList(CatalogWindowInfo* cInfo, VolumeHandle volume) {
     cInfo->labelListCount -= 1;
     tb::SetHandleSize(cInfo->labelList, size_t(cInfo->labelListCount) * sizeof(ReportItem));
     cInfo->labelTotal = uint16_t(cInfo->labelTotal - volume->labelCopies);
+    RLabelListChanged(cInfo);
 }
 
 void UnlinkVolume(CatalogWindowInfo* cInfo, VolumeHandle volume) {

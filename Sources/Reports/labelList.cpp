@@ -2,6 +2,7 @@
 // one entry per listed disk root, in the order the disks were added.
 #include "Sources/Reports/labelList.h"
 
+#include "Sources/Reports/reportWindow.h"
 #include "Sources/Windows/windows.h"
 #include "Toolbox/Memory.h"
 
@@ -28,6 +29,8 @@ void LRAddSpecToList(CatalogWindowInfo* winInfo, const DataPtr* item, bool* whol
     entry.selected = 0;
     winInfo->labelListCount += 1;
     winInfo->labelTotal = uint16_t(winInfo->labelTotal + item->volume->labelCopies);
+    // An open label report shows this block: it takes the new row.
+    RLabelListChanged(winInfo);
 }
 
 int32_t LRFindInList(CatalogWindowInfo* winInfo, VolumeHandle volume) {

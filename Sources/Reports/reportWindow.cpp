@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Sources/Dialogs/dialogs.h"
+#include "Sources/GetInfoWindow/getInfo.h"
 #include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Palvek/palvek.h"
 #include "Sources/Palvek/utilities.h"
@@ -189,6 +190,8 @@ void RLabelListChanged(CatalogWindowInfo* cInfo) {
     if (!cInfo || !cInfo->labelListWindow) return;
     ReportWindowInfo* r = ReportRecordOf(cInfo->labelListWindow);
     if (!r) return;
+    // Get Info steps through the rows by index: they are about to change.
+    if (getInfoWindow && giParentInfo == r) GICloseWindow();
     r->reportItems = cInfo->labelListCount > 0 ? cInfo->labelList : nullptr;
     r->itemCount = cInfo->labelListCount;
     r->selectedCount = 0;

@@ -12,6 +12,7 @@
 #include "Sources/Palvek/menus.h"
 #include "Sources/Palvek/palvek.h"
 #include "Sources/Reports/reportLayout.h"
+#include "Sources/Reports/reportSelection.h"
 #include "Sources/Reports/reportWindowControls.h"
 #include "Sources/Scanning/scanner_driver.h"
 #include "Sources/Scanning/scanner_progress.h"
@@ -249,6 +250,44 @@ TEST_F(ReportsAndRescans, ARescanAndItsUndoCloseTheCatalogsSearchReport) {
     ChooseMenu(kEditMenuID, 1);
     EXPECT_EQ(gUndoMode, kUndoUndoneRescan);
     EXPECT_EQ(gSearchResultWindow, nullptr);
+    ClearUndoStack();
+}
+
+}  // namespace
+
+namespace {
+
+// The label report shows the catalog's own list: taking disks off it or
+// putting them on keeps the report's rows and totals in step.
+TEST_F(ReportWindows, TheLabelReportFollowsDisksLeavingAndJoiningTheList) {
+    WindowRef catalog = OpenThreeDisks();
+    CatalogWindowInfo* c = Catalog(catalog);
+    std::vector<VolumeHandle> disks(3);  // Disk 10, Disk 9, Apple
+    for (VolumeHandle v : Disks(catalog)) {
+        const std::string name = ItemName(c, DataPtr{v, kRootOffset});
+        disks[name == "Disk 10" ? 0 : name == "Disk 9" ? 1 : 2] = v;
+    }
+    WindowRef report = OpenLabelReport(catalog, {disks[0], disks[1]});
+    ASSERT_NE(report, nullptr);
+    ReportWindowInfo* r = Report(report);
+    ASSERT_EQ(RowNames(report), (std::vector<std::string>{"Disk 9", "Disk 10"}));
+    RSetRowSelected(r, 1, true);
+    // A disk joining the list shows at once, at its end.
+    const DataPtr apple{disks[2], kRootOffset};
+    LRAddSpecToList(c, &apple, nullptr, true);
+    disks[2]->volumeFlags |= kOnLabelListFlag;
+    EXPECT_EQ(RowNames(report), (std::vector<std::string>{"Disk 9", "Disk 10", "Apple"}));
+    EXPECT_EQ(r->reportItems, c->labelList);
+    RemoveVolumeFromList(c, disks[1]);
+    EXPECT_EQ(RowNames(report), (std::vector<std::string>{"Disk 10", "Apple"}));
+    EXPECT_EQ(r->selectedCount, 1);
+    EXPECT_TRUE(TotalsAreExact(report));
+    RemoveVolumeFromList(c, disks[0]);
+    RemoveVolumeFromList(c, disks[2]);
+    EXPECT_EQ(r->itemCount, 0);
+    EXPECT_EQ(r->reportItems, nullptr);
+    EXPECT_EQ(r->selectedCount, 0);
+    EXPECT_TRUE(tb::RenderWindowContentToPNG(report, "report-label-empty.png"));
     ClearUndoStack();
 }
 
