@@ -13,6 +13,11 @@
 //   whenever the content is exposed, already cleared to the window background.
 //   InvalWindowRect and InvalWindowContent ask for such a draw; controls are
 //   drawn by themselves on top.
+// - Every change of the content's size or place (a frame drag, the window
+//   manager's maximise, SetWindowBounds) is sent to the window's target as
+//   kEventWindowBoundsChanged with the new content rectangle. Controls its
+//   handlers move are laid out at once, and after a change of size the whole
+//   content is drawn again.
 // - FrontWindow, SelectWindow and activation follow our own order, so they are
 //   right with and without a window manager. Activation changes are sent to
 //   the window target (kEventWindowActivated / Deactivated); when no handler
