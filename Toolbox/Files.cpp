@@ -1179,9 +1179,10 @@ OSErr FSOpenFolderAt(const FSNodeAt& folder, std::vector<FSNodeAt>& children, st
     return err ? OSErrFromErrno(err) : OSErr(noErr);
 }
 
-OSErr FSDeleteObjectAt(const FSNodeAt& node, std::string* message) {
+OSErr FSDeleteObjectAt(const FSNodeAt& node, std::string* message, const FSNodeAtInfo* known) {
     FSNodeAtInfo info;
-    if (OSErr err = FSGetNodeAtInfo(node, info)) return err;
+    if (known) info = *known;
+    else if (OSErr err = FSGetNodeAtInfo(node, info)) return err;
     if (info.locked) {
         SetMessage(message, EPERM);
         return fLckdErr;

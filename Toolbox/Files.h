@@ -179,8 +179,9 @@ OSErr FSGetNodeAtInfo(const FSNodeAt& node, FSNodeAtInfo& info);
 OSErr FSOpenFolderAt(const FSNodeAt& folder, std::vector<FSNodeAt>& children, std::string* message = nullptr);
 // Removes a file, link or empty folder. A locked node is left alone and
 // answers fLckdErr; a folder that is not empty or a mount point answers
-// fBsyErr. `message`, when given, receives the system's own words for a failure.
-OSErr FSDeleteObjectAt(const FSNodeAt& node, std::string* message = nullptr);
+// fBsyErr. `message`, when given, receives the system's own words for a
+// failure; `known`, when given, is the node's information just read.
+OSErr FSDeleteObjectAt(const FSNodeAt& node, std::string* message = nullptr, const FSNodeAtInfo* known = nullptr);
 // Gives the owner write permission (never through a link); an immutable node
 // keeps its lock and answers fLckdErr.
 OSErr FSClearLockedAt(const FSNodeAt& node, std::string* message = nullptr);

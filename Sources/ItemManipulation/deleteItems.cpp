@@ -156,8 +156,10 @@ bool DeleteRealNode(const tb::FSNodeAt& node, int depth) {
             for (const tb::FSNodeAt& child : children)
                 if (!DeleteRealNode(child, depth + 1)) break;
         }
+        err = tb::FSDeleteObjectAt(node, &message);  // what it holds has changed
+    } else {
+        err = tb::FSDeleteObjectAt(node, &message, &info);
     }
-    err = tb::FSDeleteObjectAt(node, &message);
     return JudgeDeletion(node, err, message);
 }
 
@@ -609,6 +611,7 @@ void RDoDelete(WindowInfoHeader* header, uint16_t undoMode, bool viaFinder, bool
 
 void DoDelete(WindowInfoHeader* info, WindowRef window, uint16_t undoMode, bool viaFinder, bool real) {
     if (!info) return;
+    ResolutionScope listings;
     ClearUndoStack();
     if (giParentInfo == info) GICloseWindow();
     diVerifiedDeleteItems = diVerifiedDeleteLocked = diVerifiedDeleteInUse = false;

@@ -5,6 +5,7 @@
 // dialog and tb:: volumes, folders and the desktop's Finder stand-in.
 #include "Sources/ItemManipulation/finderEvents.h"
 
+#include <unordered_map>
 #include <vector>
 
 #include "Sources/Dialogs/dialogs.h"
@@ -87,49 +88,129 @@ void Localized(const char* key, Str255 out) { UGetLocalizedPString(key, out); }
 
 }  // namespace
 
-bool FindChildForEntry(const tb::FSRef& folder, const unsigned char* name, const std::string* wholeName,
-                       bool folderEntry, tb::FSRef& out) {
+namespace {
+
+struct Child {
+    tb::FSRef ref;
+    std::string raw;  // the name as the file system spells it
+    bool isFolder = false;
+};
+
+enum class Match { kNone, kIgnoringCase, kExact };
+
+Match MatchChild(const Child& child, const unsigned char* name, const std::string* wholeName, bool folderEntry) {
+    if (child.isFolder != folderEntry) return Match::kNone;
+    const std::string& raw = child.raw;
+    if (wholeName) {
+        if (tb::FileNameEqualsUTF8(raw.data(), raw.size(), *wholeName, false)) return Match::kExact;
+        return tb::FileNameEqualsUTF8(raw.data(), raw.size(), *wholeName, true) ? Match::kIgnoringCase : Match::kNone;
+    }
+    // A name that lost characters to '?' stands for no catalog name.
+    Str255 macName;
+    if (!tb::FileNameToPStrWhole(raw.data(), raw.size(), macName)) return Match::kNone;
+    if (SameBytes(macName, name)) return Match::kExact;
+    return UCompareString(macName, name) == 0 ? Match::kIgnoringCase : Match::kNone;
+}
+
+// Calls `visit` for each readable child of the folder until it answers false;
+// an entry that cannot be read names itself and is passed over, the end of
+// the folder names nothing.
+template <typename Visit>
+bool ForEachChild(const tb::FSRef& folder, Visit visit) {
     tb::FSIterator* it = nullptr;
     if (tb::FSOpenIterator(folder, it) != tb::noErr) return false;
-    bool exact = false, folded = false;
-    tb::FSRef foldedRef;
     tb::FSCatalogEntry entry;
     for (;;) {
         entry.ref.path.clear();
         tb::OSErr err = tb::FSGetCatalogInfoBulk(it, entry);
         if (err != tb::noErr) {
-            // An entry that cannot be read names itself and is passed over;
-            // the end of the folder names nothing.
             if (err == tb::errFSNoMoreItems || entry.ref.path.empty()) break;
             continue;
         }
-        const bool isFolder = (entry.info.nodeFlags & tb::kFSNodeIsDirectoryMask) != 0;
-        if (isFolder != folderEntry) continue;
-        const std::string raw = tb::FSRefName(entry.ref);
-        bool same, sameIgnoringCase;
-        if (wholeName) {
-            same = tb::FileNameEqualsUTF8(raw.data(), raw.size(), *wholeName, false);
-            sameIgnoringCase = same || tb::FileNameEqualsUTF8(raw.data(), raw.size(), *wholeName, true);
-        } else {
-            // A name that lost characters to '?' stands for no catalog name.
-            Str255 macName;
-            if (!tb::FileNameToPStrWhole(raw.data(), raw.size(), macName)) continue;
-            same = SameBytes(macName, name);
-            sameIgnoringCase = same || UCompareString(macName, name) == 0;
-        }
-        if (same) {
-            out = entry.ref;
-            exact = true;
-            break;
-        }
-        if (sameIgnoringCase && !folded) {
-            foldedRef = entry.ref;
-            folded = true;
-        }
+        Child child{entry.ref, tb::FSRefName(entry.ref), (entry.info.nodeFlags & tb::kFSNodeIsDirectoryMask) != 0};
+        if (!visit(std::move(child))) break;
     }
     tb::FSCloseIterator(it);
-    if (!exact && folded) out = foldedRef;
-    return exact || folded;
+    return true;
+}
+
+// Folders listed while a command resolves its entries, each read once: the
+// children in listing order and by name.
+struct Listing {
+    std::vector<Child> children;
+    std::unordered_map<std::string, std::vector<size_t>> byName;
+};
+int sListingScopes = 0;
+std::unordered_map<std::string, Listing> sListings;
+
+// The mounted volume a disk's own volume alias names, and its root; within a
+// resolution scope each disk's alias is resolved once.
+struct AliasVolume {
+    bool found = false;
+    tb::FSRef root;
+};
+std::unordered_map<VolumeHandle, AliasVolume> sAliasVolumes;
+
+const Listing* ListingOf(const tb::FSRef& folder) {
+    auto found = sListings.find(folder.path);
+    if (found != sListings.end()) return &found->second;
+    Listing listing;
+    if (!ForEachChild(folder, [&](Child child) {
+            listing.byName[child.raw].push_back(listing.children.size());
+            listing.children.push_back(std::move(child));
+            return true;
+        }))
+        return nullptr;
+    return &sListings.emplace(folder.path, std::move(listing)).first->second;
+}
+
+}  // namespace
+
+ResolutionScope::ResolutionScope() { ++sListingScopes; }
+ResolutionScope::~ResolutionScope() {
+    if (--sListingScopes > 0) return;
+    sListings.clear();
+    sAliasVolumes.clear();
+}
+
+bool FindChildForEntry(const tb::FSRef& folder, const unsigned char* name, const std::string* wholeName,
+                       bool folderEntry, tb::FSRef& out) {
+    bool folded = false;
+    tb::FSRef foldedRef;
+    // The exact name first, then the first that agrees ignoring case.
+    auto consider = [&](const Child& child) {
+        const Match m = MatchChild(child, name, wholeName, folderEntry);
+        if (m == Match::kExact) {
+            out = child.ref;
+            return false;
+        }
+        if (m == Match::kIgnoringCase && !folded) {
+            foldedRef = child.ref;
+            folded = true;
+        }
+        return true;
+    };
+    if (sListingScopes > 0) {
+        const Listing* listing = ListingOf(folder);
+        if (!listing) return false;
+        const auto named = listing->byName.find(wholeName ? *wholeName : tb::PStrToFileName(name));
+        if (named != listing->byName.end())
+            for (size_t i : named->second)
+                if (!consider(listing->children[i])) return true;
+        for (const Child& child : listing->children)
+            if (!consider(child)) return true;
+    } else {
+        bool exact = false;
+        const bool listed = ForEachChild(folder, [&](Child child) {
+            if (consider(child)) return true;
+            exact = true;
+            return false;
+        });
+        if (!listed) return false;
+        if (exact) return true;
+    }
+    if (folded) out = foldedRef;
+    return folded;
 }
 
 tb::OSErr ResolveDiskAlias(const uint8_t* alias, size_t len, tb::FSVolumeRefNum& volume) {
@@ -180,26 +261,39 @@ bool SearchForSpecForFile(CatalogWindowInfo* info, VolumeHandle volume, uint32_t
 
 namespace {
 
-// The disk's own volume alias names the mounted volume directly.
-bool FindThroughVolumeAlias(CatalogWindowInfo* info, const DataPtr& item, tb::FSRef& outSpec) {
-    DataPtr rootPtr{item.volume, kRootOffset};
+AliasVolume ResolveAliasOf(CatalogWindowInfo* info, VolumeHandle volume) {
+    AliasVolume result;
+    DataPtr rootPtr{volume, kRootOffset};
     FileDirInfo root = ReadItem(info, rootPtr);
     int16_t aliasLength = 0;
     if (!GetExtData(rootPtr, root, nullptr, info->aliasExtID, aliasLength, info->extScratchRefNum) || aliasLength <= 0)
-        return false;
+        return result;
     std::vector<uint8_t> alias(static_cast<size_t>(aliasLength));
     int16_t room = aliasLength;
     GetExtData(rootPtr, root, alias.data(), info->aliasExtID, room, info->extScratchRefNum);
     tb::FSVolumeRefNum resolved = tb::kFSInvalidVolumeRefNum;
     tb::FSVolumeInfo vinfo;
     tb::SetApplicationCursor(tb::kWatchCursor);
-    const bool found = ResolveDiskAlias(alias.data(), alias.size(), resolved) == tb::noErr &&
-                       tb::FSGetVolumeInfo(resolved, vinfo) == tb::noErr;
+    result.found = ResolveDiskAlias(alias.data(), alias.size(), resolved) == tb::noErr &&
+                   tb::FSGetVolumeInfo(resolved, vinfo) == tb::noErr;
     tb::SetApplicationCursor(tb::kArrowCursor);
-    if (!found) return false;
-    tb::FSRef volumeRoot = vinfo.root;
-    volumeRoot.volume = resolved;
-    return MakeSpecForFile(info, item, &volumeRoot, outSpec, resolved);
+    if (result.found) {
+        result.root = vinfo.root;
+        result.root.volume = resolved;
+    }
+    return result;
+}
+
+bool FindThroughVolumeAlias(CatalogWindowInfo* info, const DataPtr& item, tb::FSRef& outSpec) {
+    AliasVolume volume;
+    if (sListingScopes == 0) {
+        volume = ResolveAliasOf(info, item.volume);
+    } else {
+        auto known = sAliasVolumes.find(item.volume);
+        if (known == sAliasVolumes.end()) known = sAliasVolumes.emplace(item.volume, ResolveAliasOf(info, item.volume)).first;
+        volume = known->second;
+    }
+    return volume.found && MakeSpecForFile(info, item, &volume.root, outSpec, volume.root.volume);
 }
 
 // Every mounted volume whose creation date or exact name is the disk's.
@@ -439,6 +533,7 @@ Invisible AskAboutInvisible(const char* actionKey) {
 }  // namespace
 
 void DoFinderLaunch(WindowInfoHeader* header, WindowRef window) {
+    ResolutionScope listings;
     const Selected selected = SelectedEntries(header, window);
     CatalogWindowInfo* info = selected.info;
     window = selected.window;
@@ -465,6 +560,7 @@ void DoFinderLaunch(WindowInfoHeader* header, WindowRef window) {
 }
 
 void DoFinderShow(WindowInfoHeader* header, WindowRef window) {
+    ResolutionScope listings;
     const Selected selected = SelectedEntries(header, window);
     CatalogWindowInfo* info = selected.info;
     window = selected.window;

@@ -45,6 +45,17 @@ bool SearchForSpecForFile(CatalogWindowInfo* info, VolumeHandle volume, uint32_t
 bool FindChildForEntry(const tb::FSRef& folder, const unsigned char* name, const std::string* wholeName,
                        bool folderEntry, tb::FSRef& out);
 
+// While one lives, each real folder that resolution reads is listed once
+// and the listing kept: a command that resolves many entries of one folder
+// reads it once. What changes on the disk meanwhile is not seen.
+class ResolutionScope {
+public:
+    ResolutionScope();
+    ~ResolutionScope();
+    ResolutionScope(const ResolutionScope&) = delete;
+    ResolutionScope& operator=(const ResolutionScope&) = delete;
+};
+
 // Invisible: the invisible Finder flag, or the Desktop or Trash folder of its volume.
 bool IsFileInvisible(const tb::FSRef& spec);
 // Alert 77 with the two texts; true when the user chose to go on.

@@ -73,6 +73,7 @@ class Deleting : public ::testing::Test {
 protected:
     void SetUp() override {
         savedPrefs = gPrefFlags;
+        ResetLongOperation();  // no operation of an earlier test holds the progress
         tree.Folder("");
     }
     void TearDown() override {

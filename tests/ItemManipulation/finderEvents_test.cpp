@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "Sources/Dialogs/dialogs.h"
@@ -151,15 +152,20 @@ TEST(Resolution, ExactNamesFirstAndKindsMustAgree) {
         {"??.txt", nullptr},                   // never the file whose name lost characters to '?'
         {"Kept/??.txt", "Kept/\xE6\x97\xA5\xE6\x9C\xAC.txt"},  // by the whole name kept
     };
-    for (const Case& c : cases) {
-        const DataPtr entry = qvtest::FindItem(catalog.info(), v, c.entry);
-        ASSERT_NE(entry.volume, nullptr) << c.entry;
-        tb::FSRef spec;
-        const bool found = SearchForSpecForFile(catalog.info(), v, entry.offset, spec);
-        EXPECT_EQ(found, c.real != nullptr) << c.entry;
-        if (found && c.real) {
-            EXPECT_EQ(spec.path, tree.Path(c.real)) << c.entry;
-            EXPECT_EQ(spec.volume, disk) << c.entry;
+    // Folder by folder, and from listings kept for a whole command.
+    for (bool kept : {false, true}) {
+        std::optional<ResolutionScope> listings;
+        if (kept) listings.emplace();
+        for (const Case& c : cases) {
+            const DataPtr entry = qvtest::FindItem(catalog.info(), v, c.entry);
+            ASSERT_NE(entry.volume, nullptr) << c.entry;
+            tb::FSRef spec;
+            const bool found = SearchForSpecForFile(catalog.info(), v, entry.offset, spec);
+            EXPECT_EQ(found, c.real != nullptr) << c.entry << " kept " << kept;
+            if (found && c.real) {
+                EXPECT_EQ(spec.path, tree.Path(c.real)) << c.entry;
+                EXPECT_EQ(spec.volume, disk) << c.entry;
+            }
         }
     }
     // Where the catalog keeps the whole name, that name finds the file.
