@@ -33,7 +33,8 @@ class LineWriter {
 public:
     explicit LineWriter(tb::FSIORefNum refNum) : refNum_(refNum) {
         buffer_ = NewMemoryBuffer();
-        if (tb::GetHandleSize(buffer_) < 2 * kMaxTextLineBytes) tb::SetHandleSize(buffer_, 2 * kMaxTextLineBytes);
+        if (!buffer_) buffer_ = tb::NewHandleClear(2 * kMaxTextLineBytes);
+        else if (tb::GetHandleSize(buffer_) < 2 * kMaxTextLineBytes) tb::SetHandleSize(buffer_, 2 * kMaxTextLineBytes);
         size_ = tb::GetHandleSize(buffer_);
     }
     ~LineWriter() {

@@ -278,7 +278,9 @@ void CheckForLowMem();
 uint8_t CheckForOutOfMem();
 bool IsMemoryLow();
 void TryToIncreaseFreeMemory();
-// A work buffer of 1,024,000 bytes or less; never none (failing is fatal).
+// A work buffer of 1,024,000 bytes or less, in steps of 10,240 bytes: as
+// large as memory gives after spilling what can be spilled. Null when not
+// even the smallest step can be had; never a block of 0 bytes.
 tb::Handle NewMemoryBuffer();
 
 // The catalogs the memory manager may spill, in the order their records were

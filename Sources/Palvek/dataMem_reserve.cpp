@@ -158,15 +158,16 @@ void TryToIncreaseFreeMemory() {
 }
 
 tb::Handle NewMemoryBuffer() {
-    for (int64_t size = kWorkBufferSize;;) {
+    // The steps end at 10,240 bytes: a block of 0 bytes would pass for a
+    // buffer and leave its user a window that holds nothing.
+    for (int64_t size = kWorkBufferSize; size > 0; size -= kReserveStep) {
         if (tb::Handle buffer = tb::NewHandleClear(size_t(size))) {
             ReallocateBuffer();
             return buffer;
         }
         MoveLargestVolumeToDisk();
-        size -= kReserveStep;
-        if (size < 0) DeathAlert(kAlertNoReserve);
     }
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -324,18 +325,22 @@ namespace {
 
 // Copies `count` bytes through `buffer`, from the lowest position upwards:
 // right for a destination beyond the source range and for one below the
-// source within one file. Read or write errors are fatal.
+// source within one file. Read or write errors are fatal. Without a work
+// buffer the copy goes through a small one of its own: a move half done
+// would lose the areas it shifts.
 void CopyThroughBuffer(tb::Handle buffer, uint64_t sourcePos, tb::FSIORefNum sourceFile, uint64_t destPos,
                        tb::FSIORefNum destFile, uint64_t count) {
-    if (tb::GetHandleSize(buffer) <= 16) DeathAlert(kAlertNoReserve);
-    const uint64_t chunk = tb::GetHandleSize(buffer) - 16;
+    uint8_t fallback[8192];
+    const bool own = tb::GetHandleSize(buffer) > 16;
+    uint8_t* bytes = own ? buffer->bytes : fallback;
+    const uint64_t chunk = own ? tb::GetHandleSize(buffer) - 16 : sizeof fallback;
     while (count > 0) {
         if (count > chunk) StepLongOperation(kOSDontActivateProgressWindow);
         const size_t n = size_t(std::min(count, chunk));
         size_t actual = 0;
-        if (tb::FSReadFork(sourceFile, sourcePos, buffer->bytes, n, &actual) != tb::noErr || actual != n)
+        if (tb::FSReadFork(sourceFile, sourcePos, bytes, n, &actual) != tb::noErr || actual != n)
             DeathAlert(kAlertScratchFile);
-        if (tb::FSWriteFork(destFile, destPos, buffer->bytes, n) != tb::noErr) DeathAlert(kAlertScratchFile);
+        if (tb::FSWriteFork(destFile, destPos, bytes, n) != tb::noErr) DeathAlert(kAlertScratchFile);
         sourcePos += n;
         destPos += n;
         count -= n;

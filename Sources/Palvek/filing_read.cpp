@@ -135,9 +135,14 @@ OSErr CopyExtDataToBuffer(tb::FSIORefNum refNum, uint16_t& length) {
     OSErr err = GetDataFromReadBuffer(refNum, 4, head);
     if (err != tb::noErr) return err;
     ExtDataBlock block{tb::GetBE16(head), tb::GetBE16(head + 2)};
-    if (block.blockLength < sizeof block || block.blockLength > tb::GetHandleSize(extDataReadBuffer) ||
+    if (block.blockLength < sizeof block ||
         sizeof block + sizeof(ExtDataEntry) * uint32_t(block.entryCount) > block.blockLength)
         return filingError = -13;
+    // A block longer than the work buffer memory gave is no damage: the
+    // buffer grows to hold it (a block is at most 65,535 bytes).
+    if (block.blockLength > tb::GetHandleSize(extDataReadBuffer) &&
+        tb::SetHandleSize(extDataReadBuffer, block.blockLength) != tb::noErr)
+        return filingError = tb::memFullErr;
     uint8_t* out = extDataReadBuffer->bytes;
     std::memcpy(out, &block, sizeof block);
     uint32_t at = sizeof block;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/MoreInterface/operationStatus.h"
@@ -145,6 +146,27 @@ static uint16_t BlockLengthAt(const uint8_t* p) {
     return head.blockLength;
 }
 
+// An ext block that the window cannot hold, read from the scratch file into a
+// block of its own size (a block is at most 65,535 bytes).
+static std::vector<uint8_t> sOwnExtBlock;
+
+static const uint8_t* ReadOwnExtBlock(CatalogWindowInfo* cInfo, VolumeHandle volume, uint32_t at) {
+    if (uint64_t(at) + sizeof(ExtDataBlock) > volume->extLength) return nullptr;
+    uint8_t head[sizeof(ExtDataBlock)];
+    const uint64_t pos = uint64_t(volume->extScratchPos) + at;
+    size_t actual = 0;
+    if (tb::FSReadFork(cInfo->extScratchRefNum, pos, head, sizeof head, &actual) != tb::noErr ||
+        actual != sizeof head)
+        DeathAlert(1);
+    const uint16_t blockLength = BlockLengthAt(head);
+    if (blockLength < sizeof(ExtDataBlock) || uint64_t(at) + blockLength > volume->extLength) return nullptr;
+    sOwnExtBlock.resize(blockLength);
+    if (tb::FSReadFork(cInfo->extScratchRefNum, pos, sOwnExtBlock.data(), blockLength, &actual) != tb::noErr ||
+        actual != blockLength)
+        DeathAlert(1);
+    return sOwnExtBlock.data();
+}
+
 void GetExtDataFromReadBuffer(CatalogWindowInfo* cInfo, const DataPtr& item, const FileDirInfo& record,
                               const uint8_t*& block, uint16_t& length) {
     block = nullptr;
@@ -161,16 +183,17 @@ void GetExtDataFromReadBuffer(CatalogWindowInfo* cInfo, const DataPtr& item, con
         return;
     }
     if (!extDataReadBuffer) extDataReadBuffer = NewMemoryBuffer();
-    if (!extDataReadBuffer) return;
-    bool inside = at >= rbExtStartOff && at + sizeof(ExtDataBlock) <= rbExtEndOff &&
-                  at + BlockLengthAt(extDataReadBuffer->bytes + (at - rbExtStartOff)) <= rbExtEndOff;
-    if (!inside) {
-        FillExtWindow(cInfo, volume, uint32_t(at));
-        if (rbExtBufferInUse < sizeof(ExtDataBlock)) return;
-    }
-    const uint8_t* p = extDataReadBuffer->bytes + (at - rbExtStartOff);
-    uint16_t blockLength = BlockLengthAt(p);
-    if (at + blockLength > rbExtEndOff) return;
+    auto inWindow = [&] {
+        return extDataReadBuffer && at >= rbExtStartOff && at + sizeof(ExtDataBlock) <= rbExtEndOff &&
+               at + BlockLengthAt(extDataReadBuffer->bytes + (at - rbExtStartOff)) <= rbExtEndOff;
+    };
+    if (!inWindow() && extDataReadBuffer) FillExtWindow(cInfo, volume, uint32_t(at));
+    const uint8_t* p = nullptr;
+    if (inWindow()) p = extDataReadBuffer->bytes + (at - rbExtStartOff);
+    else p = ReadOwnExtBlock(cInfo, volume, uint32_t(at));  // longer than the window, or no window
+    if (!p) return;
+    const uint16_t blockLength = BlockLengthAt(p);
+    if (blockLength < sizeof(ExtDataBlock)) return;
     block = p;
     length = blockLength;
 }

@@ -220,6 +220,7 @@ static OSErr MakeExtBufferRoom(CatalogWindowInfo* winInfo, VolumeHandle volume, 
     if (!(volume->volumeState & kVolExtSpilled)) return noErr;
     if (!extBuffer) {
         extBuffer = NewMemoryBuffer();
+        if (!extBuffer) return noErr;  // the bytes go to the file directly
         ebStartOff = oldEnd;
     }
     const uint32_t room = tb::GetHandleSize(extBuffer) > 16 ? uint32_t(tb::GetHandleSize(extBuffer) - 16) : 0;

@@ -157,10 +157,18 @@ uint32_t srbEndOff = 0;
 uint32_t searchBufferCount = 0;
 uint8_t dontUseSearchBuffer = 0;
 
-static void RefillSearchBuffer(CatalogWindowInfo* cInfo, const DataPtr& ref) {
+// The records a read-ahead window can hold: none when memory gave no buffer.
+static uint32_t SearchBufferRoom() {
+    const size_t size = tb::GetHandleSize(searchBuffer);
+    return size > 16 ? uint32_t(size - 16) / kRecordSize * kRecordSize : 0;
+}
+
+// False when there is no window to read into; the record is then read alone.
+static bool RefillSearchBuffer(CatalogWindowInfo* cInfo, const DataPtr& ref) {
     if (!searchBuffer) searchBuffer = NewMemoryBuffer();
+    const uint32_t room = SearchBufferRoom();
+    if (room == 0) return false;
     VolumeHandle volume = ref.volume;
-    const uint32_t room = uint32_t(tb::GetHandleSize(searchBuffer) - 16) / kRecordSize * kRecordSize;
     const uint32_t rest = volume->areaLength + kRootOffset - ref.offset;
     srbStartOff = ref.offset;
     diskInBuffer = volume;
@@ -171,6 +179,7 @@ static void RefillSearchBuffer(CatalogWindowInfo* cInfo, const DataPtr& ref) {
     if (tb::FSReadFork(cInfo->scratchRefNum, pos, searchBuffer->bytes, searchBufferCount, &actual) != tb::noErr ||
         actual != searchBufferCount)
         DeathAlert(1);
+    return true;
 }
 
 void GetFileDataFromSearchBuffer(CatalogWindowInfo* cInfo, const DataPtr& ref, FileDirInfo& record) {
@@ -188,7 +197,10 @@ void GetFileDataFromSearchBuffer(CatalogWindowInfo* cInfo, const DataPtr& ref, F
             GetFileData(ref, record, cInfo->scratchRefNum);  // a broken link: the record layer stops on it
             return;
         }
-        RefillSearchBuffer(cInfo, ref);
+        if (!RefillSearchBuffer(cInfo, ref)) {
+            GetFileData(ref, record, cInfo->scratchRefNum);
+            return;
+        }
     }
     std::memcpy(&record, searchBuffer->bytes + (ref.offset - srbStartOff), kRecordSize);
 }

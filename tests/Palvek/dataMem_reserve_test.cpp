@@ -322,6 +322,34 @@ TEST_F(Reserve, WorkBuffersAreAsLargeAsMemoryGives) {
     tb::DisposeHandle(part);
 }
 
+TEST_F(Reserve, NoWorkBufferWhenNotEvenTheSmallestStepCanBeHad) {
+    LeaveFree(10239);
+    EXPECT_EQ(NewMemoryBuffer(), nullptr);
+    LeaveFree(10240);
+    tb::Handle smallest = NewMemoryBuffer();
+    EXPECT_EQ(tb::GetHandleSize(smallest), 10240u);
+    tb::DisposeHandle(smallest);
+}
+
+// Moving an area within its scratch file needs no work buffer: when memory
+// gives none the areas still end up whole in their new places.
+TEST_F(Reserve, AreasMoveToTheEndOfTheirFileWithoutAWorkBuffer) {
+    VolumeHandle a = catalog.AddDisk(DiskOfFiles("A", 1, 300));
+    VolumeHandle b = catalog.AddDisk(DiskOfFiles("B", 2, 200));
+    const std::vector<uint64_t> aSizes = Sizes(c(), a), bSizes = Sizes(c(), b);
+    ASSERT_TRUE(MoveVolumeToScratch(c(), a));
+    ASSERT_TRUE(MoveVolumeToScratch(c(), b));
+    const int32_t bPos = b->scratchPos;
+    LeaveFree(1000);
+    MoveVolumeToEndOfFile(c(), a);
+    LeaveFree(4'000'000);
+    EXPECT_EQ(b->scratchPos, 0);
+    EXPECT_EQ(a->scratchPos, int32_t(b->areaLength));
+    EXPECT_EQ(bPos, int32_t(a->areaLength));
+    EXPECT_EQ(Sizes(c(), a), aSizes);
+    EXPECT_EQ(Sizes(c(), b), bSizes);
+}
+
 // A scratch disk too small for the area: nothing moves, the file keeps its
 // length, and the reserve shrinks instead.
 class FullScratchDisk : public Reserve {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -18,8 +19,10 @@
 #include "Toolbox/Windows.h"
 #include "tests/support/AppFixture.h"
 #include "tests/support/CatalogBuilder.h"
+#include "tests/support/CatalogDump.h"
 #include "tests/support/DocumentBuilder.h"
 #include "tests/support/DocumentFiles.h"
+#include "tests/support/MemoryBudget.h"
 #include "tests/support/ProgressClock.h"
 #include "tests/support/TempDir.h"
 
@@ -281,4 +284,48 @@ TEST_F(SavingCatalogs, ADocumentIsHeldForItsWindowAndOpensReadOnlyWhereItIsInUse
     EXPECT_EQ(Catalog(theFrontWindow)->readOnly, 1);
     EXPECT_EQ(Catalog(theFrontWindow)->documentRefNum, 0);
     tb::FSCloseFork(other);
+}
+
+// A catalog opened under a small memory budget has its areas in the scratch
+// files; Save As writes it whole, and the document reads back as the same
+// catalog saved with memory to spare.
+TEST_F(SavingCatalogs, ASpilledCatalogSavesThroughSaveAs) {
+    const std::vector<uint8_t> built = SpillableCatalogDocument(dir / "Built.qvc");
+    ASSERT_FALSE(built.empty());
+    std::string expected;
+    {
+        CatalogWindowInfo* record = nullptr;
+        ASSERT_EQ(ReadDocumentFile(dir / "Built.qvc", record), tb::noErr);
+        expected = DumpCatalog(record);
+        DisposeCatalogWindowRecord(record);
+    }
+    {
+        MemoryBudgetGuard budget;
+        budget.StartWithBudget(1'500'000, true);
+        tb::FSRef ref;
+        ASSERT_EQ(tb::FSPathMakeRef(dir / "Built.qvc", ref), tb::noErr);
+        OpenFileRef(ref, true, false);
+        WindowRef w = theFrontWindow;
+        CatalogWindowInfo* c = Catalog(w);
+        ASSERT_NE(c, nullptr);
+        ASSERT_NE(c->volumeListHead, nullptr);
+        EXPECT_EQ(c->volumeListHead->volumeState & (kVolItemsSpilled | kVolExtSpilled),
+                  kVolItemsSpilled | kVolExtSpilled);
+        AlertScript answers(15, {1});
+        USetFileSavedState(c, w, false);
+        AnswerSaveDialog("Saved.qvc");
+        EXPECT_TRUE(DoSaveAs(c, w));
+        EXPECT_TRUE(std::none_of(answers.shown().begin(), answers.shown().end(), [](int16_t a) { return a != 17; }))
+            << "no alert but the low-memory caution";
+        EXPECT_EQ(c->savedState, 1);
+        EXPECT_EQ(TitleOf(w), "Saved.qvc");
+        CloseAllWindowsForTests();
+    }
+    CatalogWindowInfo* back = nullptr;
+    ASSERT_EQ(ReadDocumentFile(dir / "Saved.qvc", back), tb::noErr);
+    const std::string saved = DumpCatalog(back);
+    DisposeCatalogWindowRecord(back);
+    // The print blocks swap places on every save; the disks are what matter.
+    auto disks = [](const std::string& dump) { return dump.substr(dump.find("\ndisk ")); };
+    EXPECT_TRUE(disks(saved) == disks(expected)) << "the saved catalog differs";
 }

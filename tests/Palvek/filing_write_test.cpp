@@ -21,7 +21,9 @@
 #include "tests/support/CatalogDump.h"
 #include "tests/support/DocumentBuilder.h"
 #include "tests/support/DocumentFiles.h"
+#include "tests/support/MemoryBudget.h"
 #include "tests/support/MountedFolder.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/TempDir.h"
 
 using qvtest::DocDisk;
@@ -434,4 +436,67 @@ TEST_F(DocumentWriteTest, FullDiskFailsTheSaveAndKeepsThePreviousDocument) {
 
     SaveFileError(r, 15, err);
     EXPECT_EQ(alerts, std::vector<int16_t>{10});
+}
+
+// Spilled catalogs save like any other: read under a small memory budget
+// (its areas go to the scratch files), saved, and read again, the catalog
+// is the one saved without a budget, byte for byte.
+TEST_F(DocumentWriteTest, SpilledCatalogsSaveEqualToTheSaveWithoutABudget) {
+    qvtest::ScratchFolderGuard scratch;
+    // The document as read and saved without a budget; each read and save
+    // turns the order of the print blocks, so the budgeted saves start from
+    // the same document and are compared with its own unbudgeted save. No
+    // other catalog stays in memory, where spilling it would make room.
+    std::vector<uint8_t> document, unbudgeted;
+    std::string expected;
+    auto readWriteAndRelease = [&](const std::vector<uint8_t>& in, std::vector<uint8_t>& out, std::string* dump) {
+        CatalogWindowInfo* r = nullptr;
+        ASSERT_EQ(qvtest::ReadDocument(dir / "in.qvc", in, r), tb::noErr);
+        if (dump) {
+            *dump = qvtest::DumpCatalog(r);
+        } else {
+            EXPECT_EQ(qvtest::WriteDocument(r, dir / "out.qvc", false, &out), tb::noErr);
+        }
+        DisposeCatalogWindowRecord(r);
+    };
+    readWriteAndRelease(qvtest::SpillableCatalogDocument(dir / "built.qvc"), document, nullptr);
+    readWriteAndRelease(document, unbudgeted, nullptr);
+    readWriteAndRelease(unbudgeted, unbudgeted, &expected);
+    ReleaseFilingBuffers();
+    ASSERT_FALSE(unbudgeted.empty());
+
+    struct Case {
+        int64_t budget;
+        bool reserves;  // the program makes them; the command-line tools do not
+        bool spillsBoth;
+    };
+    const Case cases[] = {{1'100'000, true, true},  {1'500'000, true, true},   {2'000'000, true, true},
+                          {3'000'000, true, false}, {1'500'000, false, true}, {2'000'000, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.budget << (c.reserves ? " with" : " without") << " the reserves");
+        std::vector<uint8_t> saved;
+        {
+            qvtest::MemoryBudgetGuard guard;
+            guard.StartWithBudget(c.budget, c.reserves);
+            CatalogWindowInfo* r = nullptr;
+            ASSERT_EQ(qvtest::ReadDocument(dir / "budget.qvc", document, r), tb::noErr);
+            ASSERT_NE(r, nullptr);
+            VolumeHandle v = r->volumeListHead;
+            ASSERT_NE(v, nullptr);
+            if (c.spillsBoth) {
+                EXPECT_EQ(v->volumeState & (kVolItemsSpilled | kVolExtSpilled), kVolItemsSpilled | kVolExtSpilled);
+            }
+            alerts.clear();
+            EXPECT_EQ(qvtest::WriteDocument(r, dir / "saved.qvc", false, &saved), tb::noErr);
+            EXPECT_TRUE(std::none_of(alerts.begin(), alerts.end(), [](int16_t a) { return a != 17; }))
+                << "only the low-memory caution may show";
+            DisposeCatalogWindowRecord(r);
+            ReleaseFilingBuffers();
+        }
+        EXPECT_EQ(saved.size(), unbudgeted.size());
+        EXPECT_TRUE(saved == unbudgeted) << "the document differs from the one saved without a budget";
+        std::string back;
+        readWriteAndRelease(saved, saved, &back);
+        EXPECT_TRUE(back == expected) << "the catalog read back differs";
+    }
 }

@@ -13,6 +13,7 @@
 #include "Sources/Reports/labelList.h"
 #include "Sources/Searching/searching_window.h"
 #include "Toolbox/Clock.h"
+#include "Toolbox/Memory.h"
 #include "tests/support/CatalogBuilder.h"
 #include "tests/support/FilterBuilder.h"
 #include "tests/support/ListLines.h"
@@ -255,6 +256,26 @@ TEST_F(SearchWalk, SpilledVolumesGiveTheSameHits) {
     ClearSearchBuffer();
     EXPECT_EQ(searchBuffer, nullptr);
     EXPECT_EQ(searchBufferCount, 0u);
+    for (VolumeHandle v : disks_) MoveVolumeToMemory(info(), v);
+}
+
+// With no memory for a read-ahead window the records of a spilled volume are
+// read one by one, and the hits are those of the volume in memory.
+TEST_F(SearchWalk, SpilledVolumesWithoutMemoryForAWindowGiveTheSameHits) {
+    Filter filter(Criterion(kCritName, kTextContains, "HIT"));
+    ResolveFilter(filter);
+    const std::vector<std::string> inMemory = AllHits(filter);
+    ScratchFolderGuard scratch;
+    for (VolumeHandle v : disks_) ASSERT_TRUE(MoveVolumeToScratch(info(), v));
+    ClearSearchBuffer();
+    const int64_t budget = tb::FreeMem() + tb::MemoryInUse();
+    tb::SetMemoryBudget(tb::MemoryInUse() + 10000);  // less than the smallest work buffer
+    const std::vector<std::string> hits = AllHits(filter);
+    const uint32_t count = searchBufferCount;
+    tb::SetMemoryBudget(budget);
+    EXPECT_EQ(hits, inMemory);
+    EXPECT_EQ(searchBuffer, nullptr);
+    EXPECT_EQ(count, 0u);
     for (VolumeHandle v : disks_) MoveVolumeToMemory(info(), v);
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "Sources/Palvek/filing.h"
+#include "tests/support/CatalogBuilder.h"
 #include "tests/support/DocumentBuilder.h"
 
 namespace qvtest {
@@ -52,6 +53,34 @@ tb::OSErr WriteDocument(CatalogWindowInfo* record, const std::string& path, bool
     tb::FSCloseFork(refNum);
     if (bytes) *bytes = ReadFileBytes(path);
     return err;
+}
+
+// The ext blocks of 60,000 bytes are longer than the windows the writer and
+// the reader get when memory is short.
+std::vector<uint8_t> SpillableCatalogDocument(const std::string& path) {
+    CatalogBuilder builder;
+    DiskSpec disk{"Big", 3, 1'000'000'000, 1000, 0, 0, 0, 1, "", {}};
+    for (int f = 0; f < 36; ++f) {
+        ItemSpec folder = Folder("folder " + std::to_string(f));
+        for (int i = 0; i < 101; ++i) {
+            ItemSpec file =
+                File("a file with a name longer than the record keeps " + std::to_string(i), uint64_t(f * 1000 + i));
+            if (i % 4 == 0) file.comment = "comment " + std::to_string(f * 100 + i);
+            folder.children.push_back(file);
+        }
+        disk.items.push_back(folder);
+    }
+    VolumeHandle v = builder.AddDisk(disk);
+    const std::string large(60000, 'n');
+    for (const char* item : {"folder 3/a file with a name longer than the record keeps 7", "folder 30",
+                             "folder 35/a file with a name longer than the record keeps 100"}) {
+        DataPtr at = FindItem(builder.info(), v, item);
+        if (at.volume)
+            PutItemExtData(builder.info(), at, builder.info()->noteExtID, large.data(), uint16_t(large.size()));
+    }
+    std::vector<uint8_t> bytes;
+    if (WriteDocument(builder.info(), path, false, &bytes) != tb::noErr) bytes.clear();
+    return bytes;
 }
 
 }  // namespace qvtest

@@ -18,4 +18,10 @@ tb::OSErr ReadDocumentFile(const std::string& path, CatalogWindowInfo*& record, 
 tb::OSErr WriteDocument(CatalogWindowInfo* record, const std::string& path, bool oldFormat,
                         std::vector<uint8_t>* bytes = nullptr);
 
+// Writes to `path`, and answers, a document of one disk of 3,672 items whose
+// item and ext areas are larger than the work buffers a small memory leaves:
+// long names, comments, and three ext blocks of 60,000 bytes. Empty when the
+// write failed.
+std::vector<uint8_t> SpillableCatalogDocument(const std::string& path);
+
 }  // namespace qvtest

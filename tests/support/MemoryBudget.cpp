@@ -28,4 +28,10 @@ void MemoryBudgetGuard::StartWithFree(int64_t bytes) {
     AllocateBuffer();
 }
 
+void MemoryBudgetGuard::StartWithBudget(int64_t bytes, bool reserves) {
+    ReleaseReserves();
+    tb::SetMemoryBudget(tb::MemoryInUse() + bytes);
+    if (reserves) AllocateBuffer();
+}
+
 }  // namespace qvtest

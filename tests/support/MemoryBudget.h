@@ -14,6 +14,9 @@ public:
     MemoryBudgetGuard& operator=(const MemoryBudgetGuard&) = delete;
     // The reserves and `bytes` more are free beside what is in use now.
     void StartWithFree(int64_t bytes);
+    // A budget of `bytes` beside what is in use now, the reserves made out of
+    // it or, as the command-line tools run, none made at all.
+    void StartWithBudget(int64_t bytes, bool reserves);
 
 private:
     int64_t saved_;
