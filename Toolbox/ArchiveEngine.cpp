@@ -30,6 +30,7 @@ namespace tb {
 namespace {
 
 uint32_t sLiveReferences = 0;
+uint64_t sNodesMade = 0;
 
 // What listers report of an entry and objects answer as properties.
 struct EntryProperties {
@@ -74,16 +75,21 @@ std::vector<std::string> SplitPath(const std::string& path) {
     return parts;
 }
 
+// The tree of a listing, built entry by entry. It stops growing, and the
+// listing is refused, as soon as it passes the limits: an archive whose few
+// entries imply millions of folders costs no more than what could be accepted.
 class TreeBuilder {
 public:
     explicit TreeBuilder(Tree& tree) : tree_(tree) {
         tree_.nodes.assign(1, Node());
         tree_.nodes[0].isFolder = true;
+        ++sNodesMade;
     }
 
-    // The folder at these components, made (with its parents) when missing.
-    uint32_t Folder(const std::vector<std::string>& parts, size_t count) {
-        uint32_t at = 0;
+    // The folder at these components, made (with its parents) when missing;
+    // false when that would pass the limit of objects.
+    bool Folder(const std::vector<std::string>& parts, size_t count, uint32_t& at) {
+        at = 0;
         for (size_t i = 0; i < count; ++i) {
             auto key = std::make_pair(at, parts[i]);
             auto it = folders_.find(key);
@@ -91,21 +97,25 @@ public:
                 at = it->second;
                 continue;
             }
-            uint32_t made = NewChild(at, parts[i]);
+            uint32_t made;
+            if (!NewChild(at, parts[i], made)) return false;
             tree_.nodes[made].isFolder = true;
             folders_[key] = made;
             at = made;
         }
-        return at;
+        return true;
     }
 
     // The node an entry names: folders merge with their implied selves, files
-    // are always new (an archive may hold one name twice).
-    uint32_t Add(const ListedEntry& e) {
+    // are always new (an archive may hold one name twice). kArchiveDamaged
+    // when the entry passes the limits; nothing of it is then made.
+    OSErr Add(const ListedEntry& e) {
         std::vector<std::string> parts = SplitPath(e.path);
-        if (parts.empty()) return 0;
-        uint32_t at =
-            e.isFolder ? Folder(parts, parts.size()) : NewChild(Folder(parts, parts.size() - 1), parts.back());
+        if (parts.empty()) return noErr;
+        if (parts.size() > kArchiveMaxDepth) return kArchiveDamaged;
+        uint32_t at = 0;
+        if (!Folder(parts, e.isFolder ? parts.size() : parts.size() - 1, at)) return kArchiveDamaged;
+        if (!e.isFolder && !NewChild(at, parts.back(), at)) return kArchiveDamaged;
         Node& n = tree_.nodes[at];
         if (e.hasCreated) n.hasCreated = true, n.created = e.created;
         if (e.hasModified) n.hasModified = true, n.modified = e.modified;
@@ -113,7 +123,7 @@ public:
         if (e.hasFinderInfo) n.hasFinderInfo = true, std::memcpy(n.finderInfo, e.finderInfo, 16);
         n.compressedSize += e.compressedSize;
         if (!e.isFolder) files_[e.path] = at;
-        return at;
+        return noErr;
     }
 
     // The last file listed under this path, or 0.
@@ -123,12 +133,14 @@ public:
     }
 
 private:
-    uint32_t NewChild(uint32_t parent, const std::string& name) {
-        uint32_t index = uint32_t(tree_.nodes.size());
+    bool NewChild(uint32_t parent, const std::string& name, uint32_t& index) {
+        if (tree_.nodes.size() > size_t(kArchiveMaxEntries)) return false;  // the root and the limit are there
+        index = uint32_t(tree_.nodes.size());
         tree_.nodes.emplace_back();
+        ++sNodesMade;
         tree_.nodes.back().name = name;
         tree_.nodes[parent].children.push_back(index);
-        return index;
+        return true;
     }
 
     Tree& tree_;
@@ -230,7 +242,10 @@ OSErr ListZip(const std::string& path, Tree& tree) {
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(za, i, 0, &opsys, &attributes) == 0)
             e.locked = ZipLocked(opsys, attributes, e.hasLocked);
-        builder.Add(e);
+        if (builder.Add(e) != noErr) {
+            zip_discard(za);
+            return kArchiveDamaged;
+        }
     }
     for (auto& [sidecarPath, index] : sidecars) {
         uint32_t target = builder.FindFile(SidecarTarget(sidecarPath));
@@ -249,6 +264,20 @@ OSErr ListZip(const std::string& path, Tree& tree) {
 
 // ---------------------------------------------------------------------------
 // Everything else through lsar
+
+bool StartsWith(const uint8_t* head, size_t length, const char* text) {
+    const size_t n = std::strlen(text);
+    return length >= n && std::memcmp(head, text, n) == 0;
+}
+
+// The first bytes of the file, as many as it has up to kArchiveSignatureBytes.
+size_t ReadSignature(const std::string& path, uint8_t (&head)[kArchiveSignatureBytes]) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) return 0;
+    ssize_t n = pread(fd, head, sizeof head, 0);
+    close(fd);
+    return n > 0 ? size_t(n) : 0;
+}
 
 // Runs lsar on the file and collects its standard output, within the limits.
 OSErr RunLister(const std::string& lister, const std::string& path, std::string& out) {
@@ -355,6 +384,10 @@ bool ListedEntryFromJson(JsonObject* o, ListedEntry& e) {
 }
 
 OSErr ListWithLister(const std::string& path, Tree& tree) {
+    // A process start costs far more than a look at the first bytes: a file
+    // that only has an archive's name is refused at once.
+    uint8_t head[kArchiveSignatureBytes];
+    if (!ArchiveListerReads(head, ReadSignature(path, head))) return kArchiveUnsupported;
     gchar* found = g_find_program_in_path("lsar");
     if (!found) return kArchiveUnsupported;
     std::string lister = found;
@@ -382,14 +415,14 @@ OSErr ListWithLister(const std::string& path, Tree& tree) {
                     break;
                 }
                 if (e.isResourceFork && !e.isFolder) forks.push_back(std::move(e));
-                else builder.Add(e);
+                else result = builder.Add(e);
             }
             // A resource fork adds its stored size to its file; a file that has
             // only a resource fork is listed by it.
-            for (ListedEntry& e : forks) {
-                uint32_t target = builder.FindFile(e.path);
-                if (target == 0) builder.Add(e);
-                else tree.nodes[target].compressedSize += e.compressedSize;
+            for (size_t i = 0; i < forks.size() && result == noErr; ++i) {
+                uint32_t target = builder.FindFile(forks[i].path);
+                if (target == 0) result = builder.Add(forks[i]);
+                else tree.nodes[target].compressedSize += forks[i].compressedSize;
             }
         }
     }
@@ -432,7 +465,26 @@ static void ReleaseReference(T* p) {
     delete p;
 }
 
+bool ArchiveListerReads(const uint8_t* head, size_t length) {
+    if (StartsWith(head, length, "StuffIt!") || StartsWith(head, length, "StuffIt (c)1997-")) return true;
+    // The classic StuffIt family: a magic of its own at 0, "rLau" at 10.
+    static const char* const kClassic[] = {"SIT!", "ST46", "ST50", "ST60", "ST65", "STin", "STi2", "STi3", "STi4"};
+    if (length >= 14 && std::memcmp(head + 10, "rLau", 4) == 0)
+        for (const char* magic : kClassic)
+            if (std::memcmp(head, magic, 4) == 0) return true;
+    // A StuffIt archive in MacBinary: a zero byte, a name of 1 to 63
+    // characters, the zero bytes at 74 and 82, and a StuffIt type or creator.
+    if (length >= 83 && head[0] == 0 && head[1] >= 1 && head[1] <= 63 && head[74] == 0 && head[82] == 0) {
+        static const char* const kTypes[] = {"SIT!", "SITD", "SIT5", "SITX"};
+        for (const char* type : kTypes)
+            if (std::memcmp(head + 65, type, 4) == 0) return true;
+        if (std::memcmp(head + 69, "SIT!", 4) == 0) return true;
+    }
+    return false;
+}
+
 uint32_t ArchiveEngineLiveReferences() { return sLiveReferences; }
+uint64_t ArchiveEngineNodesMade() { return sNodesMade; }
 
 OSErr OpenStuffItEngine(ArchiveEngine*& engine) {
     engine = NewReference<ArchiveEngine>();
@@ -467,7 +519,6 @@ OSErr OpenArchive(ArchiveEngine* engine, ArchiveRef* archive, uint32_t mode) {
     auto tree = std::make_shared<Tree>();
     OSErr err = HasZipSignature(archive->path) ? ListZip(archive->path, *tree) : ListWithLister(archive->path, *tree);
     if (err != noErr) return err;
-    if (tree->nodes.size() > size_t(kArchiveMaxEntries) + 1) return kArchiveDamaged;
     archive->tree = std::move(tree);
     return noErr;
 }

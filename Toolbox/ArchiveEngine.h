@@ -20,10 +20,22 @@ enum : OSErr {
     kArchiveDamaged = 17501,          // the listing is damaged, too large or took too long
 };
 
-// Limits of one listing: entries, lsar's output bytes and its run time.
+// Limits of one listing: entries, lsar's output bytes and its run time. A
+// listing is refused as soon as its tree would pass kArchiveMaxEntries objects
+// besides the root or a path passes kArchiveMaxDepth components (the deepest
+// folder a catalog holds), so that no archive takes more memory than what
+// could be accepted.
 constexpr uint32_t kArchiveMaxEntries = 1000000;
+constexpr uint32_t kArchiveMaxDepth = 2048;
 constexpr size_t kArchiveMaxListingBytes = size_t(64) << 20;
 constexpr uint32_t kArchiveListingSeconds = 10;
+
+// Bytes of a file's start that ArchiveListerReads looks at.
+constexpr size_t kArchiveSignatureBytes = 84;
+// Whether a file starting with these bytes is of a format the lister is
+// used for (StuffIt X, the StuffIt family, StuffIt archives in MacBinary).
+// Any other file that is no Zip is refused without starting a process.
+bool ArchiveListerReads(const uint8_t* head, size_t length);
 
 struct ArchiveEngine;
 struct ArchiveFSObject;
@@ -71,5 +83,8 @@ OSErr GetArchiveObjectFinderInfo(ArchiveObject* object, uint8_t info[16]);
 // Engines, archives, objects and iterators alive now (tests check that a
 // reader gave back everything it took).
 uint32_t ArchiveEngineLiveReferences();
+// Tree objects made by every listing so far, the refused ones included
+// (tests check that a refusal came before the tree grew past the limit).
+uint64_t ArchiveEngineNodesMade();
 
 }  // namespace tb

@@ -15,15 +15,20 @@
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Scanning/scanner.h"
 #include "Sources/Scanning/updater_customList.h"
+#include "Toolbox/ArchiveEngine.h"
 #include "Toolbox/Endian.h"
 
 using tb::FourCC;
 using tb::noErr;
 
+// The engine refuses what no catalog could hold.
+static_assert(tb::kArchiveMaxDepth == kMaxFolderDepth);
+
 namespace {
 
 // Bytes of the file's start that tell StuffIt formats and Zip apart.
 constexpr size_t kSignatureBytes = 114;
+static_assert(kSignatureBytes >= tb::kArchiveSignatureBytes);
 constexpr OSType kUnknownCode = FourCC("????");
 constexpr uint32_t kBlankFileType = FourCC("    ");
 constexpr uint32_t kStoredItemSize = 37;
@@ -47,7 +52,7 @@ ArchiveScannerType ReaderBySignature(const tb::FSRef& fileRef) {
     const bool read = ReadArchiveBytes(file, 0, head, n);
     const uint64_t fileSize = file.size;
     CloseArchiveFile(file);
-    if (!read) return kStuffItEngineScanner;
+    if (!read) return kNoArchiveScanner;
     if (n >= 14 && tb::GetBE32(head) == FourCC("SIT!") && tb::GetBE32(head + 10) == FourCC("rLau"))
         return kStuffItScanner;
     if (n == kSignatureBytes && head[0] == 'S' && head[4] == 'f' && tb::GetBE32(head + 84) == fileSize)
@@ -55,7 +60,10 @@ ArchiveScannerType ReaderBySignature(const tb::FSRef& fileRef) {
     if (n >= 4 && head[0] == 'P' && head[1] == 'K' &&
         ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6) || (head[2] == 7 && head[3] == 8)))
         return kStuffItEngineZipScanner;
-    return kStuffItEngineScanner;
+    // The engine's lister is a process of its own: only a format that it
+    // alone reads goes there. Anything else with an archive's name is a
+    // plain file at once.
+    return tb::ArchiveListerReads(head, n) ? kStuffItEngineScanner : kNoArchiveScanner;
 }
 
 OSErr SetupReader(ArchiveScannerType type, ArchiveScanner& scanner, CatalogWindowInfo* winInfo,

@@ -274,6 +274,17 @@ TEST_F(ArchiveCodec, DetectionAndReaderChoiceFollowTypeCreatorNameAndFirstBytes)
     const Bytes sit = StuffItImage(TwoLevelTree(), true).bytes;
     const Bytes zip = {'P', 'K', 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     const Bytes text(200, 'x');
+    // Formats only the engine's lister reads: StuffIt X, a classic StuffIt
+    // variant our reader does not take, a StuffIt archive in MacBinary.
+    Bytes sitx(200, 'x');
+    std::memcpy(sitx.data(), "StuffIt!", 8);
+    Bytes st46 = sit;
+    std::memcpy(st46.data(), "ST46", 4);
+    Bytes macBinary(128 + sit.size(), 0);
+    macBinary[1] = 5;
+    std::memcpy(macBinary.data() + 2, "a.sit", 5);
+    std::memcpy(macBinary.data() + 65, "SITDSIT!", 8);
+    std::copy(sit.begin(), sit.end(), macBinary.begin() + 128);
     constexpr uint32_t kBoth = kScanStuffItZipArchives | kScanCompactProArchives;
     struct Case {
         const char* name;
@@ -283,13 +294,16 @@ TEST_F(ArchiveCodec, DetectionAndReaderChoiceFollowTypeCreatorNameAndFirstBytes)
         ArchiveType archiveType;
         ArchiveScannerType reader;
     } cases[] = {
-        {"X.SIT", FourCC("TEXT"), 0, &text, kBoth, kStuffItXArchiveType, kStuffItEngineScanner},
-        {"X.SIT", FourCC("TEXT"), 0, &text, kScanCompactProArchives, kStuffItXArchiveType, kNoArchiveScanner},
+        {"X.SIT", FourCC("TEXT"), 0, &sitx, kBoth, kStuffItXArchiveType, kStuffItEngineScanner},
+        {"X.SIT", FourCC("TEXT"), 0, &sitx, kScanCompactProArchives, kStuffItXArchiveType, kNoArchiveScanner},
+        {"X.SIT", FourCC("TEXT"), 0, &text, kBoth, kStuffItXArchiveType, kNoArchiveScanner},
+        {"variant.sit", 0, 0, &st46, kBoth, kStuffItXArchiveType, kStuffItEngineScanner},
         {"X.CPT", 0, 0, &text, kBoth, kCompactProArchiveType, kCompactProScanner},
         {"X.CPT", 0, 0, &text, kScanStuffItZipArchives, kCompactProArchiveType, kNoArchiveScanner},
-        {"b.sea", 0, 0, &text, kBoth, kStuffItXArchiveType, kStuffItEngineScanner},
+        {"b.sea", 0, 0, &macBinary, kBoth, kStuffItXArchiveType, kStuffItEngineScanner},
+        {"b.sea", 0, 0, &text, kBoth, kStuffItXArchiveType, kNoArchiveScanner},
         {"a.zip", FourCC("TEXT"), 0, &zip, kBoth, kZipArchiveType, kStuffItEngineZipScanner},
-        {"a.zip", 0, 0, &text, kBoth, kZipArchiveType, kStuffItEngineScanner},
+        {"a.zip", 0, 0, &text, kBoth, kZipArchiveType, kNoArchiveScanner},
         {"Installer", FourCC("APPL"), FourCC("EXTR"), &text, kBoth, kCompactProSEAArchiveType, kCompactProScanner},
         {"five.sit", 0, 0, &sit5, kBoth, kStuffItXArchiveType, kStuffIt5Scanner},
         {"classic.sit", 0, 0, &sit, kBoth, kStuffItXArchiveType, kStuffItScanner},
@@ -298,7 +312,8 @@ TEST_F(ArchiveCodec, DetectionAndReaderChoiceFollowTypeCreatorNameAndFirstBytes)
         {"plain", FourCC("SIT5"), 0, &text, kBoth, kStuffIt5ArchiveType, kStuffIt5Scanner},
         {"plain", FourCC("SIT5"), 0, &text, kScanCompactProArchives, kStuffIt5ArchiveType, kNoArchiveScanner},
         {"plain", FourCC("PACT"), FourCC("SIT!"), &text, kBoth, kCompactProArchiveType, kCompactProScanner},
-        {"plain", FourCC("TEXT"), FourCC("SIT!"), &text, kBoth, kStuffItXArchiveType, kStuffItEngineScanner},
+        {"plain", FourCC("TEXT"), FourCC("SIT!"), &sitx, kBoth, kStuffItXArchiveType, kStuffItEngineScanner},
+        {"plain", FourCC("TEXT"), FourCC("SIT!"), &text, kBoth, kStuffItXArchiveType, kNoArchiveScanner},
         {"plain", FourCC("SITX"), 0, &sit5, kBoth, kStuffItXArchiveType, kStuffIt5Scanner},
         {"notes.txt", 0, 0, &text, kBoth, kNotAnArchiveType, kNoArchiveScanner},
     };
@@ -718,6 +733,13 @@ protected:
     std::string bin_;
 };
 
+// What a StuffIt X archive starts with; the fake listers never read the rest.
+Bytes StuffItXBytes() {
+    Bytes b(300, 'q');
+    std::memcpy(b.data(), "StuffIt!", 8);
+    return b;
+}
+
 const char kRecordedListing[] = R"({"lsarFormatVersion": 2, "lsarContents": [
  {"XADFileName": "Docs", "XADIsDirectory": 1, "XADLastModificationDate": "2021-03-04 05:06:07 +0000"},
  {"XADFileName": "Docs/Letter", "XADCompressedSize": 120, "XADFileType": 1413830740,
@@ -729,7 +751,7 @@ const char kRecordedListing[] = R"({"lsarFormatVersion": 2, "lsarContents": [
 TEST_F(ArchiveCodecLister, ARecordedListingBecomesTheArchivesTree) {
     std::ofstream(temp_ / "listing.json") << kRecordedListing;
     FakeLister("cat '" + (temp_ / "listing.json") + "'");
-    tree_->FileWithBytes("x.sitx", Bytes(300, 'q'));
+    tree_->FileWithBytes("x.sitx", StuffItXBytes());
     ScanOutcome out = Scan();
     ASSERT_NE(out.volume, nullptr);
     VolumeHandle v = out.volume;
@@ -748,7 +770,7 @@ TEST_F(ArchiveCodecLister, ARecordedListingBecomesTheArchivesTree) {
 }
 
 TEST_F(ArchiveCodecLister, WithoutAListerOrWithABadOneTheArchiveIsAPlainFile) {
-    tree_->FileWithBytes("x.sitx", Bytes(300, 'q'));
+    tree_->FileWithBytes("x.sitx", StuffItXBytes());
     struct Case {
         const char* why;
         std::string script;
@@ -767,9 +789,29 @@ TEST_F(ArchiveCodecLister, WithoutAListerOrWithABadOneTheArchiveIsAPlainFile) {
     }
 }
 
+// A file that only has an archive's name costs no process: the lister runs
+// for the StuffIt X archive alone, and the rest are plain files.
+TEST_F(ArchiveCodecLister, OnlyFilesOfAListedFormatStartTheLister) {
+    const std::string log = temp_ / "runs.log";
+    std::ofstream(temp_ / "listing.json") << kRecordedListing;
+    FakeLister("echo \"$3\" >> '" + log + "'; cat '" + (temp_ / "listing.json") + "'");
+    tree_->FileWithBytes("real.sitx", StuffItXBytes());
+    for (const char* name : {"false.sit", "false.sitx", "false.sea", "false.zip", "empty.sit"})
+        tree_->FileWithBytes(name, name[0] == 'e' ? Bytes() : Bytes(300, 'q'));
+    ScanOutcome out = Scan();
+    ASSERT_NE(out.volume, nullptr);
+    std::ifstream in(log);
+    std::vector<std::string> runs;
+    for (std::string line; std::getline(in, line);) runs.push_back(line.substr(line.rfind('/') + 1));
+    EXPECT_EQ(runs, std::vector<std::string>{"real.sitx"});
+    EXPECT_EQ(+RecordAt(out.volume, Find(out.volume, "real.sitx")).descendantCount, 4u);
+    for (const char* name : {"false.sit", "false.sitx", "false.sea", "false.zip", "empty.sit"})
+        EXPECT_FALSE(RecordAt(out.volume, Find(out.volume, name)).flags & kFDContainer) << name;
+}
+
 TEST_F(ArchiveCodecLister, AListerThatHangsIsStopped) {
     FakeLister("exec /bin/sleep 60", true);
-    tree_->FileWithBytes("x.sitx", Bytes(300, 'q'));
+    tree_->FileWithBytes("x.sitx", StuffItXBytes());
     ExpectPlainFile("x.sitx", "lsar killed after its time");
 }
 
