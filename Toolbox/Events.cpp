@@ -133,7 +133,14 @@ uint32_t GetDblTime() {
     return uint32_t(ms) * 60 / 1000;
 }
 
+static uint64_t sMicrosecondsWaited = 0;
+static void (*sWaitObserver)(uint16_t, uint32_t) = nullptr;
+
+uint64_t WaitNextEventMicrosecondsWaited() { return sMicrosecondsWaited; }
+void SetWaitNextEventObserverForTests(void (*observer)(uint16_t, uint32_t)) { sWaitObserver = observer; }
+
 bool WaitNextEvent(uint16_t mask, EventRecord& event, uint32_t sleepTicks) {
+    if (sWaitObserver) sWaitObserver(mask, sleepTicks);
     const bool forever = sleepTicks >= 0x7FFFFFFF;
     const gint64 deadline = g_get_monotonic_time() + gint64(sleepTicks) * G_USEC_PER_SEC / 60;
     for (;;) {
@@ -151,6 +158,7 @@ bool WaitNextEvent(uint16_t mask, EventRecord& event, uint32_t sleepTicks) {
         guint source = 0;
         if (!forever) source = g_timeout_add(guint((deadline - now + 999) / 1000), WakeUp, &woke);
         g_main_context_iteration(nullptr, TRUE);
+        sMicrosecondsWaited += uint64_t(g_get_monotonic_time() - now);
         if (source && !woke) g_source_remove(source);
     }
     event = EventRecord{};

@@ -111,6 +111,11 @@ struct EventRecord {
 // the main context until one is queued or `sleepTicks` have passed (false
 // and a null event then). Sleeps of 0x7FFFFFFF or more never end.
 bool WaitNextEvent(uint16_t mask, EventRecord& event, uint32_t sleepTicks);
+// Microseconds WaitNextEvent has spent waiting for events so far (what a
+// sleep cost beyond serving what was pending): benchmarks tell work from waits.
+uint64_t WaitNextEventMicrosecondsWaited();
+// Tests see the mask and sleep of every WaitNextEvent call (null: none).
+void SetWaitNextEventObserverForTests(void (*observer)(uint16_t mask, uint32_t sleepTicks));
 // The first queued record `mask` admits, left in the queue.
 bool EventAvail(uint16_t mask, EventRecord& event);
 // Removes the queued records `mask` admits.

@@ -100,8 +100,9 @@ OSErr FSOpenIterator(const FSRef& folder, FSIterator*& iterator);
 // FSOpenSubIterator: the folders the walk will open next are read ahead, in
 // its order, on a few worker threads of this layer, and handed to the calling
 // thread as it opens them. The walk sees exactly what it would see reading
-// every folder itself. QUORVANE_WALK_THREADS sets the number of workers
-// (0: none, every folder is read by the walk's own thread).
+// every folder itself. The workers are one fewer than the processors the
+// process may run on, at least 1 and at most 8; QUORVANE_WALK_THREADS sets
+// their number (0: none, every folder is read by the walk's own thread).
 OSErr FSOpenWalkIterator(const FSRef& folder, FSIterator*& iterator);
 // Turns reading ahead off or back on for the walks opened afterwards (tests
 // and benchmarks compare the two).

@@ -1,12 +1,12 @@
 // Scans one folder as a volume into a volume record with full catalog
 // information and prints the time the walk took and the system time the
 // process spent in it (all threads):
-//   scan_bench DIR             ->   last line "items=N seconds=T system=S"
+//   scan_bench DIR             ->   last line "items=N seconds=T processor=P system=S waited=W"
 //   scan_bench --dump FILE DIR     the same, and writes the volume's records
 //                                  and extension area to FILE, to compare walks
 // or scans it end to end into a new catalog as the Scan command does
 // (recognition, the walk, the volume joining the catalog; no identification file):
-//   scan_bench --drive DIR     ->   last line "items=N seconds=T system=S"
+//   scan_bench --drive DIR     ->   the same last line
 #include <sys/resource.h>
 
 #include <chrono>
@@ -20,19 +20,31 @@
 #include "Sources/Scanning/scanner_driver.h"
 #include "Sources/Windows/windows.h"
 #include "tests/support/ScanHarness.h"
+#include "Toolbox/Events.h"
 
-// Wall-clock and system seconds since the mark was made.
+// Wall-clock, processor (user and system, all threads) and system seconds
+// since the mark was made, and the seconds the walk's event checks spent
+// waiting for events rather than working.
 struct Mark {
     std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
-    double system = SystemSeconds();
+    double processor = ProcessorSeconds(), system = SystemSeconds();
+    uint64_t waited = tb::WaitNextEventMicrosecondsWaited();
+    static double Seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
     static double SystemSeconds() {
         struct rusage u;
         getrusage(RUSAGE_SELF, &u);
-        return double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) / 1e6;
+        return Seconds(u.ru_stime);
+    }
+    static double ProcessorSeconds() {
+        struct rusage u;
+        getrusage(RUSAGE_SELF, &u);
+        return Seconds(u.ru_utime) + Seconds(u.ru_stime);
     }
     void Print(uint32_t items) const {
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
-        std::printf("items=%u seconds=%.3f system=%.3f\n", items, seconds, SystemSeconds() - system);
+        std::printf("items=%u seconds=%.3f processor=%.3f system=%.3f waited=%.3f\n", items, seconds,
+                    ProcessorSeconds() - processor, SystemSeconds() - system,
+                    double(tb::WaitNextEventMicrosecondsWaited() - waited) / 1e6);
     }
 };
 

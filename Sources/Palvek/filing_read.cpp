@@ -140,8 +140,9 @@ OSErr CopyExtDataToBuffer(tb::FSIORefNum refNum, uint16_t& length) {
         return filingError = -13;
     // A block longer than the work buffer memory gave is no damage: the
     // buffer grows to hold it (a block is at most 65,535 bytes).
-    if (block.blockLength > tb::GetHandleSize(extDataReadBuffer) &&
-        tb::SetHandleSize(extDataReadBuffer, block.blockLength) != tb::noErr)
+    if (!extDataReadBuffer) extDataReadBuffer = tb::NewHandleClear(block.blockLength);
+    if (!extDataReadBuffer || (block.blockLength > tb::GetHandleSize(extDataReadBuffer) &&
+                               tb::SetHandleSize(extDataReadBuffer, block.blockLength) != tb::noErr))
         return filingError = tb::memFullErr;
     uint8_t* out = extDataReadBuffer->bytes;
     std::memcpy(out, &block, sizeof block);
@@ -932,7 +933,8 @@ OSErr ReadInFile(WindowRef window, CatalogWindowInfo*& record, tb::FSIORefNum re
     ReleaseFilingBuffers();
     dataReadBuffer = NewMemoryBuffer();
     extDataReadBuffer = NewMemoryBuffer();
-    OSErr err = dataReadBuffer && extDataReadBuffer ? tb::FSGetForkSize(refNum, sForkSize) : OSErr(tb::memFullErr);
+    // Without memory for an ext buffer, each ext block gets one of its own size.
+    OSErr err = dataReadBuffer ? tb::FSGetForkSize(refNum, sForkSize) : OSErr(tb::memFullErr);
     if (err == tb::noErr) err = ReadHeader(refNum, fresh, imported);
     if (err != tb::noErr) {
         ReleaseFilingBuffers();

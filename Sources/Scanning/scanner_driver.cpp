@@ -362,6 +362,10 @@ OSErr ScanDrive(CatalogWindowInfo* winInfo, WindowRef window, tb::FSVolumeRefNum
 
     filesScanned = howManyFiles = howManyArchives = 0;
     filesOnDisk = info.fileCount + info.folderCount;
+    struct ScanningDisk {
+        ScanningDisk() { DiskScanStarts(); }
+        ~ScanningDisk() { DiskScanEnds(); }
+    } scanning;
     SetupScanProgressWindow();  // draws the disk's name and sets the bar
 
     if (OSErr err = PrepareVolumeRecord(winInfo); err != tb::noErr) {

@@ -181,6 +181,12 @@ void DrawScanProgressWindow() {
     UpdateScanProgressWindow(filesScanned, filesOnDisk, true);
 }
 
+void DiskScanStarts() { g_diskIsBeingScanned = 1; }
+
+void DiskScanEnds() {
+    if (!scanProgressWindow) g_diskIsBeingScanned = 0;
+}
+
 void OpenScanProgressWindow() {
     g_diskIsBeingScanned = 1;
     lastEventAt = 0;

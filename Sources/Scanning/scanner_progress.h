@@ -21,6 +21,13 @@ extern uint32_t lastUpdateTime;
 // The window's size and its controls' places.
 enum : int16_t { kScanWindowWidth = 300, kScanWindowHeight = 100 };
 
+// "A disk is being scanned" belongs to the scan, whatever window it has: set
+// where a disk's scan starts, so that the walk's event checks never sleep,
+// and cleared where it ends unless the progress window stays up for the
+// caller (a command's next volume, a batch command's waiting window).
+void DiskScanStarts();
+void DiskScanEnds();
+
 // Command scans: opened by the scan, closed by its caller after the last volume.
 void OpenScanProgressWindow();
 void CloseScanProgressWindow();

@@ -17,6 +17,7 @@
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/Dialogs/dialogs_app.h"
 #include "Sources/Palvek/utilities_files.h"
+#include "Sources/Scanning/scanner_progress.h"
 #include "Toolbox/Alerts.h"
 #include "Toolbox/Clock.h"
 #include "Toolbox/Events.h"
@@ -28,6 +29,7 @@
 #include "tests/support/CatalogBuilder.h"
 #include "tests/support/DocumentFiles.h"
 #include "tests/support/ListedVolumes.h"
+#include "tests/support/ScannerSleeps.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -199,6 +201,25 @@ TEST_F(Application, OpenEventNamingADiskAsksBeforeScanningIt) {
         EXPECT_EQ(uint32_t(Catalog(ListedWindows()[0])->volumeCount), c.disks) << c.answer;
         CloseAllWindowsForTests();
     }
+}
+
+// The scan an open event asks for serves events without sleeping while it
+// walks the disk.
+TEST_F(Application, AnOpenEventsScanDoesNotSleepWhileItWalksTheDisk) {
+    ListedVolumes volumes;
+    const std::string disk = dir_ / "Delta";
+    std::filesystem::create_directory(disk);
+    std::ofstream(disk + "/file.txt") << "hello";
+    volumes.Add(disk);
+    AlertScript answers(101, {1});  // Scan
+    ScannerSleepRecorder sleeps;
+    lastEventAt = 0;  // the first record polls
+    SendDocuments(tb::kAEOpenDocuments, {disk});
+    RunLoopUntilIdle();
+    ASSERT_EQ(ListedWindows().size(), 1u);
+    EXPECT_EQ(uint32_t(Catalog(ListedWindows()[0])->volumeCount), 1u);
+    EXPECT_FALSE(sleeps.walking().empty());
+    for (uint32_t sleep : sleeps.walking()) EXPECT_EQ(sleep, 0u);
 }
 
 TEST_F(Application, PrintEventClosesOnlyTheWindowsItOpened) {

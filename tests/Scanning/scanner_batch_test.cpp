@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #include "Sources/DragAndDrop/dragAndDrop.h"
 #include "Sources/Palvek/filing_prefs.h"
@@ -20,6 +21,8 @@
 #include "Toolbox/VolumeEvents.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/ListedVolumes.h"
+#include "tests/support/ScanHarness.h"
+#include "tests/support/ScannerSleeps.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -111,6 +114,77 @@ TEST_F(AutomaticScans, ABatchScanTakesEachDiskEvenAfterAnUpdateChangedTheScanMod
     tb::FSVolumeRefNum left;
     tb::FSVolumeInfo info;
     EXPECT_EQ(tb::FSGetVolumeInfoByIndex(1, left, info), tb::nsvErr);  // it was the only volume listed
+}
+
+// While a disk is walked the scanner's event check never sleeps, on every
+// path that scans; only the batch command's waiting window waits for events.
+TEST_F(AutomaticScans, EveryScanServesEventsWithoutSleepingWhileADiskIsWalked) {
+    struct Case {
+        const char* path;
+        std::function<void()> scan;
+    } cases[] = {
+        {"automatic scan of a new disk",
+         [this] {
+             gScanFlags |= kScanAutoNewInFront;
+             Mount(NewDiskFolder("Auto"));
+             gScanFlags &= ~kScanAutoNewInFront;
+         }},
+        {"quiet scan",
+         [this] {
+             const std::string folder = NewDiskFolder("Quiet");
+             volumes_.Add(folder);
+             tb::FSVolumeRefNum v = 0;
+             ASSERT_EQ(tb::FSGetVolumeForPath(folder, v), tb::noErr);
+             EXPECT_EQ(ScanDrive(Front(), theFrontWindow, v, true, true), tb::noErr);
+             CloseScanProgressWindow();
+         }},
+        {"the walk alone, as the benchmark runs it",
+         [this] {
+             const std::string folder = NewDiskFolder("Alone");
+             CatalogWindowInfo winInfo;
+             ScanOutcome out = ScanVolumeForTest(&winInfo, MountFolderAsVolume(folder));
+             ASSERT_NE(out.volume, nullptr);
+             DisposeVolume(out.volume);
+             volumes_.Add(folder);  // the listed volumes the fixture knows come back
+         }},
+    };
+    for (const Case& c : cases) {
+        ScannerSleepRecorder sleeps;
+        lastEventAt = 0;  // the first record polls
+        c.scan();
+        EXPECT_FALSE(sleeps.walking().empty()) << c.path;
+        for (uint32_t sleep : sleeps.walking()) EXPECT_EQ(sleep, 0u) << c.path;
+    }
+}
+
+// The batch scan waits for a disk with its sleep, scans the inserted disk
+// without one, and waits again; Escape closes the window.
+TEST_F(AutomaticScans, ABatchScanSleepsOnlyWhileItWaitsForADisk) {
+    const std::string folder = NewDiskFolder("Inserted");
+    bool inserted = false, closed = false;
+    ScannerSleepRecorder sleeps([&](bool walking, uint32_t) {
+        if (walking) return;
+        if (!inserted) {
+            inserted = true;
+            lastEventAt = 0;
+            volumes_.Add(folder);
+            tb::PostVolumeEvent(tb::kEventVolumeMounted);
+        } else if (!closed && DiskCount(Front()) == 1) {
+            closed = true;
+            tb::EventRecord escape;
+            escape.what = tb::keyDown;
+            escape.message = tb::kEscapeCharCode;
+            tb::PostEventRecord(escape);
+        }
+    });
+    DoScanFloppy(Front(), theFrontWindow);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(DiskCount(Front()), 1u);
+    EXPECT_FALSE(sleeps.walking().empty());
+    for (uint32_t sleep : sleeps.walking()) EXPECT_EQ(sleep, 0u);
+    ASSERT_FALSE(sleeps.waiting().empty());
+    EXPECT_EQ(sleeps.waiting().front(), 30u);
+    EXPECT_EQ(sleeps.waiting().back(), 30u);  // waiting again after the disk
 }
 
 // A real disk: an ext4 image loop-mounted while automatic scans are on is

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Sources/Scanning/scanner.h"
+#include "Sources/Scanning/scanner_progress.h"
 #include "Toolbox/Clock.h"
 #include "Toolbox/Volumes.h"
 
@@ -72,9 +73,11 @@ ScanOutcome ScanVolumeForTest(CatalogWindowInfo* winInfo, tb::FSVolumeRefNum vRe
     }
     uint64_t totalSize = 0;
     bool customBelow = false;
+    DiskScanStarts();
     out.records = ScanDirectory(winInfo, nullptr, info.root, 1, options.oldRoot != nullptr, oldRoot, oldRecord,
                                 out.childCount, totalSize, customBelow);
     FillVolInfo(winInfo, nullptr, vRefNum, out.childCount, out.records, customBelow, options.diskTypeOverride);
+    DiskScanEnds();
     out.memoryAllocatedAfterWalk = memoryAllocated;
     out.aborted = diskScanAborted != 0;
     out.error = scanningError;
@@ -88,6 +91,7 @@ ScanOutcome ScanVolumeForTest(CatalogWindowInfo* winInfo, tb::FSVolumeRefNum vRe
     currentData->fileCount = howManyFiles;
     currentData->archiveCount = howManyArchives;
     out.volume = currentData;
+    currentData = nullptr;  // the scan is over: the volume is the caller's
     return out;
 }
 
