@@ -182,12 +182,17 @@ TEST_F(Application, OpenEventWithNothingToOpenMakesAnUntitledWindow) {
     EXPECT_EQ(TitleOf(ListedWindows()[0]), "Untitled Catalog");
 }
 
-TEST_F(Application, OpenEventNamingADiskAsksBeforeScanningIt) {
-    ListedVolumes volumes;
-    const std::string disk = dir_ / "Gamma";
+// A folder of one file, standing as a mounted volume.
+std::string ListedDisk(ListedVolumes& volumes, const std::string& disk) {
     std::filesystem::create_directory(disk);
     std::ofstream(disk + "/file.txt") << "hello";
     volumes.Add(disk);
+    return disk;
+}
+
+TEST_F(Application, OpenEventNamingADiskAsksBeforeScanningIt) {
+    ListedVolumes volumes;
+    const std::string disk = ListedDisk(volumes, dir_ / "Gamma");
     struct Case {
         int16_t answer;
         uint32_t disks;
@@ -207,10 +212,7 @@ TEST_F(Application, OpenEventNamingADiskAsksBeforeScanningIt) {
 // walks the disk.
 TEST_F(Application, AnOpenEventsScanDoesNotSleepWhileItWalksTheDisk) {
     ListedVolumes volumes;
-    const std::string disk = dir_ / "Delta";
-    std::filesystem::create_directory(disk);
-    std::ofstream(disk + "/file.txt") << "hello";
-    volumes.Add(disk);
+    const std::string disk = ListedDisk(volumes, dir_ / "Delta");
     AlertScript answers(101, {1});  // Scan
     ScannerSleepRecorder sleeps;
     lastEventAt = 0;  // the first record polls
