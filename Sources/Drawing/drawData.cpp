@@ -4,9 +4,11 @@
 #include "Sources/Drawing/drawData.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "Sources/Drawing/display.h"
 #include "Sources/Drawing/windowComponents.h"
@@ -172,6 +174,34 @@ static int32_t ContainerKindText(uint16_t archiveType) {
     }
 }
 
+// The kind of a file, by its type, creator and name extension. Sorting by
+// kind and drawing the Kind column ask for it item after item, and the
+// desktop's answer takes a content-type guess and two conversions: each
+// combination is asked once and its text kept.
+static void FileKindString(tb::OSType type, tb::OSType creator, ConstStr255 name, Str255 text) {
+    constexpr size_t kMostKinds = 4096;  // far more than one catalog holds; then it starts again
+    static std::unordered_map<std::string, std::array<unsigned char, 256>> sKinds;
+    size_t dot = name[0];
+    while (dot >= 1 && name[dot] != '.') --dot;
+    std::string key(8, '\0');
+    std::memcpy(key.data(), &type, 4);
+    std::memcpy(key.data() + 4, &creator, 4);
+    if (dot >= 1) key.append(reinterpret_cast<const char*>(name + dot + 1), name[0] - dot);
+    auto it = sKinds.find(key);
+    if (it == sKinds.end()) {
+        if (sKinds.size() >= kMostKinds) sKinds.clear();
+        Str255 kindText;
+        GetKindText(kKindFile, kindText);
+        std::string kind;
+        if (tb::CopyKindStringForTypeInfo(type, creator, NameExtension(name), kind))
+            tb::UTF8ToPStr(kind, kindText, sizeof(Str255));
+        std::array<unsigned char, 256> stored{};
+        std::memcpy(stored.data(), kindText, size_t(kindText[0]) + 1);
+        it = sKinds.emplace(std::move(key), stored).first;
+    }
+    std::memcpy(text, it->second.data(), size_t(it->second[0]) + 1);
+}
+
 void GetKindString(CatalogWindowInfo* cInfo, const DataPtr& spec, const FileDirInfo& record, Str255 text) {
     if (IsVolumeRootItem(record)) {
         const uint32_t type = record.diskType;
@@ -182,10 +212,7 @@ void GetKindString(CatalogWindowInfo* cInfo, const DataPtr& spec, const FileDirI
     name[0] = 0;
     GetItemName(cInfo, spec, record, name);
     if (!(record.flags & kFDContainer)) {
-        GetKindText(kKindFile, text);
-        std::string kind;
-        if (tb::CopyKindStringForTypeInfo(record.fileType, record.fileCreator, NameExtension(name), kind))
-            tb::UTF8ToPStr(kind, text, sizeof(Str255));
+        FileKindString(record.fileType, record.fileCreator, name, text);
         return;
     }
     if (UStringExtensionCompare(name, kAppEnding)) {

@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <iterator>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/Drawing/display.h"
@@ -68,10 +72,22 @@ static inline bool InsideLevel(const LevelView& level, const FileDirInfo& record
     return !level.inLevel || record.depth > level.depth;
 }
 
+// A sorted chain leads all over the item area, and each step of a walk
+// would wait for memory: the record after the one just read is asked for
+// ahead, so that it is on its way while the caller looks at this one.
+static inline void PrefetchItem(VolumeHandle volume, uint32_t offset) {
+    if (offset < kRootOffset || (volume->volumeState & kVolItemsSpilled)) return;
+    const size_t at = size_t(offset - kRootOffset);
+    if (at + kRecordSize > tb::GetHandleSize(volume->items)) return;
+    __builtin_prefetch(volume->items->bytes + at);
+    __builtin_prefetch(volume->items->bytes + at + kRecordSize - 1);
+}
+
 static bool MoveTo(const CatalogWindowInfo* cInfo, VolumeHandle volume, uint32_t offset, DataPtr& out,
                    FileDirInfo& outRecord) {
     out = {volume, offset};
     ReadItem(cInfo, out, outRecord);
+    PrefetchItem(volume, outRecord.nextSibling);
     return true;
 }
 
@@ -568,8 +584,6 @@ struct KeyedItem {
 static tb::Handle sortBuffer = nullptr;
 static tb::Handle sKeyTexts = nullptr;
 static int sSortDepth = 0;
-constexpr uint32_t kNoText = 0xFFFFFFFF;
-static uint32_t sLastTextAt = kNoText;
 
 static bool EnsureBlock(tb::Handle& block, size_t size) {
     if (!block) {
@@ -703,11 +717,6 @@ static uint32_t* LoadBufferForSort(CatalogWindowInfo* cInfo, const DataPtr& cont
 
 static uint32_t AppendKeyText(size_t& used, const unsigned char* text, bool& ok) {
     const size_t at = used, length = size_t(text[0]) + 1;
-    // Column texts such as the kind repeat from item to item: equal texts
-    // share one copy, which the comparison then recognises at once.
-    if (sLastTextAt != kNoText && sKeyTexts->bytes[sLastTextAt] == text[0] &&
-        std::memcmp(sKeyTexts->bytes + sLastTextAt, text, length) == 0)
-        return sLastTextAt;
     if (!EnsureBlock(sKeyTexts, used + length)) {
         ok = false;
         return 0;
@@ -717,11 +726,31 @@ static uint32_t AppendKeyText(size_t& used, const unsigned char* text, bool& ok)
     return uint32_t(at);
 }
 
-// The last column text stored, for sharing; names are not shared.
-static uint32_t AppendColumnText(size_t& used, const unsigned char* text, bool& ok) {
-    const uint32_t at = AppendKeyText(used, text, ok);
-    sLastTextAt = at;
-    return at;
+// Column texts such as the kind repeat among a container's items: equal
+// texts share one copy, which the comparison then recognises at once
+// instead of comparing the texts, and their leading ranks are worked out
+// once. Names are not shared.
+namespace {
+struct SharedText {
+    uint32_t at;
+    RankPack pack;
+};
+std::deque<std::string> sColumnTextCopies;  // the keys' bytes, which never move
+std::unordered_map<std::string_view, SharedText> sColumnTexts;
+}  // namespace
+
+static void ForgetColumnTexts() {
+    sColumnTexts.clear();
+    sColumnTextCopies.clear();
+}
+
+static SharedText AppendColumnText(size_t& used, const unsigned char* text, bool& ok) {
+    const std::string_view bytes(reinterpret_cast<const char*>(text + 1), text[0]);
+    auto it = sColumnTexts.find(bytes);
+    if (it != sColumnTexts.end()) return it->second;
+    const SharedText shared{AppendKeyText(used, text, ok), LeadingRanks(text)};
+    if (ok) sColumnTexts.emplace(sColumnTextCopies.emplace_back(bytes), shared);
+    return shared;
 }
 
 // The keys of the container's chain; false when memory does not allow them.
@@ -733,7 +762,7 @@ static bool LoadKeysForSort(CatalogWindowInfo* cInfo, const DataPtr& container, 
     const bool withText = MethodComparesText(method);
     size_t used = 0;
     bool ok = true;
-    sLastTextAt = kNoText;
+    ForgetColumnTexts();
     DataPtr c{container.volume, record.firstChild};
     for (uint32_t k = 0; k < n && ok; ++k) {
         if (c.offset == 0) DeathAlert(1);
@@ -749,11 +778,13 @@ static bool LoadKeysForSort(CatalogWindowInfo* cInfo, const DataPtr& container, 
         items[k].textPack = items[k].namePack;
         if (withText) {
             FileSortText(cInfo, method, c, cr, text);
-            items[k].textAt = AppendColumnText(used, text, ok);
-            items[k].textPack = LeadingRanks(text);
+            const SharedText shared = AppendColumnText(used, text, ok);
+            items[k].textAt = shared.at;
+            items[k].textPack = shared.pack;
         }
         c.offset = cr.nextSibling;
     }
+    ForgetColumnTexts();
     return ok;
 }
 

@@ -271,6 +271,22 @@ TEST_F(ColumnTextTest, FileKindsFromTheDesktopTypes) {
     unknown.fileType = tb::FourCC("zzzz");
     GetKindString(b.info(), Ptr("One/notes"), unknown, t);
     EXPECT_EQ(Text(t), "Document");
+
+    // Kinds are kept per type, creator and extension: items asked in turns,
+    // twice over, each get their own.
+    struct Case {
+        const char* name;
+        const char* kind;
+    } cases[] = {{"a.png", "PNG image"}, {"b.jpg", "JPEG image"}, {"c.PNG", "PNG image"}, {"d", "Document"}};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case& c : cases) {
+            FileDirInfo r = unknown;
+            r.name[0] = uint8_t(std::strlen(c.name));
+            std::memcpy(r.name + 1, c.name, r.name[0]);
+            GetKindString(b.info(), Ptr("One/notes"), r, t);
+            EXPECT_EQ(Text(t), c.kind) << c.name << " pass " << pass;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
