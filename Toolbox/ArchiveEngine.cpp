@@ -4,6 +4,7 @@
 // entries and lsar's resource forks fold into the file they belong to.
 #include "Toolbox/ArchiveEngine.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <gio/gunixinputstream.h>
@@ -14,16 +15,22 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <condition_variable>
 #include <ctime>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "Toolbox/Endian.h"
 #include "Toolbox/FinderInfo.h"
+#include "Toolbox/Processes.h"
 
 namespace tb {
 
@@ -383,6 +390,213 @@ bool ListedEntryFromJson(JsonObject* o, ListedEntry& e) {
     return true;
 }
 
+// ---------------------------------------------------------------------------
+// Listing ahead
+//
+// A walk meets the archives of a folder one after another, and every lister
+// run is a process start. When the walk asks for an archive that needs the
+// lister, the next ones of its folder are listed ahead on a few worker
+// threads, in name order, and their outputs wait for the walk. What the walk
+// gets is what it would get running the lister itself: an output serves only
+// the file it was made from, unchanged since.
+
+// What tells a file's contents have not changed since a listing.
+struct FileIdentity {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    int64_t modified = 0, changed = 0;  // nanoseconds
+    bool operator==(const FileIdentity&) const = default;
+};
+
+bool IdentityOf(const std::string& path, FileIdentity& id) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    id.size = st.st_size;
+    id.modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    id.changed = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return true;
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::atomic<uint64_t> sListingsTakenAhead{0};
+
+class ListingAhead {
+public:
+    static ListingAhead& Get() {
+        // Never destroyed: workers may still be listing when the program ends.
+        static ListingAhead* instance = new ListingAhead;
+        return *instance;
+    }
+
+    // Queues the archives that follow `path` in its folder, as many as the
+    // workers keep ahead; what the walk has passed is let go.
+    void ScheduleAfter(const std::string& path, const std::string& lister) {
+        const std::string folder = FolderOf(path);
+        const std::vector<std::string>& candidates = CandidatesOf(folder);
+        std::lock_guard<std::mutex> hold(lock_);
+        StartWorkers();
+        for (auto it = jobs_.begin(); it != jobs_.end();) {
+            if (FolderOf(it->first) == folder && it->first >= path) {
+                ++it;
+                continue;
+            }
+            Drop(it->second);
+            it = jobs_.erase(it);
+        }
+        auto next = std::upper_bound(candidates.begin(), candidates.end(), path);
+        for (; next != candidates.end() && jobs_.size() < MostAhead() && bytesHeld_ < kMostBytesAhead; ++next) {
+            if (jobs_.count(*next)) continue;
+            auto job = std::make_shared<Job>();
+            job->path = *next;
+            job->lister = lister;
+            jobs_.emplace(*next, job);
+            queue_.push_back(job);
+        }
+        more_.notify_all();
+    }
+
+    // The output listed ahead for `path`: true with it, false when the
+    // caller lists the file itself.
+    bool Take(const std::string& path, std::string& text, OSErr& err) {
+        std::unique_lock<std::mutex> hold(lock_);
+        auto it = jobs_.find(path);
+        if (it == jobs_.end()) return false;
+        std::shared_ptr<Job> job = it->second;
+        jobs_.erase(it);
+        if (job->state == Job::kPending) {
+            Drop(job);
+            return false;
+        }
+        finished_.wait(hold, [&] { return job->state == Job::kDone; });
+        bytesHeld_ -= job->text.size();
+        FileIdentity now;
+        if (!job->valid || !IdentityOf(path, now) || !(now == job->identity)) return false;
+        text = std::move(job->text);
+        err = job->err;
+        ++sListingsTakenAhead;
+        return true;
+    }
+
+private:
+    struct Job {
+        enum State { kPending, kRunning, kDone };
+        State state = kPending;
+        bool dropped = false;
+        bool valid = false;  // the file did not change while it was listed
+        std::string path, lister, text;
+        OSErr err = noErr;
+        FileIdentity identity;
+    };
+    struct Folder {
+        std::vector<std::string> candidates;  // files of a listed format, by name
+        int64_t modified = 0;                 // the folder's, when they were read
+        uint64_t used = 0;
+    };
+
+    static constexpr size_t kMostBytesAhead = size_t(64) << 20;
+    static constexpr size_t kFoldersKept = 8;
+    static constexpr unsigned kMostWorkers = 8;
+
+    size_t MostAhead() const { return 2 * workers_.size(); }
+
+    void StartWorkers() {
+        if (!workers_.empty()) return;
+        const unsigned n = WorkerThreadsForThisMachine(kMostWorkers);
+        for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { Work(); });
+    }
+
+    void Drop(const std::shared_ptr<Job>& job) {
+        if (job->state == Job::kPending) {
+            queue_.erase(std::remove(queue_.begin(), queue_.end(), job), queue_.end());
+        } else if (job->state == Job::kDone) {
+            bytesHeld_ -= job->text.size();
+            job->text.clear();
+        }
+        job->dropped = true;
+    }
+
+    // The files of the folder whose first bytes are a listed format, read
+    // once for the last few folders a walk met.
+    const std::vector<std::string>& CandidatesOf(const std::string& folder) {
+        struct stat st;
+        const int64_t modified =
+            stat(folder.c_str(), &st) == 0 ? int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : -1;
+        auto it = folders_.find(folder);
+        if (it != folders_.end() && it->second.modified != modified) {
+            folders_.erase(it);
+            it = folders_.end();
+        }
+        if (it == folders_.end()) {
+            if (folders_.size() >= kFoldersKept) {
+                auto oldest = std::min_element(folders_.begin(), folders_.end(), [](const auto& a, const auto& b) {
+                    return a.second.used < b.second.used;
+                });
+                folders_.erase(oldest);
+            }
+            it = folders_.emplace(folder, Folder{ListedFormatFiles(folder), modified, 0}).first;
+        }
+        it->second.used = ++uses_;
+        return it->second.candidates;
+    }
+
+    static std::vector<std::string> ListedFormatFiles(const std::string& folder) {
+        std::vector<std::string> files;
+        DIR* dir = opendir(folder.c_str());
+        if (!dir) return files;
+        while (dirent* d = readdir(dir)) {
+            if (d->d_type != DT_REG && d->d_type != DT_UNKNOWN) continue;
+            const std::string path = (folder == "/" ? "" : folder) + "/" + d->d_name;
+            uint8_t head[kArchiveSignatureBytes];
+            if (ArchiveListerReads(head, ReadSignature(path, head))) files.push_back(path);
+        }
+        closedir(dir);
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    void Work() {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            more_.wait(hold, [&] { return !queue_.empty(); });
+            std::shared_ptr<Job> job = queue_.front();
+            queue_.pop_front();
+            job->state = Job::kRunning;
+            hold.unlock();
+            FileIdentity before, after;
+            std::string text;
+            const bool known = IdentityOf(job->path, before);
+            const OSErr err = known ? RunLister(job->lister, job->path, text) : OSErr(kArchiveDamaged);
+            const bool valid = known && IdentityOf(job->path, after) && before == after;
+            hold.lock();
+            job->err = err;
+            job->valid = valid;
+            job->identity = before;
+            if (!job->dropped) {
+                job->text = std::move(text);
+                bytesHeld_ += job->text.size();
+            }
+            job->state = Job::kDone;
+            finished_.notify_all();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable more_, finished_;
+    std::map<std::string, std::shared_ptr<Job>> jobs_;
+    std::deque<std::shared_ptr<Job>> queue_;
+    std::map<std::string, Folder> folders_;
+    uint64_t uses_ = 0;
+    size_t bytesHeld_ = 0;
+    std::vector<std::thread> workers_;
+};
+
 OSErr ListWithLister(const std::string& path, Tree& tree) {
     // A process start costs far more than a look at the first bytes: a file
     // that only has an archive's name is refused at once.
@@ -393,7 +607,11 @@ OSErr ListWithLister(const std::string& path, Tree& tree) {
     std::string lister = found;
     g_free(found);
     std::string text;
-    if (OSErr err = RunLister(lister, path, text); err != noErr) return err;
+    ListingAhead& ahead = ListingAhead::Get();
+    ahead.ScheduleAfter(path, lister);
+    OSErr listed = noErr;
+    if (!ahead.Take(path, text, listed)) listed = RunLister(lister, path, text);
+    if (listed != noErr) return listed;
 
     JsonParser* parser = json_parser_new();
     OSErr result = kArchiveDamaged;
@@ -485,6 +703,7 @@ bool ArchiveListerReads(const uint8_t* head, size_t length) {
 
 uint32_t ArchiveEngineLiveReferences() { return sLiveReferences; }
 uint64_t ArchiveEngineNodesMade() { return sNodesMade; }
+uint64_t ArchiveEngineListingsTakenAhead() { return sListingsTakenAhead; }
 
 OSErr OpenStuffItEngine(ArchiveEngine*& engine) {
     engine = NewReference<ArchiveEngine>();

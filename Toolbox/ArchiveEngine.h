@@ -1,7 +1,8 @@
 // The archive engine: an archive's tree of objects, iterators over a folder's
 // direct contents and each object's properties. Zip is listed by libzip
 // (nothing inflated), any other format by `lsar -j` of Debian's unar when it
-// is installed; a format nothing lists answers kArchiveUnsupported.
+// is installed; a format nothing lists answers kArchiveUnsupported. The
+// lister's next archives of a folder are listed ahead on worker threads.
 #pragma once
 
 #include <cstdint>
@@ -86,5 +87,8 @@ uint32_t ArchiveEngineLiveReferences();
 // Tree objects made by every listing so far, the refused ones included
 // (tests check that a refusal came before the tree grew past the limit).
 uint64_t ArchiveEngineNodesMade();
+// Lister outputs made ahead, on the engine's workers, and taken by an open
+// (tests check that a folder of such archives costs its walk no process each).
+uint64_t ArchiveEngineListingsTakenAhead();
 
 }  // namespace tb

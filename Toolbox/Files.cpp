@@ -4,8 +4,6 @@
 // deletion and renaming. Calls Text (names), FinderInfo and Volumes.
 #include "Toolbox/Files.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -35,6 +33,7 @@
 #include <utility>
 
 #include "Toolbox/FinderInfo.h"
+#include "Toolbox/Processes.h"
 #include "Toolbox/Text.h"
 #include "Toolbox/Volumes.h"
 
@@ -637,18 +636,11 @@ private:
     static constexpr size_t kMaxFoldersAhead = 256;
     static constexpr size_t kMaxEntriesAhead = 65536;
 
-    // Workers follow the machine: one per processor the process may run on,
-    // beside the walk's own, up to kMostWorkers (more gain nothing measurable).
+    // Workers follow the machine, up to kMostWorkers (more gain nothing measurable).
     static constexpr unsigned kMostWorkers = 8;
-    static unsigned DefaultWorkers() {
-        cpu_set_t set;
-        unsigned cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? unsigned(CPU_COUNT(&set)) : 0;
-        if (cpus == 0) cpus = std::thread::hardware_concurrency();
-        return std::clamp(cpus > 1 ? cpus - 1 : 1u, 1u, kMostWorkers);
-    }
 
     ReadAhead() {
-        unsigned n = DefaultWorkers();
+        unsigned n = WorkerThreadsForThisMachine(kMostWorkers);
         if (const char* env = std::getenv("QUORVANE_WALK_THREADS")) n = unsigned(std::strtoul(env, nullptr, 10));
         n = std::min(n, 16u);
         for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { Work(); });

@@ -2,7 +2,11 @@
 #include "Toolbox/Processes.h"
 
 #include <gio/gio.h>
+#include <sched.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <thread>
 
 #include <fstream>
 #include <vector>
@@ -11,6 +15,13 @@
 #include "Toolbox/Text.h"
 
 namespace tb {
+
+unsigned WorkerThreadsForThisMachine(unsigned most) {
+    cpu_set_t set;
+    unsigned cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? unsigned(CPU_COUNT(&set)) : 0;
+    if (cpus == 0) cpus = std::thread::hardware_concurrency();
+    return std::clamp(cpus > 1 ? cpus - 1 : 1u, 1u, std::max(most, 1u));
+}
 
 GDBusConnection* OpenSessionBus() {
     gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);

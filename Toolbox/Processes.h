@@ -12,6 +12,12 @@ namespace tb {
 
 enum : OSErr { procNotFound = -600 };
 
+// How many worker threads of this layer's own (reading folders ahead,
+// listing archives ahead) suit the machine: one per processor the process
+// may run on, beside the thread that waits for their work, at least 1 and
+// at most `most`.
+unsigned WorkerThreadsForThisMachine(unsigned most);
+
 // A process: its place in the list (from 1) and its process id; {0, 0}
 // (kNoProcess) stands before the first.
 struct ProcessSerialNumber {

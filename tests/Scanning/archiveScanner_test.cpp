@@ -809,6 +809,31 @@ TEST_F(ArchiveCodecLister, OnlyFilesOfAListedFormatStartTheLister) {
         EXPECT_FALSE(RecordAt(out.volume, Find(out.volume, name)).flags & kFDContainer) << name;
 }
 
+// A folder of archives the lister reads: the next ones are listed ahead on
+// the engine's workers, and each archive still gets its own listing, once.
+TEST_F(ArchiveCodecLister, AFoldersArchivesListedAheadEachGetTheirOwnListing) {
+    const std::string log = temp_ / "runs.log";
+    FakeLister("n=$(basename \"$3\"); echo \"$n\" >> '" + log +
+               "'; echo \"{\\\"lsarContents\\\": [{\\\"XADFileName\\\": \\\"inside $n\\\"}]}\"");
+    const std::vector<std::string> names = {"a1.sitx", "a2.sitx", "a3.sitx", "a4.sitx", "a5.sitx", "a6.sitx"};
+    for (const std::string& name : names) tree_->FileWithBytes(name, StuffItXBytes());
+    tree_->FileWithBytes("plain.txt", Bytes(10, 'p'));
+    ScanOutcome out = Scan();
+    ASSERT_NE(out.volume, nullptr);
+    for (const std::string& name : names) {
+        const uint32_t archive = Find(out.volume, name);
+        ASSERT_NE(archive, 0u) << name;
+        EXPECT_EQ(+RecordAt(out.volume, archive).descendantCount, 1u) << name;
+        EXPECT_NE(FindChild(out.volume, archive, "inside " + name), 0u) << name;
+    }
+    std::ifstream in(log);
+    std::vector<std::string> runs;
+    for (std::string line; std::getline(in, line);) runs.push_back(line);
+    std::sort(runs.begin(), runs.end());
+    EXPECT_EQ(runs, names) << "every archive listed once, none twice";
+    EXPECT_EQ(tb::ArchiveEngineLiveReferences(), liveBefore_);
+}
+
 TEST_F(ArchiveCodecLister, AListerThatHangsIsStopped) {
     FakeLister("exec /bin/sleep 60", true);
     tree_->FileWithBytes("x.sitx", StuffItXBytes());
