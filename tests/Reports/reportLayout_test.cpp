@@ -104,7 +104,9 @@ TEST_F(ReportSorting, EqualNamesBreakTiesBySizeThenCreatedInTheSameDirection) {
     auto detail = [&](int i) {
         FileDirInfo r;
         GetFileData(RItems(&report)[i].spec, r, 0);
-        return std::pair<uint64_t, uint32_t>(r.size, r.created);
+        const uint64_t size = r.size;  // copied: the record's fields are packed
+        const uint32_t created = r.created;
+        return std::pair<uint64_t, uint32_t>(size, created);
     };
     EXPECT_EQ(detail(2), (std::pair<uint64_t, uint32_t>(10, 3)));
     EXPECT_EQ(detail(3), (std::pair<uint64_t, uint32_t>(10, 9)));
