@@ -5,6 +5,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -225,34 +226,42 @@ void ClearKeys(DialogRef d) {
     d->lastKey = nullptr;
 }
 
+// A layout file of the bundle, or GtkBuilder text; null when it does not load.
+GtkBuilder* LoadLayout(int16_t id) {
+    RegisterBundleResources();
+    std::string path = "/org/quorvane/dialogs/" + std::to_string(id) + ".ui";
+    GtkBuilder* builder = gtk_builder_new();
+    GError* error = nullptr;
+    if (gtk_builder_add_from_resource(builder, path.c_str(), &error)) return builder;
+    g_clear_error(&error);
+    g_object_unref(builder);
+    return nullptr;
+}
+
+GtkBuilder* LoadLayoutText(const std::string& xml) {
+    GtkBuilder* builder = gtk_builder_new();
+    GError* error = nullptr;
+    if (gtk_builder_add_from_string(builder, xml.c_str(), gssize(xml.size()), &error)) return builder;
+    g_clear_error(&error);
+    g_object_unref(builder);
+    return nullptr;
+}
+
 }  // namespace
 
 OSErr NewDialogFromResource(int16_t dialogID, DialogRef& out) {
     out = nullptr;
     if (!HaveDisplay()) return paramErr;
     RegisterBundleResources();
-    std::string path = "/org/quorvane/dialogs/" + std::to_string(dialogID) + ".ui";
-    GtkBuilder* builder = gtk_builder_new();
-    GError* error = nullptr;
-    if (!gtk_builder_add_from_resource(builder, path.c_str(), &error)) {
-        g_clear_error(&error);
-        g_object_unref(builder);
-        return paramErr;
-    }
-    return BuildDialog(builder, out);
+    GtkBuilder* builder = LoadLayout(dialogID);
+    return builder ? BuildDialog(builder, out) : OSErr(paramErr);
 }
 
 OSErr NewDialogFromBuilderText(const std::string& xml, DialogRef& out) {
     out = nullptr;
     if (!HaveDisplay()) return paramErr;
-    GtkBuilder* builder = gtk_builder_new();
-    GError* error = nullptr;
-    if (!gtk_builder_add_from_string(builder, xml.c_str(), gssize(xml.size()), &error)) {
-        g_clear_error(&error);
-        g_object_unref(builder);
-        return paramErr;
-    }
-    return BuildDialog(builder, out);
+    GtkBuilder* builder = LoadLayoutText(xml);
+    return builder ? BuildDialog(builder, out) : OSErr(paramErr);
 }
 
 void DisposeDialog(DialogRef d) {
@@ -349,7 +358,12 @@ void SetDialogItemTitle(DialogRef d, int16_t item, const std::string& utf8) {
 }
 
 void ShowDialogItem(DialogRef d, int16_t item, bool shown) {
-    if (ValidItem(d, item)) gtk_widget_set_visible(d->items[size_t(item)], shown);
+    if (!ValidItem(d, item)) return;
+    GtkWidget* w = d->items[size_t(item)];
+    // A hidden item stays hidden when the dialog itself is shown.
+    gtk_widget_set_no_show_all(w, !shown);
+    if (shown) gtk_widget_show_all(w);
+    else gtk_widget_hide(w);
 }
 
 void SetDialogPopupItems(DialogRef d, int16_t item, const std::vector<std::string>& utf8) {
@@ -859,6 +873,194 @@ void ProgressTestState(std::string& title, int32_t& value, int32_t& maximum, boo
     value = sProgress.value;
     maximum = sProgress.maximum;
     stopShown = sProgress.stop != nullptr;
+}
+
+// ---- Growing and changing a dialog's items ----
+
+namespace {
+
+OSErr AppendFromBuilder(DialogRef d, GtkBuilder* builder, int16_t relativeTo) {
+    GObject* root = gtk_builder_get_object(builder, "items");
+    if (!d || !d->fixed || !root || !GTK_IS_FIXED(root)) {
+        g_object_unref(builder);
+        return paramErr;
+    }
+    Rect base;
+    if (relativeTo) base = GetDialogItemRect(d, relativeTo);
+    const bool shown = gtk_widget_get_visible(d->window);
+    for (int n = 1;; ++n) {
+        std::string id = "item" + std::to_string(n);
+        GObject* o = gtk_builder_get_object(builder, id.c_str());
+        if (!o || !GTK_IS_WIDGET(o)) break;
+        GtkWidget* w = GTK_WIDGET(o);
+        gint x = 0, y = 0;
+        gtk_container_child_get(GTK_CONTAINER(root), w, "x", &x, "y", &y, nullptr);
+        g_object_ref(w);
+        gtk_container_remove(GTK_CONTAINER(root), w);
+        gtk_fixed_put(GTK_FIXED(d->fixed), w, x + base.left, y + base.top);
+        g_object_unref(w);
+        const int16_t item = int16_t(d->items.size());
+        d->items.push_back(w);
+        d->values.push_back(0);
+        d->hilites.push_back(0);
+        d->userItems.push_back(Dialog::UserItem());
+        BindItem(d, item, w);
+        if (shown && !gtk_widget_get_no_show_all(w)) gtk_widget_show_all(w);
+    }
+    g_object_unref(builder);
+    return noErr;
+}
+
+}  // namespace
+
+OSErr AppendDITL(DialogRef d, int16_t fragmentID, int16_t relativeTo) {
+    GtkBuilder* builder = d ? LoadLayout(fragmentID) : nullptr;
+    return builder ? AppendFromBuilder(d, builder, relativeTo) : OSErr(paramErr);
+}
+
+OSErr AppendDITLFromBuilderText(DialogRef d, const std::string& xml, int16_t relativeTo) {
+    GtkBuilder* builder = d ? LoadLayoutText(xml) : nullptr;
+    return builder ? AppendFromBuilder(d, builder, relativeTo) : OSErr(paramErr);
+}
+
+void ShortenDITL(DialogRef d, int16_t count) {
+    if (!d) return;
+    for (; count > 0 && d->items.size() > 1; --count) {
+        const int16_t item = int16_t(d->items.size() - 1);
+        gtk_widget_destroy(d->items.back());
+        d->items.pop_back();
+        d->values.pop_back();
+        d->hilites.pop_back();
+        d->userItems.pop_back();
+        for (auto it = d->hits.begin(); it != d->hits.end();) it = *it >= item ? d->hits.erase(it) : it + 1;
+    }
+}
+
+void MoveDialogItem(DialogRef d, int16_t item, int16_t left, int16_t top) {
+    if (!ValidItem(d, item) || !d->fixed) return;
+    GtkWidget* w = d->items[size_t(item)];
+    if (gtk_widget_get_parent(w) == d->fixed) gtk_fixed_move(GTK_FIXED(d->fixed), w, left, top);
+}
+
+void SetDialogItemRect(DialogRef d, int16_t item, const Rect& r) {
+    if (!ValidItem(d, item)) return;
+    MoveDialogItem(d, item, r.left, r.top);
+    GtkWidget* w = d->items[size_t(item)];
+    gtk_widget_set_size_request(w, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
+    // Until GTK lays it out again the item keeps its old allocation; give it
+    // the new one now so that its rectangle reads back at once.
+    if (gtk_widget_get_realized(w)) {
+        GtkAllocation a;
+        gtk_widget_get_allocation(w, &a);
+        a.width = r.right - r.left;
+        a.height = r.bottom - r.top;
+        gtk_widget_set_allocation(w, &a);
+    }
+}
+
+void GetDialogSize(DialogRef d, int16_t& width, int16_t& height) {
+    width = height = 0;
+    if (!d || !d->fixed) return;
+    gint w = 0, h = 0;
+    gtk_widget_get_size_request(d->fixed, &w, &h);
+    width = int16_t(w);
+    height = int16_t(h);
+}
+
+void SizeDialog(DialogRef d, int16_t width, int16_t height) {
+    if (!d || !d->fixed) return;
+    gtk_widget_set_size_request(d->fixed, width, height);
+    gtk_window_resize(GTK_WINDOW(d->window), width, height);
+}
+
+bool IsDialogItemShown(DialogRef d, int16_t item) {
+    return ValidItem(d, item) && gtk_widget_get_visible(d->items[size_t(item)]);
+}
+
+namespace {
+
+constexpr const char* kClickKey = "qv-click-point";
+constexpr const char* kPartKey = "qv-arrows-part";
+
+void KeepClick(DialogRef d, int16_t item, Point where) {
+    GtkWidget* w = d->items[size_t(item)];
+    const uint32_t packed = (uint32_t(uint16_t(where.v)) << 16) | uint16_t(where.h);
+    g_object_set_data(G_OBJECT(w), kClickKey, GUINT_TO_POINTER(packed));
+    const Rect r = GetDialogItemRect(d, item);
+    if (g_object_get_data(G_OBJECT(w), "qv-arrows")) {
+        const int16_t part = where.v < (r.top + r.bottom) / 2 ? kLittleArrowsUpPart : kLittleArrowsDownPart;
+        g_object_set_data(G_OBJECT(w), kPartKey, GINT_TO_POINTER(part));
+    }
+    QueueHit(d, item);
+}
+
+gboolean OnUserItemPress(GtkWidget* w, GdkEventButton* event, gpointer data) {
+    auto* ref = static_cast<ItemRef*>(data);
+    if (event->type != GDK_BUTTON_PRESS || event->button != 1) return FALSE;
+    if (!gtk_widget_is_sensitive(w)) return TRUE;
+    const Rect r = GetDialogItemRect(ref->dialog, ref->item);
+    KeepClick(ref->dialog, ref->item, Point{int16_t(r.top + int(event->y)), int16_t(r.left + int(event->x))});
+    return TRUE;
+}
+
+// The two arrows, one above the other, in the theme's button look.
+gboolean OnDrawArrows(GtkWidget* w, cairo_t* cr, gpointer) {
+    const int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
+    GtkStyleContext* style = gtk_widget_get_style_context(w);
+    gtk_style_context_save(style);
+    gtk_style_context_add_class(style, GTK_STYLE_CLASS_BUTTON);
+    const int half = height / 2;
+    gtk_render_background(style, cr, 0, 0, width, half);
+    gtk_render_frame(style, cr, 0, 0, width, half);
+    gtk_render_background(style, cr, 0, half, width, height - half);
+    gtk_render_frame(style, cr, 0, half, width, height - half);
+    const double size = std::max(4, std::min(width, half) - 6);
+    gtk_render_arrow(style, cr, 0, (width - size) / 2, (half - size) / 2, size);
+    gtk_render_arrow(style, cr, G_PI, (width - size) / 2, half + (height - half - size) / 2, size);
+    gtk_style_context_restore(style);
+    return TRUE;
+}
+
+}  // namespace
+
+void SetDialogUserItemClickable(DialogRef d, int16_t item) {
+    if (!ValidItem(d, item) || !GTK_IS_DRAWING_AREA(d->items[size_t(item)])) return;
+    GtkWidget* w = d->items[size_t(item)];
+    if (g_object_get_data(G_OBJECT(w), "qv-clickable")) return;
+    g_object_set_data(G_OBJECT(w), "qv-clickable", GINT_TO_POINTER(1));
+    gtk_widget_add_events(w, GDK_BUTTON_PRESS_MASK);
+    g_signal_connect(w, "button-press-event", G_CALLBACK(OnUserItemPress), g_object_get_data(G_OBJECT(w), "qv-item"));
+}
+
+Point GetDialogItemClickPoint(DialogRef d, int16_t item) {
+    if (!ValidItem(d, item)) return Point{};
+    const uint32_t packed = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(d->items[size_t(item)]), kClickKey));
+    return Point{int16_t(uint16_t(packed >> 16)), int16_t(uint16_t(packed & 0xFFFF))};
+}
+
+void DialogTestClickUserItem(DialogRef d, int16_t item, Point where) {
+    if (!ValidItem(d, item) || !gtk_widget_is_sensitive(d->items[size_t(item)])) return;
+    KeepClick(d, item, where);
+}
+
+void MakeDialogLittleArrows(DialogRef d, int16_t item) {
+    if (!ValidItem(d, item) || !GTK_IS_DRAWING_AREA(d->items[size_t(item)])) return;
+    GtkWidget* w = d->items[size_t(item)];
+    if (g_object_get_data(G_OBJECT(w), "qv-arrows")) return;
+    g_object_set_data(G_OBJECT(w), "qv-arrows", GINT_TO_POINTER(1));
+    g_signal_connect(w, "draw", G_CALLBACK(OnDrawArrows), nullptr);
+    SetDialogUserItemClickable(d, item);
+}
+
+int16_t GetDialogLittleArrowsPart(DialogRef d, int16_t item) {
+    if (!ValidItem(d, item)) return kLittleArrowsNoPart;
+    return int16_t(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(d->items[size_t(item)]), kPartKey)));
+}
+
+void DialogTestClickLittleArrows(DialogRef d, int16_t item, bool up) {
+    if (!ValidItem(d, item) || !g_object_get_data(G_OBJECT(d->items[size_t(item)]), "qv-arrows")) return;
+    const Rect r = GetDialogItemRect(d, item);
+    DialogTestClickUserItem(d, item, Point{int16_t(up ? r.top : r.bottom - 1), r.left});
 }
 
 }  // namespace tb

@@ -171,4 +171,38 @@ void ProgressTestPressKey(uint32_t keyval, bool ctrl);
 void ProgressTestClickStop();
 void ProgressTestState(std::string& title, int32_t& value, int32_t& maximum, bool& stopShown);
 
+// ---- Growing and changing a dialog's items ----
+// Dialogs whose rows come and go. A fragment is Resources/dialogs/NNN.ui
+// holding a GtkFixed "items" whose children item1..itemN are its items.
+
+// Appends the fragment's items as items n+1.., each at its place in the
+// fragment plus the top left of item `relativeTo` (0: the dialog's origin).
+OSErr AppendDITL(DialogRef dialog, int16_t fragmentID, int16_t relativeTo);
+// The same from GtkBuilder text.
+OSErr AppendDITLFromBuilderText(DialogRef dialog, const std::string& xml, int16_t relativeTo);
+// Removes the last `count` items (hits still queued for them are dropped).
+void ShortenDITL(DialogRef dialog, int16_t count);
+// Moves an item so that its top left is (left, top), or moves and sizes it.
+void MoveDialogItem(DialogRef dialog, int16_t item, int16_t left, int16_t top);
+void SetDialogItemRect(DialogRef dialog, int16_t item, const Rect& rect);
+// The size of the dialog's content, and a new one (the window follows).
+void GetDialogSize(DialogRef dialog, int16_t& width, int16_t& height);
+void SizeDialog(DialogRef dialog, int16_t width, int16_t height);
+// Whether an item is shown.
+bool IsDialogItemShown(DialogRef dialog, int16_t item);
+
+// A user item that takes clicks: each press of the primary button on it is a
+// hit, and where it was (dialog coordinates) is kept for the caller.
+void SetDialogUserItemClickable(DialogRef dialog, int16_t item);
+Point GetDialogItemClickPoint(DialogRef dialog, int16_t item);
+void DialogTestClickUserItem(DialogRef dialog, int16_t item, Point where);
+
+// Little arrows: a user item turned into a pair of small up and down
+// buttons; a click on either is a hit on the item, and the part clicked is
+// kept until the next click.
+enum LittleArrowsPart : int16_t { kLittleArrowsNoPart = 0, kLittleArrowsUpPart = 20, kLittleArrowsDownPart = 21 };
+void MakeDialogLittleArrows(DialogRef dialog, int16_t item);
+int16_t GetDialogLittleArrowsPart(DialogRef dialog, int16_t item);
+void DialogTestClickLittleArrows(DialogRef dialog, int16_t item, bool up);
+
 }  // namespace tb

@@ -258,6 +258,10 @@ constexpr int16_t kNoteBufferBytes = 250;
 
 void SetDialogScriptForTests(DialogScript script) { sScript = std::move(script); }
 
+void DRunDialogScript(tb::DialogRef dialog, int round) {
+    if (sScript) sScript(dialog, round);
+}
+
 void DoAboutDialog(CatalogWindowInfo*, WindowRef) {
     Str255 keys;
     tb::DialogRef dialog = DLoadDialog(128, keys);

@@ -38,3 +38,5 @@ void DisposeLinkedWindows(CatalogWindowInfo* record, WindowRef window);
 // as a user would act on it (round counts from 0).
 using DialogScript = std::function<void(tb::DialogRef dialog, int round)>;
 void SetDialogScriptForTests(DialogScript script);
+// Modal loops of their own call the script through this each round.
+void DRunDialogScript(tb::DialogRef dialog, int round);

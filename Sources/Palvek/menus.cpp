@@ -31,6 +31,8 @@
 #include "Sources/Reports/reportKeys.h"
 #include "Sources/Reports/reportSelection.h"
 #include "Sources/Reports/reportWindow.h"
+#include "Sources/Searching/searching_commands.h"
+#include "Sources/Drawing/windowComponents_status.h"
 #include "Toolbox/AppleEvents.h"
 #include "Toolbox/Menus.h"
 #include "Toolbox/Windows.h"
@@ -179,8 +181,7 @@ void AdjustSearchDisksViewLabels(CatalogWindowInfo* c, const CatalogFacts& f) {
     tb::EnableMenuItem(search, 0);
     SetEnabled(search, 6, f.oneItem);
     const bool emptyTop = !f.hasRows && tb::CountMenuItems(hierarchyMenu) <= 1;
-    // A previous search or filter enables Find Again and Find All once searches keep one.
-    const bool previousSearch = false;
+    const bool previousSearch = HavePreviousSearch();
     if (emptyTop) {
         SetItems(search, {1, 2, 3, 4, 9}, false);
     } else {
@@ -329,10 +330,17 @@ void HandleItemsCommand(uint16_t item) {
 
 void HandleSearchCommand(uint16_t item) {
     switch (item) {
-        case 1: break;   // Find seam: DoFind(winInfo, theFrontWindow).
+        case 1: DoFind(CatalogRecord(winInfo), theFrontWindow); break;
         case 2: break;   // Find with Filter seam: DoFilterFind(winInfo, theFrontWindow).
-        case 3: break;   // Find Again seam: HideSearchResultWindow, DoFindAgain, then DrawSelectionSize.
-        case 4: break;   // Find All seam: HideSearchResultWindow, DoFindAll, then DrawSelectionSize.
+        case 3:
+        case 4:
+            if (CatalogWindowInfo* c = CatalogRecord(winInfo)) {
+                HideSearchResultWindow();
+                if (item == 3) DoFindAgain(c, theFrontWindow);
+                else DoFindAll(c, theFrontWindow);
+                DrawSelectionSize(c, theFrontWindow);
+            }
+            break;
         case 6: break;   // Filter from Item seam: DoMakeFilterFromFile(winInfo).
         case 7: break;   // Auto Filter Options seam: DoAutoFilterOptionsDialog(winInfo, theFrontWindow).
         case 9: break;   // Find Duplicates seam: DoFindDuplicateFiles(winInfo, theFrontWindow).
@@ -375,8 +383,8 @@ void HandleLabelsCommand(uint16_t item) {
         case 15: break;  // Start label seam: LStartPrintingFromDialog(winInfo, theFrontWindow).
         case 16: break;  // Printer position seam: LDoTweakPositionDialog(winInfo, theFrontWindow).
         case 17: break;  // Print labels seam: LDoPrintLabels(winInfo).
-        case 19: break;  // Select unlabelled disks seam: LDoSelectUnlabeledDisks(winInfo, theFrontWindow).
-        case 20: break;  // Select obsolete labels seam: LDoSelectObsoleteLabels(winInfo, theFrontWindow).
+        case 19: LDoSelectUnlabeledDisks(CatalogRecord(winInfo), theFrontWindow); break;
+        case 20: LDoSelectObsoleteLabels(CatalogRecord(winInfo), theFrontWindow); break;
         default: break;
     }
 }

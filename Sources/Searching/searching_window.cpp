@@ -17,6 +17,7 @@
 #include "Sources/Interface/selection.h"
 #include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Windows/windows.h"
+#include "Toolbox/Dialogs.h"
 
 static inline void ReadItem(CatalogWindowInfo* cInfo, const DataPtr& ref, FileDirInfo& record) {
     GetFileData(ref, record, cInfo->scratchRefNum);
@@ -109,5 +110,8 @@ void SWDrawSelectionSize(CatalogWindowInfo* cInfo, tb::Window* window) {
 
 static uint32_t sBeeps = 0;
 
-void SWDoBeep() { ++sBeeps; }
+void SWDoBeep() {
+    ++sBeeps;
+    tb::SysBeep();
+}
 uint32_t SWBeepCount() { return sBeeps; }

@@ -42,6 +42,6 @@ bool SWIsLine(CatalogWindowInfo* cInfo, const DataPtr& spec, const FileDirInfo& 
 void SWSetUpWindowTitle(CatalogWindowInfo* cInfo, tb::Window* window);
 void SWDrawWindow(CatalogWindowInfo* cInfo, tb::Window* window);
 void SWDrawSelectionSize(CatalogWindowInfo* cInfo, tb::Window* window);
-// DoBeep. The number of beeps so far lets tests hear them.
+// DoBeep: the desktop's alert sound. The number of beeps so far lets tests hear them.
 void SWDoBeep();
 uint32_t SWBeepCount();
