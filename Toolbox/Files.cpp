@@ -436,6 +436,8 @@ struct IteratorEntry {
     uint32_t rawOffset;   // the name's bytes in `arena`
     uint32_t rawLength;
     uint32_t macOffset;   // the Mac Roman name (length byte first) in `arena`
+    uint32_t unicodeOffset;  // the whole name as UTF-8 where Mac Roman lost characters
+    uint32_t unicodeLength;  // 0: Mac Roman holds the whole name
     int32_t sidecar;      // the offset of its "._name" sidecar's name in `arena`, -1 none
     uint8_t type;         // d_type from the listing
 };
@@ -509,14 +511,20 @@ void ListOpenFolder(ListedFolder& l, bool otherDevice) {
     for (size_t i = 0; i < names.size(); ++i) {
         if (isSidecar[i]) continue;
         const int32_t sidecar = sidecarOf[i] >= 0 ? int32_t(names[size_t(sidecarOf[i])].offset) : -1;
-        l.entries.push_back({names[i].offset, names[i].length, 0, sidecar, names[i].type});
+        l.entries.push_back({names[i].offset, names[i].length, 0, 0, 0, sidecar, names[i].type});
     }
-    // The Mac Roman names go after the raw ones (the arena moves as it grows).
+    // The catalog's names go after the raw ones (the arena moves as it grows).
+    std::string unicode;
     for (IteratorEntry& e : l.entries) {
         Str255 mac;
-        FileNameToPStr(l.arena.data() + e.rawOffset, e.rawLength, mac);
+        const bool lost = FileNameToCatalogNames(l.arena.data() + e.rawOffset, e.rawLength, 255, mac, unicode);
         e.macOffset = uint32_t(l.arena.size());
         l.arena.append(reinterpret_cast<const char*>(mac), size_t(mac[0]) + 1);
+        if (lost) {
+            e.unicodeOffset = uint32_t(l.arena.size());
+            e.unicodeLength = uint32_t(unicode.size());
+            l.arena.append(unicode);
+        }
     }
     SortEntries(l);
 }
@@ -848,6 +856,7 @@ OSErr FSGetCatalogInfoBulk(FSIterator* it, FSCatalogEntry& entry) {
         entry.ref.volume = l.folder.volume;
         const auto* mac = reinterpret_cast<const unsigned char*>(l.arena.data() + e.macOffset);
         std::memcpy(entry.name, mac, size_t(mac[0]) + 1);
+        entry.unicodeName.assign(l.arena.data() + e.unicodeOffset, e.unicodeLength);
         return err;
     }
     return l.endErr;

@@ -83,6 +83,7 @@ struct FSCatalogEntry {
     FSRef ref;
     FSCatalogInfo info;
     Str255 name;                  // Mac Roman, as Text's FileNameToPStr gives it
+    std::string unicodeName;      // the whole name where `name` lost characters (FileNameToCatalogNames), else empty
 };
 
 // Flat iteration over a folder. The names are read at open, AppleDouble

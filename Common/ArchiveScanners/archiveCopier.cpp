@@ -1,6 +1,7 @@
 // The archive copier: replays an unchanged archive's entries from the disk's
 // old catalogued copy instead of opening the archive. Calls dataMem's item access.
 #include <cstring>
+#include <string>
 
 #include "Common/ArchiveScanners/archiveReader.h"
 #include "Sources/Windows/windows.h"
@@ -11,6 +12,7 @@ struct CopierCursor {
     uint32_t next;        // offset of the next old record of this level
     uint32_t left;        // records left in this level
     FileDirInfo current;  // the old record last reported
+    uint32_t currentOffset;
 };
 
 void StartLevel(CopierCursor& c, const FileDirInfo& container) {
@@ -18,9 +20,17 @@ void StartLevel(CopierCursor& c, const FileDirInfo& container) {
     c.left = container.childCount;
 }
 
-// The attributes both kinds of entry share, from the old record.
-void CopyCommonAttributes(const FileDirInfo& r, ArchiveItemAttributes& a) {
-    std::memcpy(a.name, r.name, sizeof(r.name));
+// The attributes both kinds of entry share, from the old record. The name is
+// taken whole: a long name and a UTF-8 name come along with the record's.
+void CopyCommonAttributes(ArchiveScanner& s, const CopierCursor& c, ArchiveItemAttributes& a) {
+    const FileDirInfo& r = c.current;
+    const DataPtr item{s.oldItem.volume, c.currentOffset};
+    GetItemName(s.winInfo, item, r, a.name);
+    std::string unicode;
+    if (GetUnicodeName(s.winInfo, item, r, unicode) && unicode.size() <= sizeof a.unicodeName) {
+        a.unicodeLength = uint16_t(unicode.size());
+        std::memcpy(a.unicodeName, unicode.data(), unicode.size());
+    }
     a.created = r.created;
     a.modified = r.modified;
     a.label = uint8_t((r.flags & kFDLabelMask) >> 2);
@@ -45,23 +55,24 @@ OSErr CopierNextItem(ArchiveScanner& s, ArchiveDirCursor& cursor, ArchiveItemKin
         return tb::noErr;
     }
     c.left--;
+    c.currentOffset = c.next;
     GetFileData(DataPtr{s.oldItem.volume, c.next}, c.current, s.winInfo->scratchRefNum);
     kind = (c.current.flags & kFDContainer) ? kArchiveFolder : kArchiveFile;
     c.next = c.current.nextSibling;
     return tb::noErr;
 }
 
-OSErr CopierDirectoryScan(ArchiveScanner&, ArchiveDirCursor& cursor, ArchiveDirCursor& childCursor,
+OSErr CopierDirectoryScan(ArchiveScanner& s, ArchiveDirCursor& cursor, ArchiveDirCursor& childCursor,
                           ArchiveItemAttributes& a) {
     const FileDirInfo& r = CursorState<CopierCursor>(cursor).current;
-    CopyCommonAttributes(r, a);
+    CopyCommonAttributes(s, CursorState<CopierCursor>(cursor), a);
     StartLevel(CursorState<CopierCursor>(childCursor), r);
     return tb::noErr;
 }
 
-OSErr CopierFileScan(ArchiveScanner&, ArchiveDirCursor& cursor, ArchiveItemAttributes& a) {
+OSErr CopierFileScan(ArchiveScanner& s, ArchiveDirCursor& cursor, ArchiveItemAttributes& a) {
     const FileDirInfo& r = CursorState<CopierCursor>(cursor).current;
-    CopyCommonAttributes(r, a);
+    CopyCommonAttributes(s, CursorState<CopierCursor>(cursor), a);
     a.size = uint32_t(r.size);
     a.type = r.fileType;
     a.creator = r.fileCreator;

@@ -2,7 +2,9 @@
 // the conversion of UTF-8 entry names to catalog names.
 #include "Common/ArchiveScanners/archiveReader.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "Toolbox/Text.h"
 
@@ -80,7 +82,9 @@ bool ValidUTF8Length(const uint8_t* bytes, size_t count, size_t& length) {
 
 }  // namespace
 
-void ArchiveNameFromUTF8(const uint8_t* bytes, size_t count, size_t limit, Str255 name) {
+// Both forms of an entry name; `unicode` is filled only where Mac Roman lost characters.
+static void NamesFromUTF8(const uint8_t* bytes, size_t count, size_t limit, Str255 name, std::string& unicode) {
+    unicode.clear();
     if (limit > 255) limit = 255;
     size_t length = 0;
     if (!ValidUTF8Length(bytes, count, length)) {
@@ -88,6 +92,17 @@ void ArchiveNameFromUTF8(const uint8_t* bytes, size_t count, size_t limit, Str25
         std::memcpy(name + 1, bytes, name[0]);
         return;
     }
-    tb::FileNameToPStr(reinterpret_cast<const char*>(bytes), length, name);
-    if (name[0] > limit) name[0] = uint8_t(limit);
+    tb::FileNameToCatalogNames(reinterpret_cast<const char*>(bytes), length, limit, name, unicode);
+}
+
+void ArchiveNameFromUTF8(const uint8_t* bytes, size_t count, size_t limit, Str255 name) {
+    std::string unicode;
+    NamesFromUTF8(bytes, count, limit, name, unicode);
+}
+
+void ArchiveNamesFromUTF8(const uint8_t* bytes, size_t count, size_t limit, ArchiveItemAttributes& a) {
+    std::string unicode;
+    NamesFromUTF8(bytes, count, limit, a.name, unicode);
+    a.unicodeLength = uint16_t(std::min(unicode.size(), sizeof a.unicodeName));
+    std::memcpy(a.unicodeName, unicode.data(), a.unicodeLength);
 }

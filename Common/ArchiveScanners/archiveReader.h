@@ -48,6 +48,9 @@ T& CursorState(ArchiveDirCursor& cursor) {
 // "<no name>", the dates and flags to 0 and the type and creator to '????'.
 struct ArchiveItemAttributes {
     Str255 name;
+    // The whole name as UTF-8 where `name` lost characters (unicodeLength 0: none).
+    uint16_t unicodeLength;
+    char unicodeName[kMaxUnicodeNameBytes];
     uint32_t created;      // seconds since 1904, 0 when none
     uint32_t modified;
     uint8_t label;         // bits 7, 6, 5: the record's label bits 0x0200, 0x0100, 0x0080
@@ -135,5 +138,8 @@ inline uint8_t ArchiveLabelFromFinderFlags(uint16_t finderFlags) { return uint8_
 // swapped, '?' where Mac Roman lacks a character; a sequence cut off at the
 // end is dropped. Bytes that are not UTF-8 are kept as Mac Roman bytes.
 void ArchiveNameFromUTF8(const uint8_t* bytes, size_t count, size_t limit, Str255 name);
+// The same into an entry's attributes, keeping the UTF-8 name beside a Mac
+// Roman name that lost characters.
+void ArchiveNamesFromUTF8(const uint8_t* bytes, size_t count, size_t limit, ArchiveItemAttributes& a);
 // A StuffIt 5 entry name (UTF-8, `count` bytes) as a catalog name of at most 31 characters.
 void QVASStuffIt5FilterName(const uint8_t* bytes, size_t count, Str255 name);

@@ -66,7 +66,7 @@ bool TakeCommon(ArchiveScanner& s, const StuffIt5Cursor& c, ArchiveItemAttribute
     uint8_t bytes[kMaxNameBytes];
     const size_t count = std::min<size_t>(tb::GetBE16(c.header + 30), kMaxNameBytes);
     if (!ReadArchiveBytes(s.file, c.namePosition, bytes, count)) return false;
-    QVASStuffIt5FilterName(bytes, count, a.name);
+    ArchiveNamesFromUTF8(bytes, count, kArchiveNameLength, a);
     a.created = tb::GetBE32(c.header + 10);
     a.modified = tb::GetBE32(c.header + 14);
     return true;

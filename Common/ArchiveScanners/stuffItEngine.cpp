@@ -114,7 +114,7 @@ bool TakeCommon(tb::ArchiveObject* object, bool nameRequired, ArchiveItemAttribu
     OSErr err = tb::AcquireArchiveObjectStringProperty(object, "name", name);
     if (err == tb::noErr) {
         const char* text = tb::GetCStringFromStringRef(name);
-        ArchiveNameFromUTF8(reinterpret_cast<const uint8_t*>(text), std::strlen(text), 255, a.name);
+        ArchiveNamesFromUTF8(reinterpret_cast<const uint8_t*>(text), std::strlen(text), 255, a);
     } else if (nameRequired || err != tb::kArchivePropertyAbsent) {
         return false;
     }

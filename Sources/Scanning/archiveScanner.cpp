@@ -170,7 +170,7 @@ void BuildEntryRecord(CatalogWindowInfo* winInfo, ArchiveItemKind kind, const Ar
         r.fileCreator = a.creator;
         r.size = a.size;
     }
-    ScanItemName(winInfo, markSpec, r, a.name);
+    ScanItemName(winInfo, markSpec, r, a.name, std::string_view(a.unicodeName, a.unicodeLength));
     r.created = a.created;
     r.modified = a.modified;
     r.depth = depth;
@@ -316,7 +316,7 @@ OSErr QVASScanDirectoryItems(CatalogWindowInfo* winInfo, ArchiveScanner& scanner
 OSErr QVASScanArchive(CatalogWindowInfo* winInfo, const tb::FSRef& fileRef, const tb::FSCatalogInfo& catalogInfo,
                       const unsigned char* name, DataPtr& prevSibling, const DataPtr& oldItem,
                       const FileDirInfo* oldRecord, ArchiveScannerType scannerType, uint64_t size, uint16_t depth,
-                      int32_t& count, uint32_t parentOffset, uint64_t& archiveSize) {
+                      int32_t& count, uint32_t parentOffset, uint64_t& archiveSize, std::string_view unicodeName) {
     count = -1;
     archiveSize = 0;
     const uint64_t fileSize = size != 0 ? size : ArchiveFileSize(catalogInfo);
@@ -348,7 +348,7 @@ OSErr QVASScanArchive(CatalogWindowInfo* winInfo, const tb::FSRef& fileRef, cons
         r.flags = kFDContainer | kFDCustom | VisibilityFlags((fdFlags & kFinderInvisible) != 0, name);
         if (catalogInfo.nodeFlags & tb::kFSNodeLockedMask) r.flags |= kFDLocked;
         r.flags |= uint16_t((fdFlags & kFinderLabelMask) << 6);
-        ScanItemName(winInfo, markSpec, r, name);
+        ScanItemName(winInfo, markSpec, r, name, unicodeName);
         r.archiveType = QVASFindArchiveType(catalogInfo, name);
         // The archive's order is its own, not a sort the list could skip.
         r.sortKey = kNeverSorted;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "Common/ArchiveScanners/archiveReader.h"
 #include "Sources/Palvek/dataMem.h"
@@ -48,7 +49,8 @@ OSErr QVASFindArchiveScannerType(const tb::FSRef& fileRef, const tb::FSCatalogIn
 OSErr QVASScanArchive(CatalogWindowInfo* winInfo, const tb::FSRef& fileRef, const tb::FSCatalogInfo& catalogInfo,
                       const unsigned char* name, DataPtr& prevSibling, const DataPtr& oldItem,
                       const FileDirInfo* oldRecord, ArchiveScannerType scannerType, uint64_t size, uint16_t depth,
-                      int32_t& count, uint32_t parentOffset, uint64_t& archiveSize);
+                      int32_t& count, uint32_t parentOffset, uint64_t& archiveSize,
+                      std::string_view unicodeName = {});
 // Writes one folder level of an archive and, recursively, its subfolders;
 // the items get depth + 1. 0 or the first error.
 OSErr QVASScanDirectoryItems(CatalogWindowInfo* winInfo, ArchiveScanner& scanner, ArchiveDirCursor& cursor,

@@ -329,7 +329,16 @@ static void SetExtOffset(FileDirInfo& record, int64_t result) {
 // ---------------------------------------------------------------------------
 // Record builders
 
-int16_t ScanItemName(CatalogWindowInfo* winInfo, const DataPtr& spec, FileDirInfo& record, const unsigned char* name) {
+// Keeps the whole UTF-8 name of a record whose Mac Roman name lost characters.
+static void ScanUnicodeName(CatalogWindowInfo* winInfo, VolumeHandle volume, FileDirInfo& record,
+                            std::string_view unicodeName) {
+    if (unicodeName.size() < 2 || unicodeName.size() > kMaxUnicodeNameBytes || winInfo->unicodeNameExtID < 0) return;
+    SetExtOffset(record, PutExtDataInScanBuffer(winInfo, volume, record.extOffset, unicodeName.data(),
+                                                uint16_t(unicodeName.size()), winInfo->unicodeNameExtID));
+}
+
+int16_t ScanItemName(CatalogWindowInfo* winInfo, const DataPtr& spec, FileDirInfo& record, const unsigned char* name,
+                     std::string_view unicodeName) {
     if (spec.offset == kRootOffset || ((record.flags & kFDContainer) && record.archiveType == kVolumeRootType))
         return 1;
     Str255 full;
@@ -343,6 +352,7 @@ int16_t ScanItemName(CatalogWindowInfo* winInfo, const DataPtr& spec, FileDirInf
     if (full[0] > kItemNameLength)
         SetExtOffset(record, PutExtDataInScanBuffer(winInfo, spec.volume, record.extOffset, full,
                                                     uint16_t(full[0] + 1), winInfo->nameExtID));
+    ScanUnicodeName(winInfo, spec.volume, record, unicodeName);
     return 0;
 }
 
@@ -394,8 +404,9 @@ void LinkAfterPreviousSibling(CatalogWindowInfo* winInfo, const DataPtr& prevSib
 // the carried hidden state, the name, the links and dates. Returns whether
 // the user's data was carried over.
 static bool BeginItemRecord(CatalogWindowInfo* winInfo, const FSCatalogInfo& info, const unsigned char* name,
-                            uint16_t depth, uint32_t distance, const DataPtr& prevSibling, bool found,
-                            const FileDirInfo& oldRecord, bool isFolder, FileDirInfo& record) {
+                            std::string_view unicodeName, uint16_t depth, uint32_t distance,
+                            const DataPtr& prevSibling, bool found, const FileDirInfo& oldRecord, bool isFolder,
+                            FileDirInfo& record) {
     std::memset(&record, 0, sizeof(record));
     record.extOffset = kNoExtData;
     markSpec.offset += sizeOfData;
@@ -408,7 +419,7 @@ static bool BeginItemRecord(CatalogWindowInfo* winInfo, const FSCatalogInfo& inf
         userData = carried != record.flags;
         record.flags = carried;
     }
-    ScanItemName(winInfo, markSpec, record, name);
+    ScanItemName(winInfo, markSpec, record, name, unicodeName);
 
     record.parent = offset - distance;
     record.created = UUTCDateTimeToSecs(info.createDate);
@@ -449,14 +460,14 @@ static void EndItemRecord(CatalogWindowInfo* winInfo, const FileDirInfo& record)
 uint64_t FillFileInfo(CatalogWindowInfo* winInfo, WindowRef window, const FSRef& fileRef,
                       const FSCatalogInfo& catalogInfo, const unsigned char* name, uint64_t size, uint16_t depth,
                       uint32_t distance, const DataPtr& prevSibling, bool found, const DataPtr& oldItem,
-                      const FileDirInfo& oldRecord, bool& customFlag) {
+                      const FileDirInfo& oldRecord, bool& customFlag, std::string_view unicodeName) {
     (void)window;
     CheckForScannerEvents();
     if (diskScanAborted) return 0;
 
     FileDirInfo record;
-    bool userData = BeginItemRecord(winInfo, catalogInfo, name, depth, distance, prevSibling, found, oldRecord,
-                                    false, record);
+    bool userData = BeginItemRecord(winInfo, catalogInfo, name, unicodeName, depth, distance, prevSibling, found,
+                                    oldRecord, false, record);
     record.fileType = catalogInfo.finderInfo.fdType;
     uint16_t typeHigh = uint16_t(record.fileType >> 16);
     if (typeHigh == 0x0000 || typeHigh == 0xFFFF) record.fileType = kBlankFileType;
@@ -476,14 +487,15 @@ uint64_t FillFileInfo(CatalogWindowInfo* winInfo, WindowRef window, const FSRef&
 
 void FillDirInfo(CatalogWindowInfo* winInfo, WindowRef window, const FSCatalogInfo& catalogInfo,
                  const unsigned char* name, uint16_t depth, uint32_t distance, const DataPtr& prevSibling, bool found,
-                 const DataPtr& oldItem, const FileDirInfo& oldRecord, bool& customFlag) {
+                 const DataPtr& oldItem, const FileDirInfo& oldRecord, bool& customFlag,
+                 std::string_view unicodeName) {
     (void)window;
     CheckForScannerEvents();
     if (diskScanAborted) return;
 
     FileDirInfo record;
-    bool userData = BeginItemRecord(winInfo, catalogInfo, name, depth, distance, prevSibling, found, oldRecord, true,
-                                    record);
+    bool userData = BeginItemRecord(winInfo, catalogInfo, name, unicodeName, depth, distance, prevSibling, found,
+                                    oldRecord, true, record);
     record.archiveType = 0;
     record.sortKey = kNeverSorted;
     record.firstChild = 0;
@@ -529,11 +541,13 @@ void FillVolInfo(CatalogWindowInfo* winInfo, WindowRef window, tb::FSVolumeRefNu
     root.descendantCount = descendantCount;
 
     Str255 volumeName;
-    tb::UTF8ToPStr(volumeInfo.name, volumeName, sizeof(volumeName));
+    std::string unicodeName;
+    tb::UTF8ToCatalogNames(volumeInfo.name, volumeName, unicodeName);
     tb::PStrCopy(root.name, volumeName, size_t(kRootNameLength) + 1);
     if (volumeName[0] > kRootNameLength)
         SetExtOffset(root, PutExtDataInScanBuffer(winInfo, currentData, root.extOffset, volumeName,
                                                   uint16_t(volumeName[0] + 1), winInfo->nameExtID));
+    ScanUnicodeName(winInfo, currentData, root, unicodeName);
     std::vector<uint8_t> alias;
     if (tb::FSNewVolumeAlias(vRefNum, alias) == noErr && !alias.empty() && alias.size() <= 0xFFFF - 8)
         SetExtOffset(root, PutExtDataInScanBuffer(winInfo, currentData, root.extOffset, alias.data(),
@@ -646,7 +660,7 @@ static uint32_t ScanSubfolder(CatalogWindowInfo* winInfo, WindowRef window, tb::
                               bool& customBelow) {
     bool folderCustom = false;
     FillDirInfo(winInfo, window, entry.info, entry.name, depth, distance, prevSibling, found, oldItem, oldRecord,
-                folderCustom);
+                folderCustom, entry.unicodeName);
     if (diskScanAborted) return 0;
     const uint32_t folderOffset = markSpec.offset;
 
@@ -699,7 +713,7 @@ static uint32_t ScanFile(CatalogWindowInfo* winInfo, WindowRef window, const FSC
         uint64_t archiveSize = 0;
         QVASScanArchive(winInfo, entry.ref, entry.info, entry.name, prevSibling, oldItem, found ? &oldRecord : nullptr,
                         scannerType, FileScanSize(entry.info), depth, count, markSpec.offset + sizeOfData - distance,
-                        archiveSize);
+                        archiveSize, entry.unicodeName);
         if (count >= 0) {
             totalSize += archiveSize;
             customBelow = true;  // archives always carry kFDCustom
@@ -708,7 +722,7 @@ static uint32_t ScanFile(CatalogWindowInfo* winInfo, WindowRef window, const FSC
     }
     bool fileCustom = false;
     totalSize += FillFileInfo(winInfo, window, entry.ref, entry.info, entry.name, FileScanSize(entry.info), depth,
-                              distance, prevSibling, found, oldItem, oldRecord, fileCustom);
+                              distance, prevSibling, found, oldItem, oldRecord, fileCustom, entry.unicodeName);
     if (fileCustom) customBelow = true;
     if (!diskScanAborted) prevSibling.offset = markSpec.offset;
     return 0;
@@ -761,7 +775,7 @@ static uint32_t WalkFolder(CatalogWindowInfo* winInfo, WindowRef window, tb::FSI
         FileDirInfo foundRecord;
         bool found = customList != nullptr &&
                      UpdFindInCustomList(customList, UUTCDateTimeToSecs(entry.info.createDate), entry.name, winInfo,
-                                         foundItem, foundRecord);
+                                         foundItem, foundRecord, entry.unicodeName);
         const bool isFolder = (entry.info.nodeFlags & tb::kFSNodeIsDirectoryMask) != 0;
         if (isFolder ? ExcludeFolder(entry, roots) : ExcludeFile(entry)) continue;
 

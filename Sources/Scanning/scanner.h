@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "Sources/Palvek/dataMem.h"
 #include "Sources/Palvek/filing.h"
@@ -70,19 +71,24 @@ uint32_t ScanDirectory(CatalogWindowInfo* winInfo, WindowRef window, const tb::F
 uint64_t FillFileInfo(CatalogWindowInfo* winInfo, WindowRef window, const tb::FSRef& fileRef,
                       const tb::FSCatalogInfo& catalogInfo, const unsigned char* name, uint64_t size,
                       uint16_t depth, uint32_t distance, const DataPtr& prevSibling, bool found,
-                      const DataPtr& oldItem, const FileDirInfo& oldRecord, bool& customFlag);
+                      const DataPtr& oldItem, const FileDirInfo& oldRecord, bool& customFlag,
+                      std::string_view unicodeName = {});
 // The same for a folder (its counts and size are set by the walk afterwards).
 void FillDirInfo(CatalogWindowInfo* winInfo, WindowRef window, const tb::FSCatalogInfo& catalogInfo,
                  const unsigned char* name, uint16_t depth, uint32_t distance, const DataPtr& prevSibling,
-                 bool found, const DataPtr& oldItem, const FileDirInfo& oldRecord, bool& customFlag);
+                 bool found, const DataPtr& oldItem, const FileDirInfo& oldRecord, bool& customFlag,
+                 std::string_view unicodeName = {});
 // Writes the volume root at offset 136. diskTypeOverride -1 computes the disk
 // type, any other value is kept as it is.
 void FillVolInfo(CatalogWindowInfo* winInfo, WindowRef window, tb::FSVolumeRefNum vRefNum, uint32_t childCount,
                  uint32_t descendantCount, bool customBelow, int32_t diskTypeOverride);
 
 // Names the record being built: 31 characters in the record, a longer name
-// whole in extension data. 1 for a volume root (nothing done), else 0.
-int16_t ScanItemName(CatalogWindowInfo* winInfo, const DataPtr& spec, FileDirInfo& record, const unsigned char* name);
+// whole in extension data, and `unicodeName` (the whole name as UTF-8, given
+// only where the Mac Roman `name` lost characters) as its UTF-8 name. 1 for a
+// volume root (nothing done), else 0.
+int16_t ScanItemName(CatalogWindowInfo* winInfo, const DataPtr& spec, FileDirInfo& record, const unsigned char* name,
+                     std::string_view unicodeName = {});
 // Records the file's 'vers' 1 as extension data; returns the record's extOffset.
 uint32_t ScanVersionNumber(CatalogWindowInfo* winInfo, const tb::FSRef& fileRef, const tb::FSCatalogInfo& catalogInfo,
                            VolumeHandle volume, FileDirInfo& record);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "Sources/Palvek/utilities.h"
 
@@ -61,7 +62,8 @@ CustomList UpdBuildCustomList(CatalogWindowInfo* winInfo, const DataPtr& oldItem
 }
 
 bool UpdFindInCustomList(CustomList& list, uint32_t created, const unsigned char* name, CatalogWindowInfo* winInfo,
-                         DataPtr& oldItem, FileDirInfo& oldRecord) {
+                         DataPtr& oldItem, FileDirInfo& oldRecord, std::string_view unicodeName) {
+    std::string oldUnicode;
     const uint32_t count = CustomListCount(list);
     for (uint32_t i = 0; i < count; i++) {
         // A copy: looking at the name may allocate and move the list's bytes.
@@ -70,6 +72,8 @@ bool UpdFindInCustomList(CustomList& list, uint32_t created, const unsigned char
         Str255 itemName;
         if (GetItemName(winInfo, entry.item, entry.record, itemName) != tb::noErr) continue;
         if (UCompareString(itemName, name) != 0) continue;
+        // A catalog written before UTF-8 names were kept matches by its Mac Roman names alone.
+        if (GetUnicodeName(winInfo, entry.item, entry.record, oldUnicode) && oldUnicode != unicodeName) continue;
 
         oldItem = entry.item;
         oldRecord = entry.record;

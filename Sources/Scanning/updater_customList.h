@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "Sources/Palvek/dataMem.h"
 #include "Sources/Windows/windows.h"
@@ -22,9 +23,11 @@ using CustomList = tb::Handle;
 CustomList UpdBuildCustomList(CatalogWindowInfo* winInfo, const DataPtr& oldItem, const FileDirInfo& oldRecord);
 // Finds the first entry with this creation date and this full name (case
 // ignored), hands back its item and record and takes it off the list; the
-// list becomes none when that was its last entry.
+// list becomes none when that was its last entry. An old item that kept a
+// UTF-8 name matches only the same `unicodeName` (the new item's, empty when
+// its Mac Roman name is whole): different names may share a Mac Roman form.
 bool UpdFindInCustomList(CustomList& list, uint32_t created, const unsigned char* name, CatalogWindowInfo* winInfo,
-                         DataPtr& oldItem, FileDirInfo& oldRecord);
+                         DataPtr& oldItem, FileDirInfo& oldRecord, std::string_view unicodeName = {});
 // Disposes of a list; none does nothing.
 void UpdCleanUpCustomList(CustomList list);
 // The number of entries a list holds.

@@ -505,6 +505,63 @@ with z.open(zipfile.ZipInfo('two.bin'), 'w', force_zip64=True) as f: f.write(b'y
               (std::vector<std::string>{"2|one.bin|    |....|50", "2|two.bin|    |....|70"}));
 }
 
+// UTF-8 names inside archives: written where the Mac Roman name lost a
+// character, and kept, with long names, when an unchanged archive is replayed.
+TEST_F(ArchiveCodec, ArchivedNamesMacRomanCannotHoldAreKeptWholeAndReplayed) {
+    const std::string photo = "\xE5\x86\x99\xE7\x9C\x9F", photoOld = "\xE5\x86\x99\xE7\x9C\x9E";
+    const std::string greek = "\xCE\x98\xCE\xB5\xCF\x83\xCF\x83\xCE\xB1\xCE\xBB\xCE\xBF\xCE\xBD\xCE\xAF"
+                              "\xCE\xBA\xCE\xB7.txt";
+    std::string longJapanese;
+    for (int i = 0; i < 40; ++i) longJapanese += photo.substr(3 * (i % 2), 3);
+    // Python's zipfile marks names that are not ASCII as UTF-8.
+    ASSERT_TRUE(MakeZip(tree_->Path("names.zip"), "for n in ['" + photo + "/" + greek + "', '" + photoOld +
+                                                      "', 'caf\u00e9.txt', '" + longJapanese +
+                                                      "']: z.writestr(zipfile.ZipInfo(n, (2020, 1, 2, 3, 4, 6)), b'x')\n"));
+    tree_->SetTimes("names.zip", 1600000000, 1600000000);
+    ArchiveEntrySpec inner;
+    inner.name = greek;
+    inner.dataLength = 3;
+    ArchiveEntrySpec folder;
+    folder.name = photo;
+    folder.folder = true;
+    folder.children = {inner};
+    tree_->FileWithBytes("five.sit", StuffIt5Image({folder}).bytes);
+
+    // depth|UTF-8 name|whether a UTF-8 entry was written, depth first.
+    auto names = [&](VolumeHandle v, uint32_t at) {
+        std::vector<std::string> lines;
+        const FileDirInfo container = RecordAt(v, at);
+        for (uint32_t o = at + kRecordSize; o <= at + kRecordSize * container.descendantCount; o += kRecordSize) {
+            std::string kept;
+            const bool has = ExtEntryAt(v, o, winInfo_.unicodeNameExtID, kept);
+            lines.push_back(std::to_string(RecordAt(v, o).depth) + "|" +
+                            GetItemNameUTF8(&winInfo_, DataPtr{v, o}, RecordAt(v, o)) + (has ? "|utf8" : ""));
+        }
+        return lines;
+    };
+    const std::vector<std::string> zipNames = {"2|" + photo + "|utf8", "3|" + greek + "|utf8", "2|" + photoOld + "|utf8",
+                                               "2|caf\xC3\xA9.txt", "2|" + longJapanese + "|utf8"};
+    // StuffIt 5 names keep 31 characters; Greek's 15 fit.
+    const std::vector<std::string> fiveNames = {"2|" + photo + "|utf8", "3|" + greek + "|utf8"};
+    ScanOutcome first = Scan();
+    ASSERT_NE(first.volume, nullptr);
+    VolumeHandle old = first.volume;
+    EXPECT_EQ(names(old, Find(old, "names.zip")), zipNames);
+    EXPECT_EQ(names(old, Find(old, "five.sit")), fiveNames);
+    EXPECT_EQ(ItemNameAt(&winInfo_, old, Find(old, "names.zip") + 5 * kRecordSize), std::string(40, '?'));
+
+    // Only a replay can read the archive now: it keeps its size and dates.
+    const uint64_t size = RecordAt(old, Find(old, "names.zip")).size;
+    tree_->FileWithBytes("names.zip", Bytes(size, 0xEE));
+    tree_->SetTimes("names.zip", 1600000000, 1600000000);
+    DataPtr oldRoot{old, kRootOffset};
+    ScanOutcome second = Scan(&oldRoot);
+    ASSERT_NE(second.volume, nullptr);
+    VolumeHandle v = second.volume;
+    EXPECT_EQ(names(v, Find(v, "names.zip")), zipNames);
+    EXPECT_EQ(ItemNameAt(&winInfo_, v, Find(v, "names.zip") + 5 * kRecordSize), std::string(40, '?'));
+}
+
 // ---------------------------------------------------------------------------
 // Rescans
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -320,6 +321,83 @@ TEST_F(ScannerWalk, NamesAreKeptInTheCatalogForm) {
             EXPECT_FALSE(hasLong) << c.onDisk;
         }
     }
+}
+
+TEST_F(ScannerWalk, NamesMacRomanCannotHoldAreKeptWholeAsUTF8AndOnlyThey) {
+    const std::string photo = "\xE5\x86\x99\xE7\x9C\x9F";          // 写真
+    const std::string photoOld = "\xE5\x86\x99\xE7\x9C\x9E";       // 写眞: one character apart
+    const std::string greek = "\xCE\x98\xCE\xB5\xCF\x83\xCF\x83\xCE\xB1\xCE\xBB\xCE\xBF\xCE\xBD\xCE\xAF"
+                              "\xCE\xBA\xCE\xB7.txt";                    // Θεσσαλονίκη.txt
+    const std::string korean = "\xEB\xB3\xB4\xEA\xB3\xA0\xEC\x84\x9C \xEC\xB5\x9C\xEC\xA2\x85.doc";  // 보고서 최종.doc
+    std::string longJapanese;
+    for (int i = 0; i < 40; ++i) longJapanese += photo.substr(3 * (i % 2), 3);
+    struct Case {
+        std::string onDisk;
+        std::string macName;   // the whole Mac Roman name
+        std::string utf8;      // the kept UTF-8 name, empty: none
+    };
+    const std::vector<Case> cases = {
+        {photo, "??", photo},
+        {photoOld, "??", photoOld},
+        {greek, "?" + std::string(10, '?') + ".txt", greek},
+        {korean, "??? ??.doc", korean},
+        {"a:" + photo, "a/??", "a/" + photo},     // the catalog's form in both
+        {longJapanese, std::string(40, '?'), longJapanese},
+        {"caf\xC3\xA9", "caf\x8E", ""},          // Mac Roman holds it
+        {"plain?.txt", "plain?.txt", ""},
+    };
+    // The first is a folder, as in a photo collection.
+    tree_->File(photo + "/inside", 2);
+    for (size_t i = 1; i < cases.size(); ++i) tree_->File(cases[i].onDisk, 1);
+    ScanOutcome out = ScanOk();
+    ASSERT_NE(out.volume, nullptr);
+    std::set<uint32_t> seen;
+    uint32_t folder = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.macName);
+        uint32_t offset = 0;
+        for (uint32_t o = RecordAt(out.volume, kRootOffset).firstChild; o; o = RecordAt(out.volume, o).nextSibling) {
+            const DataPtr item{out.volume, o};
+            if (GetItemNameUTF8(&winInfo_, item, RecordAt(out.volume, o)) == (c.utf8.empty() ? tb::MacRomanToUTF8(
+                    reinterpret_cast<const uint8_t*>(c.macName.data()), c.macName.size()) : c.utf8))
+                offset = o;
+        }
+        ASSERT_NE(offset, 0u);
+        if (c.onDisk == photo) folder = offset;
+        EXPECT_TRUE(seen.insert(offset).second) << "two names found one item";
+        EXPECT_EQ(ItemNameAt(&winInfo_, out.volume, offset), c.macName);
+        std::string kept;
+        EXPECT_EQ(ExtEntryAt(out.volume, offset, winInfo_.unicodeNameExtID, kept), !c.utf8.empty());
+        EXPECT_EQ(kept, c.utf8);
+        EXPECT_EQ(GetItemFileName(&winInfo_, DataPtr{out.volume, offset}, RecordAt(out.volume, offset)), c.onDisk);
+    }
+    // The folder is walked like any other.
+    ASSERT_NE(folder, 0u);
+    EXPECT_NE(ChildNamed(&winInfo_, out.volume, folder, "inside"), 0u);
+}
+
+TEST_F(ScannerWalk, UTF8NamesCountInTheStoredSize) {
+    // Two volumes alike but for one name (and their names, of one length).
+    tree_ = std::make_unique<TreeBuilder>(temp_ / "Volume 1");
+    tree_->Folder("");
+    tree_->File("ab", 1);
+    const uint32_t plain = ScanOk().volume->extStoredSize;
+    const std::string photo = "\xE5\x86\x99\xE7\x9C\x9F";
+    tree_ = std::make_unique<TreeBuilder>(temp_ / "Volume 2");
+    tree_->Folder("");
+    tree_->File(photo, 1);
+    EXPECT_EQ(ScanOk().volume->extStoredSize, plain + 8 + photo.size());
+}
+
+TEST_F(ScannerWalk, AVolumeNameMacRomanCannotHoldIsKeptWhole) {
+    const std::string name = "\xE5\x86\x99\xE7\x9C\x9F Disk";
+    tree_ = std::make_unique<TreeBuilder>(temp_ / name);
+    tree_->Folder("");
+    ScanOutcome out = ScanOk();
+    ASSERT_NE(out.volume, nullptr);
+    FileDirInfo root = RecordAt(out.volume, kRootOffset);
+    EXPECT_EQ(PStr(root.name), "?? Disk");
+    EXPECT_EQ(GetItemNameUTF8(&winInfo_, DataPtr{out.volume, kRootOffset}, root), name);
 }
 
 TEST_F(ScannerWalk, EmptyNameBecomesOneBlank) {

@@ -110,6 +110,39 @@ TEST_F(CustomListTest, FindNeedsTheCreationDateAndTheFullName) {
     UpdCleanUpCustomList(list);
 }
 
+TEST_F(CustomListTest, NamesAlikeInMacRomanAreToldApartByTheirUTF8Names) {
+    const std::string photo = "\xE5\x86\x99\xE7\x9C\x9F", photoOld = "\xE5\x86\x99\xE7\x9C\x9E";
+    ItemSpec box = Folder("box");
+    for (const std::string& name : {photoOld, photo, std::string("\xEB\xB3\xB4")}) {
+        ItemSpec f = name.size() == 3 ? File("?", 1) : NamedUTF8(File("", 1), name);  // the last as an old catalog has it
+        f.created = kBaseDate;
+        f.flags = kFDCustom;
+        box.children.push_back(f);
+    }
+    DiskSpec disk;
+    disk.items = {box};
+    volume_ = catalog_.AddDisk(disk);
+    boxPtr_ = FindItem(catalog_.info(), volume_, "box");
+    GetFileData(boxPtr_, boxRecord_, 0);
+    CustomList list = UpdBuildCustomList(catalog_.info(), boxPtr_, boxRecord_);
+    ASSERT_EQ(CustomListCount(list), 3u);
+
+    DataPtr item;
+    FileDirInfo record;
+    auto mac = PStr("??");
+    ASSERT_TRUE(UpdFindInCustomList(list, kBaseDate, mac.data(), catalog_.info(), item, record, photo));
+    EXPECT_EQ(ItemNameUTF8(catalog_.info(), item), photo);
+    EXPECT_FALSE(UpdFindInCustomList(list, kBaseDate, mac.data(), catalog_.info(), item, record, photo));
+    // A Mac Roman name of its own never matches a kept UTF-8 name.
+    EXPECT_FALSE(UpdFindInCustomList(list, kBaseDate, mac.data(), catalog_.info(), item, record));
+    ASSERT_TRUE(UpdFindInCustomList(list, kBaseDate, mac.data(), catalog_.info(), item, record, photoOld));
+    EXPECT_EQ(ItemNameUTF8(catalog_.info(), item), photoOld);
+    // An item catalogued before UTF-8 names were kept matches by Mac Roman.
+    auto one = PStr("?");
+    ASSERT_TRUE(UpdFindInCustomList(list, kBaseDate, one.data(), catalog_.info(), item, record, "\xEB\xB3\xB4"));
+    EXPECT_EQ(list, nullptr);
+}
+
 TEST_F(CustomListTest, NoListWithoutUserDataBelow) {
     BuildBox(5, [](int) { return false; });
     EXPECT_EQ(UpdBuildCustomList(catalog_.info(), boxPtr_, boxRecord_), nullptr);
