@@ -72,13 +72,26 @@ OSErr ClearCurrentScrap() {
     return noErr;
 }
 
-OSErr PutScrapText(const uint8_t* text, size_t length) {
+void UTF8LinesToLF(const char* text, size_t length, std::string& out) {
+    out.assign(text, length);
+    std::replace(out.begin(), out.end(), '\r', '\n');
+}
+
+// Text already in the desktop's form: UTF-8 with LF line ends.
+static OSErr PutDesktopText(const std::string& utf8) {
     GtkClipboard* clipboard = DesktopClipboard();
     if (!clipboard) return paramErr;
-    const std::string utf8 = MacRomanLinesToUTF8(text, length);
     gtk_clipboard_set_text(clipboard, utf8.data(), gint(utf8.size()));
     gtk_clipboard_set_can_store(clipboard, nullptr, 0);
     return noErr;
+}
+
+OSErr PutScrapText(const uint8_t* text, size_t length) { return PutDesktopText(MacRomanLinesToUTF8(text, length)); }
+
+OSErr PutScrapUTF8Text(const char* text, size_t length) {
+    std::string utf8;
+    UTF8LinesToLF(text, length, utf8);
+    return PutDesktopText(utf8);
 }
 
 }  // namespace tb

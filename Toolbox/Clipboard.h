@@ -19,10 +19,15 @@ OSErr ClearCurrentScrap();
 // display.
 OSErr PutScrapText(const uint8_t* text, size_t length);
 
+// The same for UTF-8 text with CR line ends.
+OSErr PutScrapUTF8Text(const char* text, size_t length);
+
 // The conversion the clipboard and exported text files make: Mac Roman to
 // UTF-8, each CR an LF.
 std::string MacRomanLinesToUTF8(const uint8_t* text, size_t length);
 // The same into `out`, whose storage is reused from one call to the next.
 void MacRomanLinesToUTF8(const uint8_t* text, size_t length, std::string& out);
+// For UTF-8 text: each CR an LF, into `out`.
+void UTF8LinesToLF(const char* text, size_t length, std::string& out);
 
 }  // namespace tb

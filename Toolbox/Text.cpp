@@ -287,6 +287,19 @@ bool FileNameToPStrWhole(const char* bytes, size_t len, Str255 out) {
     return ToMacRoman(reinterpret_cast<const uint8_t*>(bytes), len, Slash::Swap, out, sizeof(Str255)) == 0;
 }
 
+static bool IsContinuationByte(char c) { return (uint8_t(c) & 0xC0) == 0x80; }
+
+size_t UTF8CharCount(const std::string& utf8) {
+    return size_t(std::count_if(utf8.begin(), utf8.end(), [](char c) { return !IsContinuationByte(c); }));
+}
+
+size_t UTF8PrefixBytes(const std::string& utf8, size_t maxChars) {
+    size_t chars = 0;
+    for (size_t i = 0; i < utf8.size(); ++i)
+        if (!IsContinuationByte(utf8[i]) && chars++ == maxChars) return i;
+    return utf8.size();
+}
+
 std::string PStrToFileName(const unsigned char* name) {
     std::string out;
     out.reserve(name[0] + name[0] / 2);

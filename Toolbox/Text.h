@@ -59,6 +59,10 @@ bool UTF8ToCatalogNames(const std::string& utf8, Str255 out, std::string& unicod
 std::string UnicodeNameToFileName(const std::string& utf8);
 // Whether the bytes are valid UTF-8.
 bool IsUTF8(const char* bytes, size_t len);
+// The number of characters of UTF-8 text, and the byte length of its first
+// `maxChars` characters (the whole text when it has no more).
+size_t UTF8CharCount(const std::string& utf8);
+size_t UTF8PrefixBytes(const std::string& utf8, size_t maxChars);
 
 // Comparison options, as CFStringCompare takes them.
 enum : uint32_t {

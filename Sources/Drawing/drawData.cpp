@@ -111,10 +111,7 @@ std::string GetFullPath(CatalogWindowInfo* cInfo, const DataPtr& spec) {
     std::string path;
     DataPtr at = spec;
     for (uint32_t guard = 0; guard <= 0xFFFF; ++guard) {
-        Str255 name;
-        name[0] = 0;
-        GetItemName(cInfo, at, record, name);
-        std::string part(reinterpret_cast<const char*>(name + 1), name[0]);
+        const std::string part = GetItemNameUTF8(cInfo, at, record);
         path = path.empty() ? part : part + ':' + path;
         if (IsVolumeRootItem(record) || at.offset == kRootOffset) break;
         at.offset = record.parent;
@@ -123,16 +120,20 @@ std::string GetFullPath(CatalogWindowInfo* cInfo, const DataPtr& spec) {
     return path;
 }
 
-void GetPathString(CatalogWindowInfo* cInfo, const DataPtr& spec, Str255 text) {
+std::string GetPathUTF8(CatalogWindowInfo* cInfo, const DataPtr& spec) {
     std::string path = GetFullPath(cInfo, spec);
     Str255 ellipsis;
     UGetLocalizedPString("character string ellipsis", ellipsis);
     const size_t room = 255 - ellipsis[0];
-    if (path.size() > room) {
-        path.resize(room);
-        path.append(reinterpret_cast<const char*>(ellipsis + 1), ellipsis[0]);
+    if (tb::UTF8CharCount(path) > room) {
+        path.resize(tb::UTF8PrefixBytes(path, room));
+        path += tb::PStrToUTF8(ellipsis);
     }
-    tb::PStrSet(text, path.data(), path.size(), sizeof(Str255));
+    return path;
+}
+
+void GetPathString(CatalogWindowInfo* cInfo, const DataPtr& spec, Str255 text) {
+    tb::UTF8ToPStr(GetPathUTF8(cInfo, spec), text, sizeof(Str255));
 }
 
 enum : int32_t {
@@ -480,6 +481,15 @@ void GetColumnText(CatalogWindowInfo* cInfo, int16_t kind, const DataPtr& spec, 
     }
 }
 
+std::string GetColumnTextUTF8(CatalogWindowInfo* cInfo, int16_t kind, const DataPtr& spec, const FileDirInfo& record,
+                              bool exact) {
+    if (kind == kColumnName) return cInfo ? GetItemNameUTF8(cInfo, spec, record) : std::string();
+    if (kind == kColumnPath) return GetPathUTF8(cInfo, spec);
+    Str255 text;
+    GetColumnText(cInfo, kind, spec, record, text, exact);
+    return tb::PStrToUTF8(text);
+}
+
 // Size, Free and Items are right-justified, every other text cell left.
 static int16_t CellJustification(int16_t kind) {
     return kind == kColumnSize || kind == kColumnFree || kind == kColumnItems ? 2 : 0;
@@ -492,9 +502,8 @@ void DrawTextCell(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::Window* wind
     tb::Rect cell;
     DDGetColumnQDRectForRow(cInfo, window, row, int16_t(kind + 1), pane, cell);
     if (UEmptyQDRect(&cell)) return;
-    Str255 text;
-    GetColumnText(cInfo, kind, spec, record, text, false);
-    UDrawListTextInContext(c, window, text, &cell, CellJustification(kind), gCurrentFont, int16_t(gFontSize), 0, false);
+    UDrawListUTF8TextInContext(c, window, GetColumnTextUTF8(cInfo, kind, spec, record, false), &cell,
+                               CellJustification(kind), gCurrentFont, int16_t(gFontSize), 0, false);
 }
 
 bool HitTestTextCell(const tb::Rect& probe, CatalogWindowInfo* cInfo, tb::Window* window, int16_t kind,
@@ -502,10 +511,9 @@ bool HitTestTextCell(const tb::Rect& probe, CatalogWindowInfo* cInfo, tb::Window
     tb::Rect cell;
     DDGetColumnQDRectForRow(cInfo, window, row, int16_t(kind + 1), pane, cell);
     if (UEmptyQDRect(&cell)) return false;
-    Str255 text;
-    GetColumnText(cInfo, kind, spec, record, text, false);
     tb::Rect hit;
-    UGetListTextHitTestQDRect(window, text, &cell, CellJustification(kind), gCurrentFont, int16_t(gFontSize), 0, &hit);
+    UGetListUTF8TextHitTestQDRect(window, GetColumnTextUTF8(cInfo, kind, spec, record, false), &cell,
+                                  CellJustification(kind), gCurrentFont, int16_t(gFontSize), 0, &hit);
     return ProbeTouches(probe, hit);
 }
 
@@ -519,9 +527,7 @@ void DrawName(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::Window* window, 
               const DataPtr& spec, const FileDirInfo& record, int16_t row, bool suppressHighlight, int16_t pane,
               bool noTriangle) {
     const bool highlight = (record.flags & kFDSelected) && !suppressHighlight;
-    Str255 name;
-    name[0] = 0;
-    GetNameString(cInfo, spec, record, name);
+    const std::string name = GetColumnTextUTF8(cInfo, kColumnName, spec, record, false);
     tb::Rect triangle, iconBox, textBox;
     bool textOnly = false;
     DDGetNameQDRectsForRow(cInfo, window, record, row, pane, &triangle, &iconBox, &textBox, &textOnly);
@@ -547,7 +553,8 @@ void DrawName(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::Window* window, 
                              highlight ? tb::kTransformSelected : tb::kTransformNone, labelled ? &labelColour : nullptr,
                              icon);
     if (!entry) tb::ReleaseIconRef(icon);
-    UDrawListTextInContext(c, window, name, &textBox, 0, gCurrentFont, int16_t(gFontSize), NameStyle(record), highlight);
+    UDrawListUTF8TextInContext(c, window, name, &textBox, 0, gCurrentFont, int16_t(gFontSize), NameStyle(record),
+                               highlight);
 }
 
 bool HitTestName(const tb::Rect& probe, CatalogWindowInfo* cInfo, tb::Window* window, const DataPtr& spec,
@@ -560,10 +567,8 @@ bool HitTestName(const tb::Rect& probe, CatalogWindowInfo* cInfo, tb::Window* wi
         return ProbeTouches(probe, hit);
     }
     if (ProbeTouches(probe, iconBox)) return true;
-    Str255 name;
-    name[0] = 0;
-    GetNameString(cInfo, spec, record, name);
-    UGetListTextHitTestQDRect(window, name, &textBox, 0, gCurrentFont, int16_t(gFontSize), NameStyle(record), &hit);
+    UGetListUTF8TextHitTestQDRect(window, GetColumnTextUTF8(cInfo, kColumnName, spec, record, false), &textBox, 0,
+                                  gCurrentFont, int16_t(gFontSize), NameStyle(record), &hit);
     return ProbeTouches(probe, hit);
 }
 

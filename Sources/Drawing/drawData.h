@@ -1,5 +1,6 @@
 // Cell texts: the text each list column shows for an item, as a
-// length-prefixed Mac Roman string; cells with nothing to show get one blank.
+// length-prefixed Mac Roman string (or as UTF-8, where names are kept whole);
+// cells with nothing to show get one blank.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +31,12 @@ void GetScDateString(CatalogWindowInfo* cInfo, const FileDirInfo& record, const 
 void GetItemsString(CatalogWindowInfo* cInfo, const FileDirInfo& record, Str255 text);
 void GetSerialString(CatalogWindowInfo* cInfo, const FileDirInfo& record, const VolumeHeader& header, Str255 text);
 void GetPathString(CatalogWindowInfo* cInfo, const DataPtr& spec, Str255 text);
-// The whole path ("Disk:Folder:File"), Mac Roman, however long.
+// The whole path ("Disk:Folder:File") as UTF-8, each name whole (UTF-8 names
+// where kept), however long.
 std::string GetFullPath(CatalogWindowInfo* cInfo, const DataPtr& spec);
+// The path as the Path column shows it: UTF-8, cut to 255 characters with an
+// ellipsis. GetPathString gives its Mac Roman form.
+std::string GetPathUTF8(CatalogWindowInfo* cInfo, const DataPtr& spec);
 void GetKindString(CatalogWindowInfo* cInfo, const DataPtr& spec, const FileDirInfo& record, Str255 text);
 void GetLabelString(CatalogWindowInfo* cInfo, const FileDirInfo& record, Str255 text);
 void GetDiskLabelString(CatalogWindowInfo* cInfo, const FileDirInfo& record, const VolumeHeader& header,
@@ -43,6 +48,10 @@ void GetVersionString(CatalogWindowInfo* cInfo, const FileDirInfo& record, const
 // The text of any column but Locked by its kind, as a cell shows it; empty for Locked.
 void GetColumnText(CatalogWindowInfo* cInfo, int16_t kind, const DataPtr& spec, const FileDirInfo& record,
                    Str255 text, bool exact);
+// The same as UTF-8, which is what the list draws and copies: the Name and
+// Path columns show names whole where the catalog keeps them as UTF-8.
+std::string GetColumnTextUTF8(CatalogWindowInfo* cInfo, int16_t kind, const DataPtr& spec, const FileDirInfo& record,
+                              bool exact);
 
 // The text after the last '.' of a display name, UTF-8; empty without a '.'.
 std::string NameExtension(const unsigned char* name);

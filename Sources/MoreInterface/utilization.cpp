@@ -17,6 +17,7 @@
 #include "Sources/Windows/windows.h"
 #include "Toolbox/Clipboard.h"
 #include "Toolbox/Dialogs.h"
+#include "Toolbox/Text.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ bool CollectLines(std::string& text, const std::function<bool(uint8_t*, int32_t&
 // Puts the collected lines without the final CR on the clipboard.
 void PutCollected(const std::string& text) {
     const size_t n = text.empty() ? 0 : text.size() - 1;
-    if (tb::PutScrapText(reinterpret_cast<const uint8_t*>(text.data()), n) != tb::noErr) ShowNoMoreRAMBox(kAlertNoMemory);
+    if (tb::PutScrapUTF8Text(text.data(), n) != tb::noErr) ShowNoMoreRAMBox(kAlertNoMemory);
 }
 
 // The steps both commands share: the reserve checked, the clipboard emptied,
@@ -91,11 +92,10 @@ bool CollectPathText(CatalogWindowInfo* cInfo, std::string& text) {
         if (!entry) return false;
         // A path of up to 255 characters comes whole, a longer one cut as
         // the Path column cuts it.
-        tb::Str255 path;
-        const std::string full = GetFullPath(cInfo, entry->spec);
-        if (full.size() <= 255) tb::PStrSet(path, full.data(), full.size(), sizeof path);
-        else GetPathString(cInfo, entry->spec, path);
-        length = int32_t(AppendLineField(buffer, path + 1, path[0], '\t') - buffer) - 1;
+        std::string path = GetFullPath(cInfo, entry->spec);
+        if (tb::UTF8CharCount(path) > 255) path = GetPathUTF8(cInfo, entry->spec);
+        length = int32_t(AppendLineField(buffer, reinterpret_cast<const uint8_t*>(path.data()), path.size(), '\t') -
+                         buffer) - 1;
         entry = entry->next;
         return true;
     });

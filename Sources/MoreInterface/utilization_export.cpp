@@ -51,7 +51,7 @@ public:
     }
     tb::OSErr Flush() {
         if (used_ == 0) return tb::noErr;
-        tb::MacRomanLinesToUTF8(buffer_->bytes, used_, utf8_);
+        tb::UTF8LinesToLF(reinterpret_cast<const char*>(buffer_->bytes), used_, utf8_);
         used_ = 0;
         const tb::OSErr err = tb::FSWriteFork(refNum_, position_, utf8_.data(), utf8_.size());
         position_ += utf8_.size();
@@ -66,13 +66,18 @@ private:
     std::string utf8_;  // the converted text of one buffer, its storage kept
 };
 
+// Puts UTF-8 text at `out`; returns its length.
+int32_t PutText(const std::string& utf8, uint8_t* out) {
+    std::memcpy(out, utf8.data(), utf8.size());
+    return int32_t(utf8.size());
+}
+
 // A line of a localized text; one blank is an empty line.
 int32_t PutLocalizedLine(const char* key, uint8_t* out) {
     tb::Str255 text;
     UGetLocalizedPString(key, text);
     if (text[0] == 1 && text[1] == ' ') text[0] = 0;
-    std::memcpy(out, text + 1, text[0]);
-    return text[0];
+    return PutText(tb::PStrToUTF8(text), out);
 }
 
 // Writes through `write` into a new file renamed over `target`. An old file
@@ -182,21 +187,19 @@ tb::OSErr WritePathList(const tb::FSRef& target, CatalogWindowInfo* cInfo, int32
     return WriteTextFile(target, [&](LineWriter& w) {
         tb::OSErr err = w.EndLine(PutLocalizedLine("ZR param string header", w.end()));
         // The texts around a path may be empty: used as they are.
-        tb::Str255 before, after;
-        tb::UTF8ToPStr(UCopyLocalizedCFString("ZR param string before path").value_or(""), before, sizeof before);
-        tb::UTF8ToPStr(UCopyLocalizedCFString("ZR param string after path").value_or(""), after, sizeof after);
+        const std::string before = UCopyLocalizedCFString("ZR param string before path").value_or("");
+        const std::string after = UCopyLocalizedCFString("ZR param string after path").value_or("");
         ProgressSteps progress;
         StartProgress("progress bar string export ZR title", "progress bar string export ZR message", steps);
         DataPtr spec;
         bool counts = true;
         while (err == tb::noErr && !longOperationAborted && next(spec, counts)) {
             progress.Step(counts);
-            tb::Str255 path, line;
-            GetPathString(cInfo, spec, path);
-            tb::PStrCopy(line, before, sizeof line);
-            CatenatePStrings(line, path);
-            CatenatePStrings(line, after);
-            err = w.EndLine(int32_t(AppendLineField(w.end(), line + 1, line[0], '\t') - w.end()) - 1);
+            // A line holds 255 characters, as the Path column does.
+            std::string line = before + GetPathUTF8(cInfo, spec) + after;
+            line.resize(tb::UTF8PrefixBytes(line, 255));
+            err = w.EndLine(int32_t(AppendLineField(w.end(), reinterpret_cast<const uint8_t*>(line.data()), line.size(),
+                                                    '\t') - w.end()) - 1);
         }
         ResetLongOperation();
         if (err == tb::noErr) err = w.EndLine(PutLocalizedLine("ZR param string footer", w.end()));

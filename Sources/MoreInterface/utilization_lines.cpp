@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "Sources/Drawing/drawData.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Reports/reportLayout.h"
 #include "Sources/Windows/windows.h"
+#include "Toolbox/Text.h"
 
 uint8_t TextLineSeparator() { return exportUsingCommas ? uint8_t(',') : uint8_t('\t'); }
 
@@ -29,31 +31,35 @@ static void EndLine(const uint8_t* buffer, const uint8_t* end, int32_t& length) 
     if (length > 0) --length;
 }
 
+static uint8_t* AppendUTF8Field(uint8_t* out, const std::string& utf8, uint8_t separator) {
+    return AppendLineField(out, reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size(), separator);
+}
+
 void ConstructHeadersLine(CatalogWindowInfo* cInfo, uint8_t* buffer, int32_t& length) {
     const uint8_t separator = TextLineSeparator();
     uint8_t* out = buffer;
     for (int slot = 0; slot < kColumnCount && cInfo->columns[slot].inUse; ++slot) {
         tb::Str255 title;
         UGetLocalizedPStringForIndex("column header %d", cInfo->columns[slot].headerNumber, title);
-        out = AppendLineField(out, title + 1, title[0], separator);
+        out = AppendUTF8Field(out, tb::PStrToUTF8(title), separator);
     }
     EndLine(buffer, out, length);
 }
 
 // The indentation and the name together, cut at 255 characters.
-static void IndentedName(CatalogWindowInfo* cInfo, const DataPtr& spec, const FileDirInfo& record, bool indent,
-                         tb::Str255 text) {
-    tb::Str255 name;
-    GetNameString(cInfo, spec, record, name);
-    uint8_t n = 0;
+static std::string IndentedName(CatalogWindowInfo* cInfo, const DataPtr& spec, const FileDirInfo& record,
+                                bool indent) {
+    tb::Str255 indentation;
+    indentation[0] = 0;
     if (indent) {
         const int32_t base = cInfo->levelStack ? int32_t(cInfo->levelStack->depth) + 1 : 0;
+        uint8_t& n = indentation[0];
         for (int32_t level = int32_t(record.depth) - base; level > 0 && n < 255; --level)
-            for (int i = 1; i <= indentChars[0] && n < 255; ++i) text[++n] = indentChars[i];
+            for (int i = 1; i <= indentChars[0] && n < 255; ++i) indentation[++n] = indentChars[i];
     }
-    const size_t take = std::min<size_t>(name[0], size_t(255 - n));
-    std::memcpy(text + 1 + n, name + 1, take);
-    text[0] = uint8_t(n + take);
+    std::string name = GetColumnTextUTF8(cInfo, kColumnName, spec, record, false);
+    name.resize(tb::UTF8PrefixBytes(name, size_t(255 - indentation[0])));
+    return tb::PStrToUTF8(indentation) + name;
 }
 
 void ConstructScrapLine(CatalogWindowInfo* cInfo, const DataPtr& spec, const FileDirInfo& record, uint8_t* buffer,
@@ -62,13 +68,18 @@ void ConstructScrapLine(CatalogWindowInfo* cInfo, const DataPtr& spec, const Fil
     uint8_t* out = buffer;
     for (int slot = 0; slot < kColumnCount && cInfo->columns[slot].inUse; ++slot) {
         const int16_t kind = int16_t(cInfo->columns[slot].headerNumber - 1);
-        tb::Str255 text;
-        if (kind == kColumnName) IndentedName(cInfo, spec, record, indent, text);
-        else if (kind == kColumnLocked) {
-            text[0] = 0;
-            if (record.flags & kFDLocked) UGetLocalizedPString("misc string text locked", text);
-        } else GetColumnText(cInfo, kind, spec, record, text, exact);
-        out = AppendLineField(out, text + 1, text[0], separator);
+        std::string text;
+        if (kind == kColumnName) {
+            text = IndentedName(cInfo, spec, record, indent);
+        } else if (kind == kColumnLocked) {
+            tb::Str255 locked;
+            locked[0] = 0;
+            if (record.flags & kFDLocked) UGetLocalizedPString("misc string text locked", locked);
+            text = tb::PStrToUTF8(locked);
+        } else {
+            text = GetColumnTextUTF8(cInfo, kind, spec, record, exact);
+        }
+        out = AppendUTF8Field(out, text, separator);
     }
     EndLine(buffer, out, length);
 }

@@ -1,7 +1,8 @@
 // Lines of text for the clipboard and text exports: a line of column titles
 // and one line per item, the window's shown columns in display order, the
 // fields joined by a tab (a comma with the export-with-commas preference).
-// Lines are Mac Roman bytes without a line end.
+// Lines are UTF-8 bytes without a line end; names come whole where the
+// catalog keeps them as UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +14,9 @@
 struct CatalogWindowInfo;
 struct ReportWindowInfo;
 
-// Room for the longest line: every column's 255 characters, separators, a CR.
-constexpr size_t kMaxTextLineBytes = size_t(kColumnCount) * 256 + 1;
+// Room for the longest line: every column's 255 characters of up to 4 bytes,
+// separators, a CR.
+constexpr size_t kMaxTextLineBytes = size_t(kColumnCount) * (kMaxUnicodeNameBytes + 1) + 1;
 
 // The shown columns' titles; `buffer` holds kMaxTextLineBytes.
 void ConstructHeadersLine(CatalogWindowInfo* cInfo, uint8_t* buffer, int32_t& length);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "Sources/Palvek/filing_prefs.h"
@@ -10,6 +12,8 @@
 #include "Sources/Windows/windows.h"
 #include "Toolbox/Clock.h"
 #include "tests/support/CatalogBuilder.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/UnicodeNames.h"
 
 using namespace qvtest;
 
@@ -298,6 +302,58 @@ TEST_F(ColumnTextTest, FileKindsFromTheDesktopTypes) {
 #include "tests/support/ListWindow.h"
 
 namespace {
+
+// The ink of a box of a bitmap, one darkness value per pixel.
+std::vector<int> InkOf(tb::CGContextRef c, const tb::Rect& box) {
+    std::vector<int> ink;
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x) ink.push_back(0xFFFF - tb::CGBitmapContextPixel(c, x, y).green);
+    return ink;
+}
+
+TEST(DrawNames, NamesMacRomanCannotHoldAreDrawnWholeAndApart) {
+    ListWindow w(600, 300);
+    TempDir temp;
+    VolumeHandle v = ScanUnicodeNamesDisk(w.info(), temp / "Photos");
+    ASSERT_NE(v, nullptr);
+    SetItemFlags(w.info(), {v, kRootOffset}, kFDExpanded);
+    w.Rebuild();
+    tb::CGContextRef c = tb::CGBitmapContextCreate(600, 300);
+    ASSERT_NE(c, nullptr);
+    // The text of each row's Name cell, drawn where the list draws it.
+    auto nameInk = [&](const std::string& path) {
+        const int16_t row = w.RowOf(v, path);
+        EXPECT_NE(row, 0) << path;
+        OffscreenEntry* e = w.info()->pane1RowsHead;
+        for (int16_t n = 1; e && n < row; ++n) e = e->next;
+        if (!e) return std::vector<int>();
+        DrawName(c, w.info(), nullptr, nullptr, e->spec, e->record, row, true, 0, false);
+        tb::Rect text;
+        DDGetNameQDRectsForRow(w.info(), nullptr, e->record, row, 0, nullptr, nullptr, &text, nullptr);
+        text.bottom = int16_t(text.top + gLineHeight - 2);
+        return InkOf(c, text);
+    };
+    const std::vector<int> photo = nameInk(kPhotoFolder), photoOld = nameInk(kPhotoFolderOld);
+    ASSERT_FALSE(photo.empty());
+    EXPECT_NE(photo, photoOld) << "two names one character apart look alike";
+    EXPECT_NE(std::count(photo.begin(), photo.end(), 0), int(photo.size())) << "nothing drawn";
+
+    // Neither looks like the Mac Roman form both names share.
+    const int16_t row = w.RowOf(v, kPhotoFolder);
+    OffscreenEntry* e = w.info()->pane1RowsHead;
+    for (int16_t n = 1; e && n < row; ++n) e = e->next;
+    ASSERT_NE(e, nullptr);
+    tb::Rect text;
+    DDGetNameQDRectsForRow(w.info(), nullptr, e->record, row, 0, nullptr, nullptr, &text, nullptr);
+    text.bottom = int16_t(text.top + gLineHeight - 2);
+    tb::CGContextSetRGBFillColor(c, 1, 1, 1, 1);
+    tb::CGContextFillRect(c, UCGRectOf(text));
+    tb::CGContextSetRGBFillColor(c, 0, 0, 0, 1);
+    const unsigned char macRoman[] = {2, '?', '?'};
+    UDrawListTextInContext(c, nullptr, macRoman, &text, 0, gCurrentFont, int16_t(gFontSize), 0, false);
+    EXPECT_NE(InkOf(c, text), photo);
+    tb::CGContextRelease(c);
+}
 
 class CellGeometryTest : public ::testing::Test {
 protected:

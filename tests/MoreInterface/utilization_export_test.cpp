@@ -20,6 +20,7 @@
 #include "Toolbox/FinderInfo.h"
 #include "tests/support/CatalogBuilder.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UnicodeNames.h"
 
 using namespace qvtest;
 
@@ -90,6 +91,32 @@ TEST_F(ExportTest, SelectionAndPathListWriteTheSelectedItems) {
     ASSERT_EQ(ExportPathListToFile(b.info(), target), tb::noErr);
     EXPECT_EQ(ReadAll(target.path), "\nOne:Closed:inner\nOne:Closed:Deep:deeper\nTwo:z\n\n")
         << "a header and footer of one blank are empty lines";
+}
+
+TEST_F(ExportTest, NamesMacRomanCannotHoldAreExportedWholeAsUTF8) {
+    CatalogBuilder photos;
+    CatalogWindowInfo* c = photos.info();
+    for (auto& column : c->columns) column = {};
+    c->columns[0] = {1, 0, 0, kColumnName + 1, kColumnName, 80, {}};
+    c->columns[1] = {1, 0, 0, kColumnPath + 1, kColumnPath, 80, {}};
+    VolumeHandle v = ScanUnicodeNamesDisk(c, dir / "Photos");
+    ASSERT_NE(v, nullptr);
+    indentChars[0] = 1;
+    indentChars[1] = '.';
+    ASSERT_EQ(ExportTextToFile(c, target, kExportAllBelowLevel, false, true, false), tb::noErr);
+    // The two folders come in the order of the folder listing (their Mac
+    // Roman names are alike, their bytes are not).
+    EXPECT_EQ(ReadAll(target.path), "Photos\tPhotos\n." + kPhotoFolderOld + "\tPhotos:" + kPhotoFolderOld + "\n.." +
+                                        kKoreanFile + "\tPhotos:" + kPhotoFolderOld + ":" + kKoreanFile + "\n." +
+                                        kPhotoFolder + "\tPhotos:" + kPhotoFolder + "\n.." + kGreekFile +
+                                        "\tPhotos:" + kPhotoFolder + ":" + kGreekFile +
+                                        "\n.plain.txt\tPhotos:plain.txt\n");
+    entries.push_back(std::make_unique<SelectionEntry>());
+    entries.back()->spec = FindItem(c, v, kPhotoFolderOld + "/" + kKoreanFile);
+    InsertSelectionIntoList(c, entries.back().get());
+    ASSERT_EQ(ExportPathListToFile(c, target), tb::noErr);
+    EXPECT_EQ(ReadAll(target.path), "\nPhotos:" + kPhotoFolderOld + ":" + kKoreanFile + "\n\n");
+    c->selectionHead = c->selectionTail = nullptr;
 }
 
 TEST_F(ExportTest, ALargeExportEqualsTheSameLinesWrittenAtOnce) {

@@ -14,6 +14,10 @@
 #include "tests/support/CatalogBuilder.h"
 #include "Sources/Reports/reportWindow.h"
 #include "tests/support/ClipboardLock.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/UnicodeNames.h"
+#include "Sources/Palvek/utilities.h"
+#include "Toolbox/Text.h"
 
 using namespace qvtest;
 
@@ -69,6 +73,39 @@ TEST_F(CopyTest, CopyPutsTitlesThenOneLinePerItemOnTheDesktopClipboard) {
 
     DoCopyPath(b.info());
     EXPECT_EQ(tb::DialogTestClipboardText(), "Disk:Folder:Café\nDisk:Folder:b.txt");
+}
+
+TEST_F(CopyTest, NamesMacRomanCannotHoldAreCopiedWholeAsUTF8) {
+    TempDir temp;
+    VolumeHandle v = ScanUnicodeNamesDisk(b.info(), temp / "Photos");
+    ASSERT_NE(v, nullptr);
+    ShowColumns({kColumnName, kColumnPath});
+    Select(v, kPhotoFolder + "/" + kGreekFile);
+    Select(v, kPhotoFolderOld + "/" + kKoreanFile);
+    Select(v, kPhotoFolderOld);
+    const std::string greekPath = "Photos:" + kPhotoFolder + ":" + kGreekFile;
+    const std::string koreanPath = "Photos:" + kPhotoFolderOld + ":" + kKoreanFile;
+    DoCopy(b.info(), false);
+    EXPECT_EQ(tb::DialogTestClipboardText(), kGreekFile + "\t" + greekPath + "\n" + kKoreanFile + "\t" + koreanPath +
+                                                 "\n" + kPhotoFolderOld + "\tPhotos:" + kPhotoFolderOld);
+    DoCopyPath(b.info());
+    EXPECT_EQ(tb::DialogTestClipboardText(), greekPath + "\n" + koreanPath + "\nPhotos:" + kPhotoFolderOld);
+
+    // A name of 255 characters of three bytes each comes whole; the Path
+    // column cuts at 255 characters, not bytes.
+    std::string longName;
+    for (int i = 0; i < 255; ++i) longName += kPhotoFolder.substr(3 * (i % 2), 3);
+    VolumeHandle w = b.AddDisk({"E", 8, 1'000'000, 0, 0, 0, 0, 1, "", {NamedUTF8(File("", 1), longName)}});
+    TearDownSelection();
+    entries.clear();
+    Select(w, longName);
+    std::string text;
+    ASSERT_TRUE(CollectCopyText(b.info(), false, text));
+    Str255 ellipsis;
+    UGetLocalizedPString("character string ellipsis", ellipsis);
+    const std::string path = "E:" + longName;
+    EXPECT_EQ(text, longName + "\t" + path.substr(0, tb::UTF8PrefixBytes(path, 255 - ellipsis[0])) +
+                        tb::PStrToUTF8(ellipsis) + "\r");
 }
 
 TEST_F(CopyTest, SeparatorsAndLineEndsInsideAFieldBecomeBlanks) {
