@@ -287,6 +287,24 @@ bool FileNameToPStrWhole(const char* bytes, size_t len, Str255 out) {
     return ToMacRoman(reinterpret_cast<const uint8_t*>(bytes), len, Slash::Swap, out, sizeof(Str255)) == 0;
 }
 
+void CaseFoldUTF8(const std::string& utf8, std::string& out) {
+    const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
+    if (IsASCII(p, utf8.size())) {
+        out.assign(utf8);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
+        return;
+    }
+    const std::string composed = ComposedUTF8(p, utf8.size());
+    gchar* folded = g_utf8_casefold(composed.data(), gssize(composed.size()));
+    if (!folded) {
+        out = composed;
+        return;
+    }
+    out.assign(folded);
+    g_free(folded);
+}
+
 static bool IsContinuationByte(char c) { return (uint8_t(c) & 0xC0) == 0x80; }
 
 size_t UTF8CharCount(const std::string& utf8) {

@@ -59,6 +59,9 @@ bool UTF8ToCatalogNames(const std::string& utf8, Str255 out, std::string& unicod
 std::string UnicodeNameToFileName(const std::string& utf8);
 // Whether the bytes are valid UTF-8.
 bool IsUTF8(const char* bytes, size_t len);
+// UTF-8 text composed to NFC and folded with GLib's case folding, into `out`
+// (whose storage is reused); ASCII text only has A-Z made a-z.
+void CaseFoldUTF8(const std::string& utf8, std::string& out);
 // The number of characters of UTF-8 text, and the byte length of its first
 // `maxChars` characters (the whole text when it has no more).
 size_t UTF8CharCount(const std::string& utf8);

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "Sources/Drawing/drawData.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Windows/windows.h"
+#include "Toolbox/Text.h"
 
 // ---------------------------------------------------------------------------
 // String tests
@@ -83,6 +86,31 @@ static bool TextOperatorTest(const unsigned char* text, const SearchParm& p) {
     return p.op >= kTextNotContains ? !hit : hit;
 }
 
+// Name criteria: the whole UTF-8 name, folded as the pattern was, against
+// the resolved UTF-8 pattern.
+static bool PositiveNameTest(int positive, const std::string& name, const SearchParm& p) {
+    static std::string folded;
+    const std::string* text = &name;
+    if (!p.matchCase) {
+        tb::CaseFoldUTF8(name, folded);
+        text = &folded;
+    }
+    const std::string_view t(*text), pattern(p.unicodePattern);
+    switch (positive) {
+    case kTextContains: return t.find(pattern) != std::string_view::npos;
+    case kTextIs: return t == pattern;
+    case kTextStartsWith: return t.substr(0, pattern.size()) == pattern;
+    default: return t.size() >= pattern.size() && t.substr(t.size() - pattern.size()) == pattern;
+    }
+}
+
+static bool NameOperatorTest(const std::string& name, const SearchParm& p) {
+    const int positive = PositiveTextOperator(p.op);
+    if (positive == 0) return false;
+    const bool hit = PositiveNameTest(positive, name, p);
+    return p.op >= kTextNotContains ? !hit : hit;
+}
+
 // ---------------------------------------------------------------------------
 // Item classes
 
@@ -95,9 +123,7 @@ static inline bool IsArchive(const FileDirInfo& r) { return IsContainer(r) && !I
 // Text criteria
 
 bool NameTest(CatalogWindowInfo* cInfo, ParmHandle parm, const DataPtr& ref, const FileDirInfo& record) {
-    Str255 name;
-    GetItemName(cInfo, ref, record, name);
-    return TextOperatorTest(name, Parm(parm));
+    return NameOperatorTest(GetItemNameUTF8(cInfo, ref, record), Parm(parm));
 }
 
 bool KindTest(CatalogWindowInfo* cInfo, ParmHandle parm, const DataPtr& ref, const FileDirInfo& record) {
@@ -141,20 +167,20 @@ bool VersionTest(CatalogWindowInfo* cInfo, ParmHandle parm, const DataPtr& ref, 
 
 // The parent's record and name; false for a disk root.
 static bool ParentName(CatalogWindowInfo* cInfo, const DataPtr& ref, const FileDirInfo& record, DataPtr& parent,
-                       FileDirInfo& parentRecord, Str255 name) {
+                       FileDirInfo& parentRecord, std::string& name) {
     if (IsRoot(record) || ref.offset == kRootOffset) return false;
     parent = {ref.volume, record.parent};
     GetFileData(parent, parentRecord, cInfo->scratchRefNum);
-    GetItemName(cInfo, parent, parentRecord, name);
+    name = GetItemNameUTF8(cInfo, parent, parentRecord);
     return true;
 }
 
 bool ParentTest(CatalogWindowInfo* cInfo, ParmHandle parm, const DataPtr& ref, const FileDirInfo& record) {
     DataPtr parent;
     FileDirInfo parentRecord;
-    Str255 name;
+    std::string name;
     if (!ParentName(cInfo, ref, record, parent, parentRecord, name)) return false;
-    return TextOperatorTest(name, Parm(parm));
+    return NameOperatorTest(name, Parm(parm));
 }
 
 bool AncestorTest(CatalogWindowInfo* cInfo, ParmHandle parm, const DataPtr& ref, const FileDirInfo& record) {
@@ -169,9 +195,9 @@ bool AncestorTest(CatalogWindowInfo* cInfo, ParmHandle parm, const DataPtr& ref,
     for (uint32_t steps = VolumeRecordCount(ref.volume) + 1; steps > 0; --steps) {
         DataPtr parent;
         FileDirInfo parentRecord;
-        Str255 name;
+        std::string name;
         if (!ParentName(cInfo, item, itemRecord, parent, parentRecord, name)) return negated;
-        if (PositiveTextTest(positive, name, p)) return !negated;
+        if (PositiveNameTest(positive, name, p)) return !negated;
         if (parentRecord.depth >= itemRecord.depth) return negated;
         item = parent;
         itemRecord = parentRecord;

@@ -16,6 +16,7 @@
 #include "Sources/Searching/searchTests.h"
 #include "Sources/Searching/searching_window.h"
 #include "Sources/Windows/windows.h"
+#include "Toolbox/Text.h"
 
 uint8_t gSaveAutoFilter = 0;
 
@@ -84,6 +85,28 @@ static void ResolveDate(SearchParm& p) {
     }
 }
 
+void SetSearchParmText(SearchParm& p, const std::string& utf8) {
+    std::string unicode;
+    tb::UTF8ToCatalogNames(utf8, p.text, unicode);
+    unicode.resize(tb::UTF8PrefixBytes(unicode, 255));
+    std::memcpy(p.unicodeText, unicode.c_str(), unicode.size() + 1);
+}
+
+// The UTF-8 pattern of a name criterion: the whole text as typed, folded
+// unless the case must match.
+static void ResolveUnicodePattern(SearchParm& p) {
+    p.unicodeText[sizeof p.unicodeText - 1] = 0;
+    std::string text = p.unicodeText[0] ? std::string(p.unicodeText) : tb::PStrToUTF8(p.text);
+    std::string folded;
+    if (p.matchCase) folded = text;
+    else tb::CaseFoldUTF8(text, folded);
+    // Cut, at a character, to what the record holds.
+    size_t keep = std::min(folded.size(), sizeof p.unicodePattern - 1);
+    while (keep > 0 && keep < folded.size() && (uint8_t(folded[keep]) & 0xC0) == 0x80) --keep;
+    folded.resize(keep);
+    std::memcpy(p.unicodePattern, folded.c_str(), folded.size() + 1);
+}
+
 bool ResolveSearchParm(ParmHandle parm) {
     SearchParm& p = Parm(parm);
     const CriterionTest test = CriterionTestFor(p.criterion);
@@ -95,6 +118,8 @@ bool ResolveSearchParm(ParmHandle parm) {
     case kCritName: case kCritKind: case kCritItemNote: case kCritParentName: case kCritAncestorName:
     case kCritVersion: case kCritComment:
         FoldSearchPattern(p.text, p.matchCase != 0, p.pattern);
+        if (p.criterion == kCritName || p.criterion == kCritParentName || p.criterion == kCritAncestorName)
+            ResolveUnicodePattern(p);
         return p.text[0] != 0;
     case kCritSize: case kCritDepth: case kCritItemsInFolder: case kCritAllItemsBelow: case kCritFreeSpace:
     case kCritSerial:

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Sources/Palvek/dataMem.h"
 #include "Toolbox/Files.h"
@@ -146,6 +147,13 @@ struct SearchParm {
     ParmHandle previous;
     ParmHandle firstChild;  // groups: the first member
     ParmHandle parent;      // the group this record belongs to; none at the top level
+    // Name criteria compare UTF-8. The whole pattern as typed where `text`
+    // lost characters of it (empty: `text` holds it all), NUL-terminated;
+    // SetSearchParmText sets both.
+    char unicodeText[kMaxUnicodeNameBytes + 1];
+    // Made by resolution for name criteria: the pattern as UTF-8, case-folded
+    // unless matchCase, NUL-terminated (folding may lengthen a text).
+    char unicodePattern[3 * kMaxUnicodeNameBytes + 1];
     // The text folded the way the string tests compare it, made by
     // resolution so that no search folds it again per item.
     tb::Str255 pattern;
@@ -162,6 +170,10 @@ inline SearchParm& Parm(ParmHandle h) { return *reinterpret_cast<SearchParm*>(h-
 constexpr uint32_t kSizeLimitKB = 4294967295u;
 constexpr uint32_t kDepthLimit = 32767;
 constexpr uint32_t kCountLimit = 2147483647;
+
+// Sets a record's text from UTF-8 as typed: `text` its Mac Roman form, and
+// the whole text kept beside it where Mac Roman lost characters.
+void SetSearchParmText(SearchParm& p, const std::string& utf8);
 
 // ---- Resolution ----
 

@@ -13,6 +13,8 @@
 #include "tests/support/CatalogBuilder.h"
 #include "tests/support/FilterBuilder.h"
 #include "tests/support/ListLines.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/UnicodeNames.h"
 
 using namespace qvtest;
 
@@ -80,7 +82,7 @@ TEST_F(CriterionTests, TextCriteria) {
         {kCritName, kTextContains, "abc", false, "Projects/xABCy", true},
         {kCritName, kTextContains, "abc", true, "Projects/xABCy", false},
         {kCritName, kTextContains, "ABC", true, "Projects/xABCy", true},
-        {kCritName, kTextIs, "\x8e", false, "Projects/\x83", false},  // É is not é
+        {kCritName, kTextIs, "\x8e", false, "Projects/\x83", true},  // names fold as Unicode does: É is é
         {kCritName, kTextIs, "\x8e", true, "Projects/\x83", false},
         {kCritName, kTextStartsWith, "XA", false, "Projects/xABCy", true},
         {kCritName, kTextEndsWith, "CY", false, "Projects/xABCy", true},
@@ -108,6 +110,47 @@ TEST_F(CriterionTests, TextCriteria) {
     for (const TextCase& c : cases)
         EXPECT_EQ(Passes(Criterion(c.criterion, c.op, c.text, c.matchCase), c.path), c.expected)
             << c.criterion << " " << c.op << " " << c.text << " on " << c.path;
+}
+
+// Names Mac Roman cannot hold are searched by their whole UTF-8 text.
+TEST(UnicodeNameCriteria, NamesAreComparedWholeAsFoldedUTF8) {
+    CatalogBuilder catalog;
+    TempDir temp;
+    VolumeHandle v = ScanUnicodeNamesDisk(catalog.info(), temp / "Photos");
+    ASSERT_NE(v, nullptr);
+    const std::string greekUpper = "\xCE\x98\xCE\x95\xCE\xA3\xCE\xA3\xCE\x91\xCE\x9B";  // ΘΕΣΣΑΛ
+    struct Case {
+        int16_t criterion, op;
+        std::string text;
+        bool matchCase;
+        std::string path;
+        bool expected;
+    };
+    const std::string greekPath = kPhotoFolder + "/" + kGreekFile, koreanPath = kPhotoFolderOld + "/" + kKoreanFile;
+    const Case cases[] = {
+        {kCritName, kTextIs, kPhotoFolder, false, kPhotoFolder, true},
+        {kCritName, kTextIs, kPhotoFolder, false, kPhotoFolderOld, false},  // one character apart
+        {kCritName, kTextIs, "??", false, kPhotoFolder, false},             // not by the Mac Roman form
+        {kCritName, kTextStartsWith, greekUpper, false, greekPath, true},    // folded: Θ is θ, Σ is σ and ς
+        {kCritName, kTextStartsWith, greekUpper, true, greekPath, false},
+        {kCritName, kTextEndsWith, "\xEC\xB5\x9C\xEC\xA2\x85.DOC", false, koreanPath, true},
+        {kCritName, kTextNotContains, "\xEB\xB3\xB4", false, koreanPath, false},
+        {kCritParentName, kTextIs, kPhotoFolder, false, greekPath, true},
+        {kCritParentName, kTextIs, kPhotoFolder, false, koreanPath, false},
+        {kCritAncestorName, kTextIs, kPhotoFolderOld, false, koreanPath, true},
+        {kCritAncestorName, kTextNotContains, kPhotoFolderOld, false, greekPath, true},
+        {kCritName, kTextContains, "LAIN", false, "plain.txt", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + " on " + c.path);
+        ParmHandle h = Criterion(c.criterion, c.op, "", c.matchCase);
+        SetSearchParmText(Parm(h), c.text);
+        Filter filter(h);
+        ASSERT_TRUE(ResolveSearchParm(h));
+        const DataPtr ref = FindItem(catalog.info(), v, c.path);
+        ASSERT_NE(ref.offset, 0u);
+        EXPECT_EQ(EvaluateFilter(catalog.info(), filter, ref, ReadRecord(catalog.info(), ref)), c.expected);
+    }
 }
 
 struct NumberCase {
