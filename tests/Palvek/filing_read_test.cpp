@@ -16,6 +16,7 @@
 #include "Sources/Reports/labelList.h"
 #include "Toolbox/Endian.h"
 #include "Toolbox/Printing.h"
+#include "tests/support/CatalogBuilder.h"
 #include "tests/support/CatalogDump.h"
 #include "tests/support/DocumentBuilder.h"
 #include "tests/support/DocumentFiles.h"
@@ -436,6 +437,43 @@ TEST_F(DocumentReadTest, ExtensionIdsComeFromTheTableWithoutSharing) {
         EXPECT_EQ(FLookUpExtDataID(record->taggedBlocks->data, kExtComment), kDefaultCommentExtID);
         EXPECT_EQ(FLookUpExtDataID(record->taggedBlocks->data, kExtVolumePath), kDefaultPathExtID);
     }
+}
+
+TEST_F(DocumentReadTest, ADocumentWrittenBeforeUTF8NamesReadsAsBefore) {
+    // Its table names the seven older kinds; its names are Mac Roman alone.
+    DocumentBuilder d;
+    DocDisk disk;
+    using qvtest::DocFile, qvtest::DocFolder, qvtest::FindItem, qvtest::ItemName, qvtest::ItemNameUTF8;
+    DocItem longName = DocFile(std::string(31, '?'), 2);
+    longName.ext = {{kDefaultNameExtID, std::string(1, char(40)) + std::string(40, '?')}};
+    disk.items = {DocFolder("??", {DocFile("caf\x8E", 1)}), longName};
+    d.disks = {disk};
+    d.tags = {{tb::FourCC("extd"), ExtTable({{1, "fcmt"}, {0, "vern"}, {2, "inot"}, {3, "vlas"}, {4, "name"},
+                                             {5, "uvol"}, {6, "vl9p"}})}};
+    ASSERT_EQ(+(Read(d.Build())), tb::noErr);
+    const int16_t ids[] = {record->commentExtID, record->versionExtID, record->noteExtID, record->aliasExtID,
+                           record->nameExtID,    record->userVolumeExtID, record->pathExtID};
+    for (int16_t k = 0; k < 7; ++k) EXPECT_EQ(+ids[k], +int16_t(k == 0 ? 1 : k == 1 ? 0 : k));
+    VolumeHandle v = record->volumeListHead;
+    ASSERT_NE(v, nullptr);
+    struct Case {
+        std::string path, name, utf8;
+    };
+    for (const Case& c : {Case{"??", "??", "??"}, Case{"?\?/caf\x8E", "caf\x8E", "caf\xC3\xA9"},
+                          Case{std::string(40, '?'), std::string(40, '?'), std::string(40, '?')}}) {
+        SCOPED_TRACE(c.path);
+        const DataPtr item = FindItem(record, v, c.path);
+        ASSERT_NE(item.volume, nullptr);
+        EXPECT_EQ(ItemName(record, item), c.name);
+        EXPECT_EQ(ItemNameUTF8(record, item), c.utf8);
+        std::string utf8;
+        FileDirInfo r;
+        GetFileData(item, r, record->scratchRefNum);
+        EXPECT_FALSE(GetUnicodeName(record, item, r, utf8));
+    }
+    // From now on the catalog can keep UTF-8 names, under an id its table names.
+    EXPECT_EQ(+(record->unicodeNameExtID), kDefaultUnicodeNameExtID);
+    EXPECT_EQ(FLookUpExtDataID(record->taggedBlocks->data, kExtUnicodeName), kDefaultUnicodeNameExtID);
 }
 
 TEST_F(DocumentReadTest, PrintBlocksThatDoNotParseGiveTheDefaults) {

@@ -18,6 +18,7 @@
 #include "Sources/Palvek/filing_prefs.h"
 #include "Toolbox/Endian.h"
 #include "tests/support/CatalogBuilder.h"
+#include "tests/support/UnicodeNames.h"
 #include "tests/support/CatalogDump.h"
 #include "tests/support/DocumentBuilder.h"
 #include "tests/support/DocumentFiles.h"
@@ -359,6 +360,37 @@ TEST_F(DocumentWriteTest, ABuiltCatalogSavesReadsBackAndIsDisposedOfWhole) {
     int16_t len = sizeof note;
     ASSERT_TRUE(GetExtData(item, record, note, back->noteExtID, len, back->extScratchRefNum));
     EXPECT_EQ(std::string(note, size_t(len)), "a note");
+}
+
+TEST_F(DocumentWriteTest, UTF8NamesAreSavedAndReadBackWhole) {
+    qvtest::CatalogBuilder catalog;
+    VolumeHandle v = qvtest::ScanUnicodeNamesDisk(catalog.info(), dir / "Photos");
+    ASSERT_NE(v, nullptr);
+    CatalogWindowInfo* back = Read(Write(catalog.info(), false));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(+(back->unicodeNameExtID), kDefaultUnicodeNameExtID);
+    for (const TaggedBlock* t = back->taggedBlocks; t; t = t->next)
+        if (t->tag == kTagExtDataIDs) {
+            EXPECT_EQ(FLookUpExtDataID(t->data, kExtUnicodeName), kDefaultUnicodeNameExtID);
+        }
+    VolumeHandle w = back->volumeListHead;
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->extStoredSize, v->extStoredSize);
+    using qvtest::kGreekFile, qvtest::kKoreanFile, qvtest::kPhotoFolder, qvtest::kPhotoFolderOld;
+    for (const std::string& path : {kPhotoFolder, kPhotoFolder + "/" + kGreekFile, kPhotoFolderOld,
+                                    kPhotoFolderOld + "/" + kKoreanFile, std::string("plain.txt")}) {
+        SCOPED_TRACE(path);
+        const DataPtr before = qvtest::FindItem(catalog.info(), v, path), after = qvtest::FindItem(back, w, path);
+        ASSERT_NE(after.volume, nullptr);
+        EXPECT_EQ(after.offset, before.offset);
+        EXPECT_EQ(qvtest::ItemNameUTF8(back, after), path.substr(path.rfind('/') + 1));
+    }
+    // Written again, the document is the same.
+    CatalogWindowInfo* again = Read(Write(back, false));
+    ASSERT_NE(again, nullptr);
+    const std::string disksAgain = qvtest::DumpCatalog(again), disksBack = qvtest::DumpCatalog(back);
+    EXPECT_EQ(disksAgain.substr(disksAgain.find("\ndisk ")), disksBack.substr(disksBack.find("\ndisk ")));
 }
 
 TEST_F(DocumentWriteTest, DiskWithoutANameKeepsItsExtDataReadable) {
