@@ -628,9 +628,13 @@ static void ShowLayoutInBox(CGContextRef c, PangoLayout* layout, const CGRect& b
 
 void DrawThemeTextLines(CGContextRef c, const unsigned char* chars, size_t len, const TextStyle& style,
                         const CGRect& box, int16_t justification, int16_t maxLines, const CGColor& colour) {
+    DrawThemeTextLinesUTF8(c, MacRomanToUTF8(chars, len), style, box, justification, maxLines, colour);
+}
+
+void DrawThemeTextLinesUTF8(CGContextRef c, const std::string& utf8, const TextStyle& style, const CGRect& box,
+                            int16_t justification, int16_t maxLines, const CGColor& colour) {
     if (box.size.width <= 0 || box.size.height <= 0 || maxLines <= 0) return;
     PangoLayout* layout = pango_layout_new(TextContext());
-    const std::string utf8 = MacRomanToUTF8(chars, len);
     pango_layout_set_font_description(layout, FontFor(style));
     pango_layout_set_text(layout, utf8.data(), int(utf8.size()));
     pango_layout_set_width(layout, int(box.size.width * PANGO_SCALE));

@@ -175,6 +175,8 @@ void DrawThemeTextUTF8(CGContextRef c, const std::string& utf8, const TextStyle&
 // ellipsis when the text goes on; nothing is drawn outside the box.
 void DrawThemeTextLines(CGContextRef c, const unsigned char* chars, size_t len, const TextStyle& style,
                         const CGRect& box, int16_t justification, int16_t maxLines, const CGColor& colour);
+void DrawThemeTextLinesUTF8(CGContextRef c, const std::string& utf8, const TextStyle& style, const CGRect& box,
+                            int16_t justification, int16_t maxLines, const CGColor& colour);
 // Text in a box from its top, every face included: outline strokes the
 // glyphs' outlines, shadow adds an outlined copy 1 pt right and down,
 // condense and extend take 1 pt from or add 1 pt to the letter spacing. A

@@ -690,10 +690,19 @@ void DeleteMenuItems(MenuRef menu, MenuItemIndex first, uint16_t count) {
 void DeleteMenuItem(MenuRef menu, MenuItemIndex item) { DeleteMenuItems(menu, item, 1); }
 
 void SetMenuItemText(MenuRef menu, MenuItemIndex item, const unsigned char* text) {
+    SetMenuItemTextUTF8(menu, item, gui::PToUTF8(text));
+}
+
+void SetMenuItemTextUTF8(MenuRef menu, MenuItemIndex item, const std::string& text) {
     if (MenuItemData* d = Item(menu, item)) {
-        d->text = gui::PToUTF8(text);
+        d->text = text;
         ItemChanged(menu, item);
     }
+}
+
+std::string GetMenuItemTextUTF8(MenuRef menu, MenuItemIndex item) {
+    const MenuItemData* d = Item(menu, item);
+    return d ? d->text : std::string();
 }
 
 void GetMenuItemText(MenuRef menu, MenuItemIndex item, unsigned char* text) {

@@ -72,6 +72,9 @@ void DeleteMenuItems(MenuRef menu, MenuItemIndex first, uint16_t count);
 
 void SetMenuItemText(MenuRef menu, MenuItemIndex item, const unsigned char* text);
 void GetMenuItemText(MenuRef menu, MenuItemIndex item, unsigned char* text);
+// The same for UTF-8 text (names Mac Roman cannot hold).
+void SetMenuItemTextUTF8(MenuRef menu, MenuItemIndex item, const std::string& text);
+std::string GetMenuItemTextUTF8(MenuRef menu, MenuItemIndex item);
 
 // Item 0 stands for the whole menu.
 void EnableMenuItem(MenuRef menu, MenuItemIndex item);

@@ -34,7 +34,7 @@ struct Window {
     bool visible = false;
     bool modified = false;
     bool collapsed = false;
-    std::string title;  // Mac Roman bytes
+    std::string title;  // UTF-8
     Rect bounds;        // content, global, as last set or seen
     Rect lastSentBounds;
     int allocatedWidth = 0, allocatedHeight = 0;  // the content's size as GTK last laid it out
@@ -72,7 +72,7 @@ int MenuBarHeight(Window* w) {
 }
 
 void UpdateTitle(Window* w) {
-    std::string text = MacRomanToUTF8(reinterpret_cast<const uint8_t*>(w->title.data()), w->title.size());
+    std::string text = w->title;
     if (w->modified) text = "\xE2\x80\xA2 " + text;  // a bullet before the title
     gtk_window_set_title(GTK_WINDOW(w->top), text.c_str());
 }
@@ -601,17 +601,21 @@ void SetWindowKind(WindowRef window, int16_t kind) {
 int16_t GetWindowKind(WindowRef window) { return Known(window) ? window->kind : 0; }
 WindowClass GetWindowClass(WindowRef window) { return Known(window) ? window->windowClass : kDocumentWindowClass; }
 
-void SetWTitle(WindowRef window, const unsigned char* title) {
-    if (!Known(window)) return;
-    window->title.assign(reinterpret_cast<const char*>(title + 1), title[0]);
-    UpdateTitle(window);
-}
+void SetWTitle(WindowRef window, const unsigned char* title) { SetWTitleUTF8(window, PStrToUTF8(title)); }
 
 void GetWTitle(WindowRef window, unsigned char* title) {
     title[0] = 0;
     if (!Known(window)) return;
-    PStrSet(title, window->title.data(), window->title.size(), 256);
+    UTF8ToPStr(window->title, title, 256);
 }
+
+void SetWTitleUTF8(WindowRef window, const std::string& title) {
+    if (!Known(window)) return;
+    window->title = title;
+    UpdateTitle(window);
+}
+
+std::string GetWTitleUTF8(WindowRef window) { return Known(window) ? window->title : std::string(); }
 
 void SetWindowModified(WindowRef window, bool modified) {
     if (!Known(window) || window->modified == modified) return;

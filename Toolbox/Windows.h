@@ -117,6 +117,9 @@ WindowClass GetWindowClass(WindowRef window);
 // Titles are Mac Roman length-prefixed strings; plain text, never markup.
 void SetWTitle(WindowRef window, const unsigned char* title);
 void GetWTitle(WindowRef window, unsigned char* title);
+// The same as UTF-8 text, for titles that hold names Mac Roman cannot.
+void SetWTitleUTF8(WindowRef window, const std::string& title);
+std::string GetWTitleUTF8(WindowRef window);
 // A window with unsaved changes shows a mark in its title bar.
 void SetWindowModified(WindowRef window, bool modified);
 bool IsWindowModified(WindowRef window);

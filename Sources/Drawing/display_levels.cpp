@@ -51,9 +51,7 @@ void InsertLevelItem(CatalogWindowInfo* c, const DataPtr& spec) {
     tb::InsertMenuItemText(hierarchyMenu, kError, 0);
     FileDirInfo record;
     Read(c, spec, record);
-    tb::Str255 name;
-    if (GetItemName(c, spec, record, name) != tb::noErr) name[0] = 0;
-    tb::SetMenuItemText(hierarchyMenu, 1, name);
+    tb::SetMenuItemTextUTF8(hierarchyMenu, 1, GetItemNameUTF8(c, spec, record));
     if (tb::IconRef icon = DDGetIcon(c, spec, record)) {
         tb::SetMenuItemIconHandle(hierarchyMenu, 1, tb::kMenuIconRefType, icon);  // the item holds its own
         tb::ReleaseIconRef(icon);

@@ -223,21 +223,23 @@ void DrawHierarchyLevelInContext(tb::CGContextRef c, CatalogWindowInfo* cInfo, W
     tb::DrawThemeBevelButton(c, UCGRectOf(r), active, pressed ? 1 : 0);
     const int m = r.top + (r.bottom - r.top + 1) / 2;
     const int16_t transform = IconTransform(!active, pressed);
-    tb::Str255 title;
+    std::string title;
     tb::IconRef icon = nullptr;
     if (HierarchyLevel* level = cInfo->levelStack) {
         FileDirInfo record;
         GetFileData(level->spec, record, cInfo->scratchRefNum);
         icon = DDGetIcon(cInfo, level->spec, record);
         if (!icon) return;
-        GetItemName(cInfo, level->spec, record, title);
+        title = GetItemNameUTF8(cInfo, level->spec, record);
     } else {
         icon = tb::AcquireIconRef(AllDisksIcon());
-        UGetLocalizedPString("misc string all disks", title);
+        tb::Str255 allDisks;
+        UGetLocalizedPString("misc string all disks", allDisks);
+        title = tb::PStrToUTF8(allDisks);
     }
     tb::PlotIconRefInContext(c, tb::CGRectMake(r.left + 4, m - 9, 16, 16), tb::kAlignAbsoluteCenter, transform,
                              nullptr, icon);
-    tb::DrawThemeText(c, title + 1, title[0], tb::kSmallSystemFont,
+    tb::DrawThemeTextUTF8(c, title, tb::kSmallSystemFont,
                       tb::CGRectMake(r.left + 24, r.top, std::max(0, r.right - 12 - (r.left + 24)), r.bottom - r.top),
                       0, active ? kActiveInk : kInactiveInk);
     static tb::IconRef sTriangle = tb::GetIconRef(tb::FourCC("macs"), tb::FourCC("popd"));

@@ -88,3 +88,6 @@ void GIGetPromptString(GIField field, tb::Str255 prompt);
 // and Invisible boxes.
 void GIGetFieldText(GIField field, CatalogWindowInfo* cInfo, const DataPtr& spec, const FileDirInfo& record,
                     tb::Str255 text);
+// The same as UTF-8, as the pane draws it: the path with names whole.
+std::string GIGetFieldTextUTF8(GIField field, CatalogWindowInfo* cInfo, const DataPtr& spec,
+                               const FileDirInfo& record);

@@ -98,12 +98,16 @@ void DrawPrompt(const Pane& p, GIField field) {
 }
 
 // A prompt and its value, wrapped to the field's lines on its erased rectangle.
-void DrawField(const Pane& p, GIField field, const unsigned char* value) {
+void DrawFieldUTF8(const Pane& p, GIField field, const std::string& value) {
     DrawPrompt(p, field);
     const Rect valueRect = At(kFields[field].value, p.offset);
     GIEraseARect(p.c, valueRect);
-    tb::DrawThemeTextLines(p.c, value + 1, value[0], tb::kSmallSystemFont, UCGRectOf(valueRect), 0,
-                           kFields[field].lines, kTextColour);
+    tb::DrawThemeTextLinesUTF8(p.c, value, tb::kSmallSystemFont, UCGRectOf(valueRect), 0, kFields[field].lines,
+                               kTextColour);
+}
+
+void DrawField(const Pane& p, GIField field, const unsigned char* value) {
+    DrawFieldUTF8(p, field, tb::PStrToUTF8(value));
 }
 
 // Appends a count with thousands separators and its item or items word.
@@ -135,12 +139,10 @@ void GIDrawIcon(const Pane& p) {
 }
 
 void GIDrawName(const Pane& p) {
-    tb::Str255 name;
-    name[0] = 0;
-    GetNameString(p.cInfo, p.spec, p.record, name);
+    const std::string name = GetColumnTextUTF8(p.cInfo, kColumnName, p.spec, p.record, false);
     const Rect r = At(kNameRect, p.offset);
     GIEraseARect(p.c, r);
-    tb::DrawThemeText(p.c, name + 1, name[0], tb::kThemeSystemFont, UCGRectOf(r), 0, kTextColour);
+    tb::DrawThemeTextUTF8(p.c, name, tb::kThemeSystemFont, UCGRectOf(r), 0, kTextColour);
 }
 
 void GIDrawKind(const Pane& p) {
@@ -165,9 +167,7 @@ void GIDrawKind(const Pane& p) {
 }
 
 void DrawTextField(const Pane& p, GIField field) {
-    tb::Str255 text;
-    GIGetFieldText(field, p.cInfo, p.spec, p.record, text);
-    DrawField(p, field, text);
+    DrawFieldUTF8(p, field, GIGetFieldTextUTF8(field, p.cInfo, p.spec, p.record));
 }
 
 // A check box of the flag: its prompt left of centre, its box an outline
@@ -257,6 +257,14 @@ void GIGetPromptString(GIField field, tb::Str255 prompt) {
     const size_t n = std::char_traits<char>::length(f.fallback);
     prompt[0] = uint8_t(n);
     std::copy(f.fallback, f.fallback + n, prompt + 1);
+}
+
+std::string GIGetFieldTextUTF8(GIField field, CatalogWindowInfo* cInfo, const DataPtr& spec,
+                               const FileDirInfo& record) {
+    if (field == kGIPath) return GetPathUTF8(cInfo, spec);
+    tb::Str255 text;
+    GIGetFieldText(field, cInfo, spec, record, text);
+    return tb::PStrToUTF8(text);
 }
 
 void GIGetFieldText(GIField field, CatalogWindowInfo* cInfo, const DataPtr& spec, const FileDirInfo& record,

@@ -300,14 +300,6 @@ bool DoNewCatalogWindow() {
 // ---- Titles ----
 
 // Cuts a name longer than 32 characters to 31 and the ellipsis.
-static void CutForTitle(tb::Str255 name) {
-    if (name[0] <= 32) return;
-    name[0] = 31;
-    tb::Str255 ellipsis;
-    UGetLocalizedPString("character string ellipsis", ellipsis);
-    CatenatePStrings(name, ellipsis);
-}
-
 static void AppendKey(tb::Str255 s, const char* key) {
     tb::Str255 text;
     UGetLocalizedPString(key, text);
@@ -343,27 +335,35 @@ tb::OSErr GetWindowFileName(WindowInfoHeader* record, tb::Str255 name) {
     return tb::noErr;
 }
 
+// A localized text as UTF-8.
+static std::string KeyText(const char* key) {
+    tb::Str255 text;
+    UGetLocalizedPString(key, text);
+    return tb::PStrToUTF8(text);
+}
+
+// A name of more than 32 characters keeps 31 and an ellipsis.
+static std::string CutForTitleUTF8(std::string name) {
+    if (tb::UTF8CharCount(name) <= 32) return name;
+    name.resize(tb::UTF8PrefixBytes(name, 31));
+    return name + KeyText("character string ellipsis");
+}
+
 void SetUpWindowTitle(CatalogWindowInfo* record, WindowRef window) {
-    tb::Str255 title;
-    if (GetWindowFileName(HeaderOf(record), title) != tb::noErr) title[0] = 0;
-    CutForTitle(title);
+    tb::Str255 fileName;
+    if (GetWindowFileName(HeaderOf(record), fileName) != tb::noErr) fileName[0] = 0;
+    std::string title = CutForTitleUTF8(tb::PStrToUTF8(fileName));
     if (record->levelStack) {
-        tb::Str255 level;
         FileDirInfo item;
         GetFileData(record->levelStack->spec, item, record->scratchRefNum);
-        if (GetItemName(record, record->levelStack->spec, item, level) != tb::noErr) level[0] = 0;
-        CutForTitle(level);
-        AppendKey(title, "misc string window title separator");
-        AppendKey(title, "character string left double quote");
-        CatenatePStrings(title, level);
-        AppendKey(title, "character string right double quote");
+        title += KeyText("misc string window title separator") + KeyText("character string left double quote") +
+                 CutForTitleUTF8(GetItemNameUTF8(record, record->levelStack->spec, item)) +
+                 KeyText("character string right double quote");
     } else {
-        AppendKey(title, "misc string all disks window title suffix");
+        title += KeyText("misc string all disks window title suffix");
     }
-    if (record->readOnly) AppendKey(title, "misc string read only window title suffix");
-    tb::Str255 current;
-    tb::GetWTitle(window, current);
-    if (!tb::PStrEqual(current, title)) tb::SetWTitle(window, title);
+    if (record->readOnly) title += KeyText("misc string read only window title suffix");
+    if (tb::GetWTitleUTF8(window) != title) tb::SetWTitleUTF8(window, title);
 }
 
 // ---- Drawing requests and the window's furniture ----

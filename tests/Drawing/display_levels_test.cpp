@@ -152,6 +152,25 @@ TEST_F(Levels, GoingDownPushesEveryFolderOnThePathAndGoingUpSelectsTheFolderLeft
     EXPECT_EQ(tb::CountMenuItems(hierarchyMenu), 3);
 }
 
+TEST_F(Levels, ALevelIsNamedWholeInTheTitleAndTheMenu) {
+    const std::string photo = "\xE5\x86\x99\xE7\x9C\x9F";
+    CatalogBuilder b;
+    b.AddDisk(Disk("Alpha", 1, {NamedUTF8(Folder("", {File("x", 1)}), photo)}));
+    WindowRef w = OpenAsDocument(b, dir / "photos.qvc");
+    c = Catalog(w);
+    root = {c->volumeListHead, kRootOffset};
+    Open(c, root);
+    const DataPtr folder = FirstChild(c, root);
+    CMarkWindowContentAsDirty(c);
+    RunLoopUntilIdle();
+    GoDownInHierarchy(c, w, folder, 1);
+    ASSERT_TRUE(c->levelStack);
+    SetUpWindowTitle(c, w);  // as the commands that change the level do
+    const std::string title = TitleOf(w);
+    EXPECT_NE(title.find(photo), std::string::npos) << title;
+    EXPECT_EQ(tb::GetMenuItemTextUTF8(hierarchyMenu, 1), photo);
+}
+
 TEST_F(Levels, ADoubleClickOnAFolderGoesDownIntoIt) {
     WindowRef w = OpenDeep();
     tb::Rect text;  // B's name, on the third line

@@ -34,6 +34,19 @@ DiskSpec MixedDisk() {
     return disk;
 }
 
+TEST(GetInfoUTF8Fields, ThePathShowsNamesMacRomanCannotHoldWhole) {
+    CatalogBuilder b;
+    const std::string photo = "\xE5\x86\x99\xE7\x9C\x9F", greek = "\xCE\x98\xCE\xB5\xCF\x83.txt";
+    VolumeHandle v = b.AddDisk({"Disk", 1, 1'000'000, 0, 0, 0, 0, 1, "",
+                                {NamedUTF8(Folder("", {NamedUTF8(File("", 5), greek)}), photo)}});
+    const DataPtr item = FindItem(b.info(), v, photo + "/" + greek);
+    ASSERT_NE(item.volume, nullptr);
+    FileDirInfo record;
+    GetFileData(item, record, 0);
+    EXPECT_EQ(GIGetFieldTextUTF8(kGIPath, b.info(), item, record), "Disk:" + photo + ":" + greek);
+    EXPECT_EQ(GIGetFieldTextUTF8(kGIType, b.info(), item, record), "TEXT");
+}
+
 class GetInfoFields : public AppWindowsTest {
 protected:
     void SetUp() override {

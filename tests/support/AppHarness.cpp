@@ -121,11 +121,7 @@ std::vector<WindowRef> ListedWindows() {
     return list;
 }
 
-std::string TitleOf(WindowRef window) {
-    unsigned char t[256];
-    tb::GetWTitle(window, t);
-    return tb::MacRomanToUTF8(t + 1, t[0]);
-}
+std::string TitleOf(WindowRef window) { return tb::GetWTitleUTF8(window); }
 
 std::string MenuText(int16_t menu, uint16_t item) {
     unsigned char t[256];
