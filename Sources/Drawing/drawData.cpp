@@ -104,14 +104,24 @@ void GetSerialString(CatalogWindowInfo*, const FileDirInfo&, const VolumeHeader&
     CountText(header.serial, text);
 }
 
-std::string GetFullPath(CatalogWindowInfo* cInfo, const DataPtr& spec) {
+// The names from the disk down to the item, joined by ':'; UTF-8 names
+// where kept when `utf8`, else the Mac Roman names.
+static std::string JoinPath(CatalogWindowInfo* cInfo, const DataPtr& spec, bool utf8) {
     // Built from the item upwards.
     FileDirInfo record;
     GetFileData(spec, record, cInfo ? cInfo->scratchRefNum : 0);
     std::string path;
     DataPtr at = spec;
     for (uint32_t guard = 0; guard <= 0xFFFF; ++guard) {
-        const std::string part = GetItemNameUTF8(cInfo, at, record);
+        std::string part;
+        if (utf8) {
+            part = GetItemNameUTF8(cInfo, at, record);
+        } else {
+            Str255 name;
+            name[0] = 0;
+            GetItemName(cInfo, at, record, name);
+            part.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+        }
         path = path.empty() ? part : part + ':' + path;
         if (IsVolumeRootItem(record) || at.offset == kRootOffset) break;
         at.offset = record.parent;
@@ -120,20 +130,29 @@ std::string GetFullPath(CatalogWindowInfo* cInfo, const DataPtr& spec) {
     return path;
 }
 
-std::string GetPathUTF8(CatalogWindowInfo* cInfo, const DataPtr& spec) {
-    std::string path = GetFullPath(cInfo, spec);
+std::string GetFullPath(CatalogWindowInfo* cInfo, const DataPtr& spec) { return JoinPath(cInfo, spec, false); }
+
+std::string GetFullPathUTF8(CatalogWindowInfo* cInfo, const DataPtr& spec) { return JoinPath(cInfo, spec, true); }
+
+// The Path column's cut: 255 characters at most, the last ones an ellipsis.
+static std::string CutPath(std::string path, bool utf8) {
     Str255 ellipsis;
     UGetLocalizedPString("character string ellipsis", ellipsis);
     const size_t room = 255 - ellipsis[0];
-    if (tb::UTF8CharCount(path) > room) {
-        path.resize(tb::UTF8PrefixBytes(path, room));
-        path += tb::PStrToUTF8(ellipsis);
+    if ((utf8 ? tb::UTF8CharCount(path) : path.size()) > room) {
+        path.resize(utf8 ? tb::UTF8PrefixBytes(path, room) : room);
+        path += utf8 ? tb::PStrToUTF8(ellipsis) : std::string(reinterpret_cast<const char*>(ellipsis + 1), ellipsis[0]);
     }
     return path;
 }
 
+std::string GetPathUTF8(CatalogWindowInfo* cInfo, const DataPtr& spec) {
+    return CutPath(GetFullPathUTF8(cInfo, spec), true);
+}
+
 void GetPathString(CatalogWindowInfo* cInfo, const DataPtr& spec, Str255 text) {
-    tb::UTF8ToPStr(GetPathUTF8(cInfo, spec), text, sizeof(Str255));
+    const std::string path = CutPath(GetFullPath(cInfo, spec), false);
+    tb::PStrSet(text, path.data(), path.size(), sizeof(Str255));
 }
 
 enum : int32_t {

@@ -31,9 +31,10 @@ void GetScDateString(CatalogWindowInfo* cInfo, const FileDirInfo& record, const 
 void GetItemsString(CatalogWindowInfo* cInfo, const FileDirInfo& record, Str255 text);
 void GetSerialString(CatalogWindowInfo* cInfo, const FileDirInfo& record, const VolumeHeader& header, Str255 text);
 void GetPathString(CatalogWindowInfo* cInfo, const DataPtr& spec, Str255 text);
-// The whole path ("Disk:Folder:File") as UTF-8, each name whole (UTF-8 names
-// where kept), however long.
+// The whole path ("Disk:Folder:File"), Mac Roman, however long.
 std::string GetFullPath(CatalogWindowInfo* cInfo, const DataPtr& spec);
+// The same as UTF-8, each name whole (UTF-8 names where kept).
+std::string GetFullPathUTF8(CatalogWindowInfo* cInfo, const DataPtr& spec);
 // The path as the Path column shows it: UTF-8, cut to 255 characters with an
 // ellipsis. GetPathString gives its Mac Roman form.
 std::string GetPathUTF8(CatalogWindowInfo* cInfo, const DataPtr& spec);

@@ -86,16 +86,20 @@ bool CollectCopyText(CatalogWindowInfo* cInfo, bool withHeaders, std::string& te
     });
 }
 
+// The line of one path: up to 255 characters it comes whole, a longer one
+// cut as the Path column cuts it; UTF-8 names whole.
+static int32_t PathLine(CatalogWindowInfo* cInfo, const DataPtr& spec, uint8_t* buffer) {
+    std::string path = GetFullPathUTF8(cInfo, spec);
+    if (tb::UTF8CharCount(path) > 255) path = GetPathUTF8(cInfo, spec);
+    return int32_t(AppendLineField(buffer, reinterpret_cast<const uint8_t*>(path.data()), path.size(), '\t') -
+                   buffer) - 1;
+}
+
 bool CollectPathText(CatalogWindowInfo* cInfo, std::string& text) {
     SelectionEntry* entry = cInfo->selectionHead;
     return CollectLines(text, [&](uint8_t* buffer, int32_t& length) {
         if (!entry) return false;
-        // A path of up to 255 characters comes whole, a longer one cut as
-        // the Path column cuts it.
-        std::string path = GetFullPath(cInfo, entry->spec);
-        if (tb::UTF8CharCount(path) > 255) path = GetPathUTF8(cInfo, entry->spec);
-        length = int32_t(AppendLineField(buffer, reinterpret_cast<const uint8_t*>(path.data()), path.size(), '\t') -
-                         buffer) - 1;
+        length = PathLine(cInfo, entry->spec, buffer);
         entry = entry->next;
         return true;
     });
@@ -158,12 +162,7 @@ bool CollectReportPathText(ReportWindowInfo* r, std::string& text) {
     int32_t i = RFirstSelection(r);
     return CollectLines(text, [&](uint8_t* buffer, int32_t& length) {
         if (i < 0) return false;
-        tb::Str255 path;
-        const DataPtr& spec = RItems(r)[i].spec;
-        const std::string full = GetFullPath(r->sourceInfo, spec);
-        if (full.size() <= 255) tb::PStrSet(path, full.data(), full.size(), sizeof path);
-        else GetPathString(r->sourceInfo, spec, path);
-        length = int32_t(AppendLineField(buffer, path + 1, path[0], '\t') - buffer) - 1;
+        length = PathLine(r->sourceInfo, RItems(r)[i].spec, buffer);
         i = RNextSelection(r, i);
         return true;
     });
