@@ -230,10 +230,13 @@ struct Counted {
     uint32_t archives = 0;
 };
 
+// Counted as the catalog's totals count: an archive is a file and an archive.
 void CountEntry(const FileDirInfo& record, Counted& counted) {
-    if (!(record.flags & kFDContainer)) counted.files += 1;
-    else if (!IsPlainFolderItem(record) && !IsVolumeRootItem(record)) counted.archives += 1;
+    if (CountsAsFile(record)) counted.files += 1;
+    if (IsArchiveRecord(record)) counted.archives += 1;
 }
+
+uint32_t LessBy(uint32_t count, uint32_t by) { return count >= by ? count - by : 0; }
 
 // Flags everything below a deleted container, depth first, counting the
 // files and archives that leave the catalog.
@@ -276,10 +279,11 @@ void CDeleteAdjustParents(CatalogWindowInfo* info, const DataPtr& entry, const F
         at.offset = ancestor.parent;
     }
     VolumeHandle volume = entry.volume;
-    volume->fileCount -= std::min(volume->fileCount, counted.files);
-    volume->archiveCount -= std::min(volume->archiveCount, counted.archives);
-    info->totalFiles -= std::min(info->totalFiles, counted.files);
-    info->totalArchives -= std::min(info->totalArchives, counted.archives);
+    // The catalog record is packed: its counts are read and written by value.
+    volume->fileCount = LessBy(volume->fileCount, counted.files);
+    volume->archiveCount = LessBy(volume->archiveCount, counted.archives);
+    info->totalFiles = LessBy(info->totalFiles, counted.files);
+    info->totalArchives = LessBy(info->totalArchives, counted.archives);
 }
 
 void Unlink(CatalogWindowInfo* info, const DataPtr& entry, const FileDirInfo& record) {

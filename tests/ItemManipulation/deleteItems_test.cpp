@@ -23,6 +23,7 @@
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Reports/reportSelection.h"
 #include "Toolbox/Finder.h"
+#include "tests/support/ArchiveWriter.h"
 #include "tests/support/CatalogBuilder.h"
 #include "tests/support/ClipboardLock.h"
 #include "tests/support/ListedVolumes.h"
@@ -218,6 +219,27 @@ TEST_F(Deleting, AFolderAndOneOfItsFilesAreEachDeletedOnce) {
     EXPECT_EQ(Record(box).nextSibling, 0u);
     EXPECT_NE(Record(a).flags & kFDDeleted, 0);
     EXPECT_FALSE(Exists(tree.Path("Box")));
+}
+
+TEST_F(Deleting, AnArchiveLeavesTheFileAndArchiveCountsAlike) {
+    // An archive counts as a file and as an archive; the files inside it count too.
+    qvtest::ArchiveEntrySpec inner;
+    inner.name = "inner.txt";
+    inner.dataLength = inner.storedData = 10;
+    tree.FileWithBytes("Box/a.sit", qvtest::StuffIt5Image({inner}).bytes);
+    tree.File("Box/b.txt", 5);
+    VolumeHandle v = Scan();
+    CatalogWindowInfo* c = catalog.info();
+    ASSERT_EQ(v->archiveCount, 1u) << "the archive was not read as one";
+    const uint32_t files = v->fileCount;
+    ASSERT_EQ(files, 3u);  // the archive, the file inside it and b.txt
+    Select({Item(v, "Box/a.sit")});
+    Alerts alerts({{76, 1}});
+    DeleteNow();
+    EXPECT_EQ(v->fileCount, 1u);
+    EXPECT_EQ(v->archiveCount, 0u);
+    EXPECT_EQ(uint32_t{c->totalFiles}, 1u);
+    EXPECT_EQ(uint32_t{c->totalArchives}, 0u);
 }
 
 TEST_F(Deleting, CountsAndSizesOfTheDiskAndItsFoldersFollow) {
