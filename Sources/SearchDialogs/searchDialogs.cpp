@@ -262,7 +262,9 @@ void FillRowFromParm(tb::DialogRef d, int16_t row, const SearchParm& p, const Se
     default: break;
     }
     if (tb::IsDialogItemShown(d, Item(row, kSDValueField))) {
-        tb::SetDialogItemText(d, Item(row, kSDValueField), tb::PStrToUTF8(p.text));
+        // A pattern Mac Roman cannot hold shows as it was typed.
+        tb::SetDialogItemText(d, Item(row, kSDValueField),
+                              p.unicodeText[0] ? std::string(p.unicodeText) : tb::PStrToUTF8(p.text));
         tb::SelectDialogItemText(d, Item(row, kSDValueField), 0, -1);
     }
     if (sd.currRightMenu[row - 1]) tb::SetDialogItemValue(d, Item(row, sd.currRightMenu[row - 1]), p.op);
@@ -502,7 +504,7 @@ void SDRemoveSearchTermItems(tb::DialogRef d) {
 
 bool SDBuildParmFromDialogGroup(tb::DialogRef d, int16_t row, ParmHandle parm, int16_t& itemHit) {
     SearchParm& p = Parm(parm);
-    tb::UTF8ToPStr(tb::GetDialogItemText(d, Item(row, kSDValueField)), p.text, sizeof p.text);
+    SetSearchParmText(p, tb::GetDialogItemText(d, Item(row, kSDValueField)));
     CFGregorianDate date = sd.findDate[row - 1];
     date.hour = date.minute = 0;
     date.second = 0;

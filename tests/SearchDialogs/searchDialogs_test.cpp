@@ -275,6 +275,23 @@ TEST_F(FindDialog, OKBuildsTheChainRowByRowWithConnectorsAndChoices) {
     EXPECT_TRUE(checked);
 }
 
+TEST_F(FindDialog, ANameMacRomanCannotHoldIsSearchedAndShownWhole) {
+    const std::string photo = "\xE5\x86\x99\xE7\x9C\x9F";
+    ASSERT_TRUE(Run({Text(12, photo), Click(1)}));
+    ASSERT_NE(chain_, nullptr);
+    const SearchParm& p = Parm(chain_);
+    EXPECT_EQ(tb::PStrToUTF8(p.text), "??");
+    EXPECT_EQ(std::string(p.unicodeText), photo);
+    EXPECT_EQ(std::string(p.unicodePattern), photo);
+    bool checked = false;
+    EXPECT_FALSE(Run({Expect([&](tb::DialogRef d) {
+                          checked = true;
+                          EXPECT_EQ(tb::GetDialogItemText(d, 12), photo);
+                      }),
+                      Click(2)}));
+    EXPECT_TRUE(checked);
+}
+
 TEST_F(FindDialog, ARefusedValueKeepsTheDialogOpenOnItsRowAndTheOldChain) {
     ASSERT_TRUE(Run({Text(12, "old"), Choose(kSDResultPopup, 1), Click(1)}));
     const ParmHandle old = chain_;
