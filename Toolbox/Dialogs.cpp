@@ -309,7 +309,8 @@ Rect GetDialogItemRect(DialogRef d, int16_t item) {
     if (d->fixed && gtk_widget_get_parent(w) == d->fixed)
         gtk_container_child_get(GTK_CONTAINER(d->fixed), w, "x", &x, "y", &y, nullptr);
     gtk_widget_get_size_request(w, &width, &height);
-    if (gtk_widget_get_realized(w)) {
+    // A hidden item has no layout of its own: its requested size stands.
+    if (gtk_widget_get_realized(w) && gtk_widget_get_mapped(w)) {
         GtkAllocation a;
         gtk_widget_get_allocation(w, &a);
         width = a.width;
@@ -897,14 +898,15 @@ OSErr AppendFromBuilder(DialogRef d, GtkBuilder* builder, int16_t relativeTo) {
         gtk_container_child_get(GTK_CONTAINER(root), w, "x", &x, "y", &y, nullptr);
         g_object_ref(w);
         gtk_container_remove(GTK_CONTAINER(root), w);
-        gtk_fixed_put(GTK_FIXED(d->fixed), w, x + base.left, y + base.top);
-        g_object_unref(w);
         const int16_t item = int16_t(d->items.size());
         d->items.push_back(w);
         d->values.push_back(0);
         d->hilites.push_back(0);
         d->userItems.push_back(Dialog::UserItem());
+        // Bound before it joins the dialog: a user item must lose its window before it is realized.
         BindItem(d, item, w);
+        gtk_fixed_put(GTK_FIXED(d->fixed), w, x + base.left, y + base.top);
+        g_object_unref(w);
         if (shown && !gtk_widget_get_no_show_all(w)) gtk_widget_show_all(w);
     }
     g_object_unref(builder);
@@ -994,13 +996,23 @@ void KeepClick(DialogRef d, int16_t item, Point where) {
     QueueHit(d, item);
 }
 
-gboolean OnUserItemPress(GtkWidget* w, GdkEventButton* event, gpointer data) {
-    auto* ref = static_cast<ItemRef*>(data);
-    if (event->type != GDK_BUTTON_PRESS || event->button != 1) return FALSE;
-    if (!gtk_widget_is_sensitive(w)) return TRUE;
-    const Rect r = GetDialogItemRect(ref->dialog, ref->item);
-    KeepClick(ref->dialog, ref->item, Point{int16_t(r.top + int(event->y)), int16_t(r.left + int(event->x))});
-    return TRUE;
+// User items have no window of their own, so a click on one reaches the
+// dialog's window: the clickable item under the point takes it.
+gboolean OnDialogPress(GtkWidget* window, GdkEventButton* event, gpointer data) {
+    auto* d = static_cast<DialogRef>(data);
+    if (event->type != GDK_BUTTON_PRESS || event->button != 1 || !d->fixed) return FALSE;
+    if (event->window != gtk_widget_get_window(window)) return FALSE;
+    gint x = 0, y = 0;
+    if (!gtk_widget_translate_coordinates(window, d->fixed, int(event->x), int(event->y), &x, &y)) return FALSE;
+    for (size_t i = d->items.size() - 1; i >= 1; --i) {
+        GtkWidget* w = d->items[i];
+        if (!g_object_get_data(G_OBJECT(w), "qv-clickable") || !gtk_widget_get_visible(w)) continue;
+        const Rect r = GetDialogItemRect(d, int16_t(i));
+        if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) continue;
+        if (gtk_widget_is_sensitive(w)) KeepClick(d, int16_t(i), Point{int16_t(y), int16_t(x)});
+        return TRUE;
+    }
+    return FALSE;
 }
 
 // The two arrows, one above the other, in the theme's button look.
@@ -1028,8 +1040,11 @@ void SetDialogUserItemClickable(DialogRef d, int16_t item) {
     GtkWidget* w = d->items[size_t(item)];
     if (g_object_get_data(G_OBJECT(w), "qv-clickable")) return;
     g_object_set_data(G_OBJECT(w), "qv-clickable", GINT_TO_POINTER(1));
-    gtk_widget_add_events(w, GDK_BUTTON_PRESS_MASK);
-    g_signal_connect(w, "button-press-event", G_CALLBACK(OnUserItemPress), g_object_get_data(G_OBJECT(w), "qv-item"));
+    if (!g_object_get_data(G_OBJECT(d->window), "qv-item-clicks")) {
+        g_object_set_data(G_OBJECT(d->window), "qv-item-clicks", GINT_TO_POINTER(1));
+        gtk_widget_add_events(d->window, GDK_BUTTON_PRESS_MASK);
+        g_signal_connect(d->window, "button-press-event", G_CALLBACK(OnDialogPress), d);
+    }
 }
 
 Point GetDialogItemClickPoint(DialogRef d, int16_t item) {
@@ -1039,7 +1054,9 @@ Point GetDialogItemClickPoint(DialogRef d, int16_t item) {
 }
 
 void DialogTestClickUserItem(DialogRef d, int16_t item, Point where) {
-    if (!ValidItem(d, item) || !gtk_widget_is_sensitive(d->items[size_t(item)])) return;
+    if (!ValidItem(d, item) || !gtk_widget_is_sensitive(d->items[size_t(item)]) ||
+        !gtk_widget_get_visible(d->items[size_t(item)]))
+        return;
     KeepClick(d, item, where);
 }
 
@@ -1061,6 +1078,50 @@ void DialogTestClickLittleArrows(DialogRef d, int16_t item, bool up) {
     if (!ValidItem(d, item) || !g_object_get_data(G_OBJECT(d->items[size_t(item)]), "qv-arrows")) return;
     const Rect r = GetDialogItemRect(d, item);
     DialogTestClickUserItem(d, item, Point{int16_t(up ? r.top : r.bottom - 1), r.left});
+}
+
+namespace {
+
+constexpr const char* kSwatchKey = "qv-swatches";
+
+void SwatchCell(GtkCellLayout*, GtkCellRenderer* cell, GtkTreeModel* model, GtkTreeIter* iter, gpointer data) {
+    auto* swatches = static_cast<std::vector<PopupSwatch>*>(g_object_get_data(G_OBJECT(data), kSwatchKey));
+    GtkTreePath* path = gtk_tree_model_get_path(model, iter);
+    const gint index = path ? gtk_tree_path_get_indices(path)[0] : -1;
+    if (path) gtk_tree_path_free(path);
+    const bool shown = swatches && index >= 0 && size_t(index) < swatches->size() && (*swatches)[size_t(index)].shown;
+    if (shown) {
+        const PopupSwatch& s = (*swatches)[size_t(index)];
+        GdkRGBA rgba{s.red / 65535.0, s.green / 65535.0, s.blue / 65535.0, 1.0};
+        g_object_set(cell, "cell-background-rgba", &rgba, "cell-background-set", TRUE, nullptr);
+    } else {
+        g_object_set(cell, "cell-background-set", FALSE, nullptr);
+    }
+}
+
+}  // namespace
+
+void SetDialogPopupSwatches(DialogRef d, int16_t item, const std::vector<PopupSwatch>& swatches) {
+    if (!ValidItem(d, item) || !GTK_IS_COMBO_BOX(d->items[size_t(item)])) return;
+    GtkWidget* combo = d->items[size_t(item)];
+    const bool first = g_object_get_data(G_OBJECT(combo), kSwatchKey) == nullptr;
+    g_object_set_data_full(G_OBJECT(combo), kSwatchKey, new std::vector<PopupSwatch>(swatches),
+                           [](gpointer p) { delete static_cast<std::vector<PopupSwatch>*>(p); });
+    if (first) {
+        GtkCellRenderer* cell = gtk_cell_renderer_text_new();
+        g_object_set(cell, "text", "      ", "xpad", 2, nullptr);
+        gtk_cell_layout_pack_start(GTK_CELL_LAYOUT(combo), cell, FALSE);
+        gtk_cell_layout_reorder(GTK_CELL_LAYOUT(combo), cell, 0);
+        gtk_cell_layout_set_cell_data_func(GTK_CELL_LAYOUT(combo), cell, SwatchCell, combo, nullptr);
+    }
+    gtk_widget_queue_draw(combo);
+}
+
+PopupSwatch GetDialogPopupSwatch(DialogRef d, int16_t item, int16_t entry) {
+    if (!ValidItem(d, item) || entry < 1) return PopupSwatch();
+    auto* swatches =
+        static_cast<std::vector<PopupSwatch>*>(g_object_get_data(G_OBJECT(d->items[size_t(item)]), kSwatchKey));
+    return swatches && size_t(entry) <= swatches->size() ? (*swatches)[size_t(entry - 1)] : PopupSwatch();
 }
 
 }  // namespace tb

@@ -205,4 +205,14 @@ void MakeDialogLittleArrows(DialogRef dialog, int16_t item);
 int16_t GetDialogLittleArrowsPart(DialogRef dialog, int16_t item);
 void DialogTestClickLittleArrows(DialogRef dialog, int16_t item, bool up);
 
+// Colour swatches before the entries of a popup item, one per entry from 1
+// (an entry without `shown` has a blank place); the texts stay plain.
+struct PopupSwatch {
+    bool shown = false;
+    uint16_t red = 0, green = 0, blue = 0;
+};
+void SetDialogPopupSwatches(DialogRef dialog, int16_t item, const std::vector<PopupSwatch>& swatches);
+// The swatch shown before entry `entry`; shown false when none.
+PopupSwatch GetDialogPopupSwatch(DialogRef dialog, int16_t item, int16_t entry);
+
 }  // namespace tb

@@ -93,6 +93,20 @@ std::vector<std::string> LabelEntries() {
     return entries;
 }
 
+// The label colours beside the label names (entries 3..9).
+std::vector<tb::PopupSwatch> LabelSwatches() {
+    std::vector<tb::PopupSwatch> swatches(2);
+    for (int16_t item = 3; item <= 9; ++item) {
+        tb::RGBColor colour;
+        tb::Str255 name;
+        tb::PopupSwatch s;
+        s.shown = tb::GetLabel(int16_t(10 - item), colour, name);
+        s.red = colour.red, s.green = colour.green, s.blue = colour.blue;
+        swatches.push_back(s);
+    }
+    return swatches;
+}
+
 std::vector<std::string> DiskTypeEntries() {
     std::vector<std::string> entries;
     for (int16_t type = 1; type <= kDiskTypeCount; ++type) entries.push_back(LocalizedIndexed(kDiskKindKey, type));
@@ -163,6 +177,7 @@ void FillRowPopups(tb::DialogRef d, int16_t row) {
     tb::SetDialogPopupItems(d, Item(row, kSDNumberOperatorPopup), NumberedTexts("number operator string %ld"));
     tb::SetDialogPopupItems(d, Item(row, kSDMatchOperatorPopup), NumberedTexts("match operator string %ld"));
     tb::SetDialogPopupItems(d, Item(row, kSDLabelPopup), LabelEntries());
+    tb::SetDialogPopupSwatches(d, Item(row, kSDLabelPopup), LabelSwatches());
     tb::SetDialogPopupItems(d, Item(row, kSDAttributePopup), NumberedTexts(kAttributeKey));
     tb::SetDialogPopupItems(d, Item(row, kSDDiskTypePopup), DiskTypeEntries());
     tb::SetDialogPopupItems(d, Item(row, kSDConnectorPopup), NumberedTexts("connector string %ld"));

@@ -14,6 +14,7 @@
 #include "Sources/Searching/searching_window.h"
 #include "Toolbox/Clock.h"
 #include "Toolbox/Dialogs.h"
+#include "Toolbox/Drawing.h"
 #include "Toolbox/Text.h"
 #include "tests/support/CatalogBuilder.h"
 #include "tests/support/DialogRun.h"
@@ -126,6 +127,10 @@ TEST_F(FindDialog, EachCriterionLaysItsRowOutAndLimitsItsField) {
             EXPECT_EQ(tb::GetDialogItemText(d, 12), "") << "a new criterion empties the field";
             EXPECT_EQ(SDRowMaxChars(1), 7);
             EXPECT_TRUE(tb::IsDialogItemShown(d, kSDUnitText));
+            const tb::Rect field = tb::GetDialogItemRect(d, 12), place = tb::GetDialogItemRect(d, kSDSizeFieldPlace);
+            EXPECT_EQ(std::vector<int>({field.left, field.top, field.right, field.bottom}),
+                      std::vector<int>({place.left, place.top, place.right, place.bottom}));
+            EXPECT_GT(place.right - place.left, 40);
             EXPECT_EQ(SDCurrentOperatorPopup(1), kSDNumberOperatorPopup);
             EXPECT_FALSE(tb::IsDialogItemShown(d, kSDTextOperatorPopup));
             EXPECT_EQ(tb::GetDialogItemHilite(d, kSDMatchCaseBox), 255);
@@ -149,6 +154,19 @@ TEST_F(FindDialog, EachCriterionLaysItsRowOutAndLimitsItsField) {
             EXPECT_FALSE(tb::IsDialogItemShown(d, kSDChooseFileButton));
             EXPECT_TRUE(tb::IsDialogItemShown(d, kSDLabelPopup));
             EXPECT_EQ(tb::GetDialogItemValue(d, kSDLabelPopup), 1);
+            // Each label name has its colour beside it; "None" and the line have none.
+            EXPECT_FALSE(tb::GetDialogPopupSwatch(d, kSDLabelPopup, 1).shown);
+            EXPECT_FALSE(tb::GetDialogPopupSwatch(d, kSDLabelPopup, 2).shown);
+            for (int16_t e = 3; e <= 9; ++e) {
+                tb::RGBColor colour;
+                tb::Str255 name;
+                ASSERT_TRUE(tb::GetLabel(int16_t(10 - e), colour, name));
+                EXPECT_EQ(tb::GetDialogPopupItemText(d, kSDLabelPopup, e), tb::PStrToUTF8(name));
+                const tb::PopupSwatch s = tb::GetDialogPopupSwatch(d, kSDLabelPopup, e);
+                EXPECT_TRUE(s.shown);
+                EXPECT_EQ(std::vector<int>({s.red, s.green, s.blue}),
+                          std::vector<int>({colour.red, colour.green, colour.blue}));
+            }
         }),
         Choose(11, 7),  // created
         Expect([](tb::DialogRef d) {
@@ -356,6 +374,22 @@ TEST_F(FindDialog, SteppingADateAfterChoosingTodayMakesItOnTheDay) {
     EXPECT_EQ(chosen.minute, 0);
     EXPECT_NE(std::vector<int>({today.year, today.month, today.day}),
               std::vector<int>({chosen.year, chosen.month, chosen.day}));
+}
+
+TEST_F(FindDialog, TheOneCriterionFormOffersASingleRow) {
+    bool checked = false;
+    ASSERT_TRUE(Run({Expect([&](tb::DialogRef d) {
+                         checked = true;
+                         EXPECT_FALSE(tb::IsDialogItemShown(d, kSDAddRow));
+                         EXPECT_FALSE(tb::IsDialogItemShown(d, kSDRemoveRow));
+                     }),
+                     Choose(11, 2), Text(12, "25"), Click(1)},
+                    kCriterionDialogID));
+    EXPECT_TRUE(checked);
+    ASSERT_NE(chain_, nullptr);
+    EXPECT_EQ(Parm(chain_).criterion, kCritSize);
+    EXPECT_EQ(Parm(chain_).value, 25u);
+    EXPECT_EQ(Parm(chain_).next, nullptr);
 }
 
 CFGregorianDate Date(int32_t year, int month, int day) {
