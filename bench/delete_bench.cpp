@@ -4,8 +4,6 @@
 //   delete_bench DIR            every folder directly in DIR, selected in the catalog
 //   delete_bench --report DIR   every file, listed in a search report and all its rows selected
 //   -> last line "items=N seconds=T cpu=C system=S"
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -20,17 +18,10 @@
 #include "Sources/Reports/reportWindow.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/CatalogBuilder.h"
+#include "tests/support/ProcessorTime.h"
 #include "tests/support/ScanHarness.h"
 
 namespace {
-
-// Processor seconds (user and system) and system seconds of the process.
-void ProcessorSeconds(double& cpu, double& system) {
-    struct rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    system = double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) / 1e6;
-    cpu = system + double(u.ru_utime.tv_sec) + double(u.ru_utime.tv_usec) / 1e6;
-}
 
 // The children of a container, in chain order.
 std::vector<DataPtr> Children(CatalogWindowInfo* info, const DataPtr& container) {
@@ -108,11 +99,11 @@ int main(int argc, char** argv) {
     }
 
     double cpu0, system0, cpu1, system1;
-    ProcessorSeconds(cpu0, system0);
+    qvtest::ProcessorSeconds(cpu0, system0);
     const auto start = std::chrono::steady_clock::now();
     DoDelete(target, targetWindow, kUndoDelete, false, true);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ProcessorSeconds(cpu1, system1);
+    qvtest::ProcessorSeconds(cpu1, system1);
     std::printf("items=%u seconds=%.3f cpu=%.3f system=%.3f\n", items, seconds, cpu1 - cpu0, system1 - system0);
     return info->totalFiles == 0 ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 #include "Sources/Drawing/drawData.h"
 #include "Sources/GetInfoWindow/getInfo.h"
 #include "Sources/Interface/selection.h"
+#include "Sources/ItemManipulation/copyItems.h"
 #include "Sources/ItemManipulation/finderEvents.h"
 #include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Palvek/dataMem_undo.h"
@@ -286,26 +287,6 @@ void CDeleteAdjustParents(CatalogWindowInfo* info, const DataPtr& entry, const F
     info->totalArchives = LessBy(info->totalArchives, counted.archives);
 }
 
-void Unlink(CatalogWindowInfo* info, const DataPtr& entry, const FileDirInfo& record) {
-    if (record.prevSibling) {
-        const DataPtr prev{entry.volume, record.prevSibling};
-        FileDirInfo r = Read(info, prev);
-        r.nextSibling = record.nextSibling;
-        Write(info, prev, r);
-    } else {
-        const DataPtr parent{entry.volume, record.parent};
-        FileDirInfo r = Read(info, parent);
-        r.firstChild = record.nextSibling;
-        Write(info, parent, r);
-    }
-    if (record.nextSibling) {
-        const DataPtr next{entry.volume, record.nextSibling};
-        FileDirInfo r = Read(info, next);
-        r.prevSibling = record.prevSibling;
-        Write(info, next, r);
-    }
-}
-
 }  // namespace
 
 bool CDeleteItem(CatalogWindowInfo* info, WindowRef window, VolumeHandle volume, uint32_t offset, bool real,
@@ -333,7 +314,7 @@ bool CDeleteItem(CatalogWindowInfo* info, WindowRef window, VolumeHandle volume,
         if (GetFSpec(info, window, volume, offset, spec, cancelAll)) DeleteRealItem(spec);
         else if (cancelAll) return false;
     }
-    Unlink(info, entry, record);
+    CIUnlinkItem(info, entry, record);
     Counted counted;
     CountEntry(record, counted);
     CDeleteAdjustChildren(info, window, entry, record, counted, 0);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Toolbox/Files.h"
 #include "Toolbox/MacTypes.h"
@@ -253,6 +254,11 @@ uint8_t GetExtData(const DataPtr& ptr, const FileDirInfo& record, void* data, in
                    tb::FSIORefNum extScratchRef);
 void PutExtData(CatalogWindowInfo* cInfo, const DataPtr& ptr, FileDirInfo& record, const void* data, int16_t id,
                 uint16_t length);
+// The item's whole block (header and entries, host order); empty when it has
+// none. False when the block is damaged (it is then left empty).
+bool GetExtDataBlock(const DataPtr& ptr, const FileDirInfo& record, tb::FSIORefNum extScratchRef,
+                     std::vector<uint8_t>& block);
+
 OSErr AllocateExtMem(CatalogWindowInfo* cInfo, uint32_t length, VolumeHandle volume);
 OSErr AllocateMoreExtMem(CatalogWindowInfo* cInfo, uint32_t n, VolumeHandle volume);
 OSErr SetItemName(CatalogWindowInfo* cInfo, const DataPtr& ptr, FileDirInfo& record, const unsigned char* shortName,

@@ -185,6 +185,17 @@ uint8_t GetExtData(const DataPtr& ptr, const FileDirInfo& record, void* data, in
     return 1;
 }
 
+bool GetExtDataBlock(const DataPtr& ptr, const FileDirInfo& record, tb::FSIORefNum extScratchRef,
+                     std::vector<uint8_t>& block) {
+    block.clear();
+    if (record.extOffset == kNoExtData) return true;
+    ExtBlockLookup lookup;
+    // Looking up an id no entry has checks every entry's bounds on the way.
+    if (!LookUpExtEntry(ptr.volume, record.extOffset, int16_t(-1), extScratchRef, lookup)) return false;
+    block.resize(lookup.header.blockLength);
+    return ReadExtArea(ptr.volume, extScratchRef, record.extOffset, block.data(), block.size());
+}
+
 void PutExtData(CatalogWindowInfo* cInfo, const DataPtr& ptr, FileDirInfo& record, const void* data, int16_t id,
                 uint16_t length) {
     VolumeHandle volume = ptr.volume;
