@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Toolbox/Volumes.h"
+#include "tests/support/MountTableLock.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -156,6 +157,7 @@ TEST(DiskKindProbe, ALoopMountedImageIsADiskImage) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting an image needs root";
     qvtest::TempDir dir;
     std::string image = dir / "disk.img", point = dir / "mnt";
+    qvtest::MountTableLock mounts;
     std::string make = "truncate -s 8M '" + image + "' && mkfs.ext4 -q -L Probe '" + image + "' >/dev/null 2>&1 && mkdir '" +
                        point + "' && mount -o loop '" + image + "' '" + point + "' 2>/dev/null";
     if (std::system(make.c_str()) != 0) GTEST_SKIP() << "loop mounts are not allowed here";

@@ -27,6 +27,7 @@
 #include "tests/support/CatalogBuilder.h"
 #include "tests/support/ClipboardLock.h"
 #include "tests/support/ListedVolumes.h"
+#include "tests/support/MountTableLock.h"
 #include "tests/support/ReportWindow.h"
 #include "tests/support/ScanHarness.h"
 #include "tests/support/TempDir.h"
@@ -191,6 +192,7 @@ TEST_F(Deleting, OnlyTheLinkGoesNeverWhatItPointsTo) {
 
 TEST_F(Deleting, AMountInsideTheFolderIsNeverEntered) {
     tree.File("Box/mnt/under.txt", 1);
+    qvtest::MountTableLock mounts;
     if (mount("qvtest", tree.Path("Box/mnt").c_str(), "tmpfs", 0, "size=1m") != 0)
         GTEST_SKIP() << "cannot mount tmpfs here (" << std::strerror(errno) << "): needs root and mount rights";
     std::ofstream(tree.Path("Box/mnt/on-the-mount.txt")) << "m";
@@ -320,6 +322,7 @@ TEST_F(Trashing, ADiskLeavesTheCatalogAndUndoPutsItBack) {
 }
 
 TEST_F(Trashing, AVolumeWithoutATrashKeepsTheFileAndTellsOnce) {
+    qvtest::MountTableLock mounts;
     if (mount("qvtest", tree.root().c_str(), "tmpfs", 0, "size=1m") != 0)
         GTEST_SKIP() << "cannot mount tmpfs here (" << std::strerror(errno) << "): needs root and mount rights";
     // Where the volume's Trash folder would be made, a file stands.

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "tests/support/DocumentBuilder.h"
 #include "tests/support/DocumentFiles.h"
 #include "tests/support/ListedVolumes.h"
+#include "tests/support/MountTableLock.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TreeBuilder.h"
@@ -358,6 +360,7 @@ protected:
         Reserve::SetUp();
         mountPoint_ = folder.root() + "/cache";
         mkdir(mountPoint_.c_str(), 0700);
+        mounts_.emplace();
         mounted_ = mount("tmpfs", mountPoint_.c_str(), "tmpfs", 0, "size=1m,mode=0700") == 0;
         if (!mounted_) {
             // Not allowed to mount: a file size limit stands for the full disk.
@@ -372,12 +375,14 @@ protected:
         Reserve::TearDown();
         if (mounted_) {
             umount(mountPoint_.c_str());
+            mounts_.reset();
         } else {
             setrlimit(RLIMIT_FSIZE, &savedLimit_);
             std::signal(SIGXFSZ, savedSignal_);
         }
     }
     std::string mountPoint_;
+    std::optional<qvtest::MountTableLock> mounts_;
     bool mounted_ = false;
     rlimit savedLimit_{};
     void (*savedSignal_)(int) = nullptr;

@@ -21,6 +21,7 @@
 #include "Toolbox/VolumeEvents.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/ListedVolumes.h"
+#include "tests/support/MountTableLock.h"
 #include "tests/support/ScanHarness.h"
 #include "tests/support/ScannerSleeps.h"
 #include "tests/support/TempDir.h"
@@ -192,6 +193,8 @@ TEST_F(AutomaticScans, ABatchScanSleepsOnlyWhileItWaitsForADisk) {
 // unmount event follows.
 TEST_F(AutomaticScans, ARealMountIsScannedFromItsEventAndEjected) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting an image needs root";
+    // Every new disk is scanned: no other test's mount may come and go meanwhile.
+    qvtest::MountTableLock alone(qvtest::MountTableLock::kWatchesAllMounts);
     const std::string image = dir_ / "real.img", point = dir_ / "Real";
     const std::string make = "truncate -s 16M '" + image + "' && mkfs.ext4 -q -L Real '" + image +
                              "' >/dev/null 2>&1 && mkdir '" + point + "'";

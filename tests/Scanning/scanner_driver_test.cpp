@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "Toolbox/Navigation.h"
 #include "Toolbox/Memory.h"
 #include "Toolbox/Text.h"
+#include "tests/support/MountTableLock.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/CatalogBuilder.h"
 #include "tests/support/CatalogDisks.h"
@@ -89,6 +91,7 @@ protected:
     void TearDown() override {
         CloseScanProgressWindow();
         if (!readOnlyView.empty()) umount2(readOnlyView.c_str(), MNT_DETACH);
+        mounts.reset();
         SetAlertAnswerer(nullptr);
         // The undo stack holds volumes of this test's catalog.
         ClearUndoStack();
@@ -107,6 +110,7 @@ protected:
     bool ViewReadOnly() {
         const std::string point = dir / "read-only/Archive Disk";
         if (std::system(("mkdir -p '" + point + "'").c_str()) != 0) return false;
+        mounts.emplace();
         if (mount(disk.c_str(), point.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
         readOnlyView = point;
         if (mount(nullptr, point.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) return false;
@@ -171,6 +175,7 @@ protected:
     uint32_t created = 0, modified = 0;
     std::vector<int16_t> answers, asked;
     std::string errorText, readOnlyView;
+    std::optional<qvtest::MountTableLock> mounts;  // while a mount of this test stands
     std::vector<std::string> params;  // the first parameter of each alert asked
 };
 
@@ -415,6 +420,7 @@ TEST_F(ScanDriveTest, ADiskThatGoesAwayDuringTheScanIsBackedOutWithAnAlert) {
 // the disk is mounted read-only, its date alone tells that nothing changed.
 TEST_F(ScanDriveTest, ARescanOfARealDiskSeesAChangeDeepInside) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting an image needs root";
+    mounts.emplace();
     const std::string image = dir / "real.img", point = dir / "Real Disk";
     const std::string make = "truncate -s 16M '" + image + "' && mkfs.ext4 -q -I 256 -L 'Real Disk' '" + image +
                              "' >/dev/null 2>&1 && mkdir '" + point + "' && mount -o loop '" + image + "' '" + point +

@@ -14,6 +14,7 @@
 
 #include "Toolbox/FinderInfo.h"
 #include "Toolbox/Volumes.h"
+#include "tests/support/MountTableLock.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TreeBuilder.h"
 
@@ -363,6 +364,7 @@ TEST(FilesErrno, MapsToResultCodes) {
 
 TEST_F(FilesTest, AMountPointInsideTheVolumeListsEmptyAndCannotBeEntered) {
     tree.File("mnt/hidden-under-mount", 1);
+    qvtest::MountTableLock mounts;
     if (mount("qvtest", tree.Path("mnt").c_str(), "tmpfs", 0, "size=1m") != 0)
         GTEST_SKIP() << "cannot mount tmpfs here (" << std::strerror(errno) << "): needs root and mount rights";
     tree.File("mnt/on-the-other-device", 1);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "Toolbox/Endian.h"
+#include "tests/support/MountTableLock.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TreeBuilder.h"
 
@@ -349,6 +350,7 @@ TEST(FinderInfoVolumes, TellsWhetherAFileSystemKeepsAttributes) {
     }
     TreeBuilder tree(dir.path());
     const std::string ram = tree.Folder("ram");
+    qvtest::MountTableLock mounts;
     if (mount("qvtest", ram.c_str(), "ramfs", 0, nullptr) != 0)
         GTEST_SKIP() << "cannot mount ramfs here (" << std::strerror(errno) << "): needs root and mount rights";
     tree.File("ram/file", 3);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Toolbox/Endian.h"
+#include "tests/support/MountTableLock.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TreeBuilder.h"
 
@@ -186,6 +187,7 @@ TEST_F(VolumesTest, AliasFindsTheSameVolumeAgain) {
 
 TEST_F(VolumesTest, RealMountsAreListedWithTheirDevice) {
     const std::string point = tree.Folder("media/stick");
+    qvtest::MountTableLock mounts;
     if (mount("qvtest-stick", point.c_str(), "tmpfs", MS_RDONLY, "size=1m") != 0)
         GTEST_SKIP() << "cannot mount tmpfs here (" << std::strerror(errno) << "): needs root and mount rights";
     unsetenv("QUORVANE_ONLY_LISTED_VOLUMES");
@@ -222,6 +224,7 @@ TEST_F(VolumesTest, RealDisksAreNamedByTheirLabelNotTheirMountPoint) {
         {"mkfs.ext4 -q -L 'Two Words'", "wordsmnt", "Two Words"},
         {"mkfs.ext4 -q", "plainmnt", "plainmnt"},
     };
+    qvtest::MountTableLock mounts;
     unsetenv("QUORVANE_ONLY_LISTED_VOLUMES");
     unsetenv("QUORVANE_VOLUMES");
     std::vector<std::string> notMounted;

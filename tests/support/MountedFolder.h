@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/MountTableLock.h"
+
 namespace qvtest {
 
 class SmallFileSystem {
@@ -18,6 +20,7 @@ public:
     bool mounted() const { return mounted_; }
 
 private:
+    MountTableLock lock_;  // taken before the mount, let go after it is gone
     std::string path_;
     bool mounted_ = false;
 };
@@ -32,6 +35,7 @@ public:
     bool mounted() const { return mounted_; }
 
 private:
+    MountTableLock lock_;  // taken before the mount, let go after it is gone
     std::string path_;
     bool mounted_ = false;
 };
