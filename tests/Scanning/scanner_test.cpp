@@ -25,6 +25,7 @@
 #include "Toolbox/Memory.h"
 #include "Toolbox/Text.h"
 #include "Toolbox/Volumes.h"
+#include "tests/support/MemoryBudget.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ScanHarness.h"
 #include "tests/support/TempDir.h"
@@ -1037,9 +1038,12 @@ TEST_F(ScannerWalk, RecordAreaThatCannotGrowStopsTheScanWithItsError) {
     ScanOptions options;
     options.filesOnDisk = 1;  // room for one item; the first growth needs 200 more
     qvtest::ScratchFolderGuard noScratch(qvtest::ScratchFolderGuard::kNoFolder);
-    tb::SetMemoryBudget(tb::MemoryInUse() + 8000);
-    ScanOutcome out = Scan(options);
-    tb::SetMemoryBudget(int64_t(1) << 34);
+    ScanOutcome out;
+    {
+        qvtest::MemoryBudgetGuard budget;
+        budget.StartWithBudget(8000, false);
+        out = Scan(options);
+    }
     EXPECT_TRUE(out.aborted);
     EXPECT_EQ(out.error, tb::memFullErr);
     EXPECT_EQ(out.volume, nullptr);
@@ -1054,9 +1058,12 @@ TEST_F(ScannerWalk, ExtensionAreaThatCannotGrowStopsTheScanAfterAlert20) {
         return int16_t(1);
     });
     qvtest::ScratchFolderGuard noScratch(qvtest::ScratchFolderGuard::kNoFolder);
-    tb::SetMemoryBudget(tb::MemoryInUse());
-    int64_t r = PutExtDataInScanBuffer(&winInfo_, volume, kNoExtData, "abc", 3, 4);
-    tb::SetMemoryBudget(int64_t(1) << 34);
+    int64_t r;
+    {
+        qvtest::MemoryBudgetGuard budget;
+        budget.StartWithBudget(0, false);
+        r = PutExtDataInScanBuffer(&winInfo_, volume, kNoExtData, "abc", 3, 4);
+    }
     SetAlertAnswerer(nullptr);
     EXPECT_EQ(r, int64_t(kNoExtData));  // the record keeps no block
     EXPECT_EQ(alert, 20);

@@ -17,6 +17,7 @@
 #include "tests/support/CatalogBuilder.h"
 #include "tests/support/FilterBuilder.h"
 #include "tests/support/ListLines.h"
+#include "tests/support/MemoryBudget.h"
 #include "tests/support/ScratchFolder.h"
 
 using namespace qvtest;
@@ -268,11 +269,14 @@ TEST_F(SearchWalk, SpilledVolumesWithoutMemoryForAWindowGiveTheSameHits) {
     ScratchFolderGuard scratch;
     for (VolumeHandle v : disks_) ASSERT_TRUE(MoveVolumeToScratch(info(), v));
     ClearSearchBuffer();
-    const int64_t budget = tb::FreeMem() + tb::MemoryInUse();
-    tb::SetMemoryBudget(tb::MemoryInUse() + 10000);  // less than the smallest work buffer
-    const std::vector<std::string> hits = AllHits(filter);
-    const uint32_t count = searchBufferCount;
-    tb::SetMemoryBudget(budget);
+    std::vector<std::string> hits;
+    uint32_t count;
+    {
+        MemoryBudgetGuard budget;
+        budget.StartWithBudget(10000, false);  // less than the smallest work buffer
+        hits = AllHits(filter);
+        count = searchBufferCount;
+    }
     EXPECT_EQ(hits, inMemory);
     EXPECT_EQ(searchBuffer, nullptr);
     EXPECT_EQ(count, 0u);
@@ -329,11 +333,12 @@ TEST_F(SearchWalk, MemoryRunningOutStopsTheSearchAndKeepsTheHit) {
         alerts.push_back(r.number);
         return 1;
     });
-    const int64_t budget = tb::FreeMem() + tb::MemoryInUse();
-    tb::SetMemoryBudget(tb::MemoryInUse() + 40000);
     longOperationAborted = false;
-    AddItemToSearchReport(info(), Item(1, "A1"));
-    tb::SetMemoryBudget(budget);
+    {
+        MemoryBudgetGuard budget;
+        budget.StartWithBudget(40000, false);
+        AddItemToSearchReport(info(), Item(1, "A1"));
+    }
     EXPECT_EQ(alerts, std::vector<int16_t>{19});
     EXPECT_TRUE(longOperationAborted);
     EXPECT_EQ(searchResultCount, 1u);

@@ -14,12 +14,14 @@ void ReleaseReserves() {
 
 }  // namespace
 
-MemoryBudgetGuard::MemoryBudgetGuard() : saved_(tb::FreeMem() + tb::MemoryInUse()) {}
+MemoryBudgetGuard::MemoryBudgetGuard()
+    : saved_(tb::FreeMem() + tb::MemoryInUse()), hadReserves_(mainBuffer != nullptr) {}
 
 MemoryBudgetGuard::~MemoryBudgetGuard() {
     ReleaseReserves();
     tb::SetMemoryBudget(saved_);
     gMemLow = 0;
+    if (hadReserves_) AllocateBuffer();
 }
 
 void MemoryBudgetGuard::StartWithFree(int64_t bytes) {

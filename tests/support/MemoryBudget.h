@@ -1,5 +1,9 @@
 // Runs a test under a small memory budget: start-up's reserves are made
-// again out of it, and the budget and reserves are put back afterwards.
+// again out of it, or none at all, and the budget and the reserves as they
+// were (made when the application had been started in this process, none
+// otherwise) are put back afterwards. A test that sets a small budget by hand
+// would find whatever reserves an earlier test of the process left, and the
+// allocator would draw on them instead of running out.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +24,7 @@ public:
 
 private:
     int64_t saved_;
+    bool hadReserves_;
 };
 
 }  // namespace qvtest
