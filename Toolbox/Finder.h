@@ -4,6 +4,7 @@
 // Trash) and the file manager's org.freedesktop.FileManager1 interface.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,26 @@ struct FileManagerCall {
 bool StartFileManagerRecorderForTests();
 void StopFileManagerRecorderForTests();
 std::vector<FileManagerCall> RecordedFileManagerCallsForTests();
+
+// Copies or moves one item into the folder `folder`, under the item's own
+// name, as a file manager does for a drop. A copy never follows a symbolic
+// link (the link is copied as a link, and nothing outside the item is read),
+// keeps modes, times and extended attributes, and takes each file's "._name"
+// sidecar along. The item is made under a temporary name inside `folder` and
+// renamed in only when whole, never over an item that is there: dupFNErr
+// when the name is taken (nothing changes). A move renames the item within
+// its file system; across file systems the item is copied and the original
+// stays (`moved` says which happened). `keepGoing` is asked between files and
+// during long ones; false ends the copy (userCanceledErr), and what was made
+// is taken away. A failure leaves `folder` as it was and answers the system's
+// words in `message`.
+struct FinderCopyOutcome {
+    bool moved = false;
+    FSRef made;           // the item in `folder`, once done
+    std::string message;  // the system's words for a failure
+};
+OSErr FinderCopyItem(const FSRef& item, const FSRef& folder, bool copy, const std::function<bool()>& keepGoing,
+                     FinderCopyOutcome& outcome);
 
 // The file: URI of a path, as the desktop spells it.
 std::string FileURIForPath(const std::string& path);
