@@ -10,6 +10,7 @@
 #include "Sources/Reports/reportSelection.h"
 #include "Toolbox/Text.h"
 #include "Toolbox/Windows.h"
+#include "tests/support/BuildOutput.h"
 #include "tests/support/ReportWindow.h"
 
 using namespace qvtest;
@@ -49,7 +50,7 @@ protected:
     };
     Picture Render(WindowRef w, const std::string& name) {
         Picture p;
-        EXPECT_TRUE(tb::RenderWindowContentToPNG(w, "report-" + name + ".png", &p.pixels, &p.width));
+        EXPECT_TRUE(tb::RenderWindowContentToPNG(w, qvtest::BuildOutputPath("report-" + name + ".png"), &p.pixels, &p.width));
         return p;
     }
 };

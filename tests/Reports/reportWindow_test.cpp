@@ -21,6 +21,7 @@
 #include "Toolbox/Menus.h"
 #include "Toolbox/Text.h"
 #include "Toolbox/Windows.h"
+#include "tests/support/BuildOutput.h"
 #include "tests/support/ListedVolumes.h"
 #include "tests/support/MemoryBudget.h"
 #include "tests/support/ReportWindow.h"
@@ -287,7 +288,7 @@ TEST_F(ReportWindows, TheLabelReportFollowsDisksLeavingAndJoiningTheList) {
     EXPECT_EQ(r->itemCount, 0);
     EXPECT_EQ(r->reportItems, nullptr);
     EXPECT_EQ(r->selectedCount, 0);
-    EXPECT_TRUE(tb::RenderWindowContentToPNG(report, "report-label-empty.png"));
+    EXPECT_TRUE(tb::RenderWindowContentToPNG(report, qvtest::BuildOutputPath("report-label-empty.png")));
     ClearUndoStack();
 }
 
