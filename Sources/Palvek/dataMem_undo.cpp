@@ -4,6 +4,7 @@
 // the display order and tb:: forks.
 #include "Sources/Palvek/dataMem_undo.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Sources/Drawing/display_levels.h"
@@ -43,7 +44,7 @@ void TakeOffLabelList(CatalogWindowInfo* cInfo, VolumeHandle volume) {
                  (size_t(cInfo->labelListCount) - size_t(index) - 1) * sizeof(ReportItem));
     cInfo->labelListCount -= 1;
     tb::SetHandleSize(cInfo->labelList, size_t(cInfo->labelListCount) * sizeof(ReportItem));
-    cInfo->labelTotal = uint16_t(cInfo->labelTotal - volume->labelCopies);
+    cInfo->labelTotal -= std::min(cInfo->labelTotal, LRLabelsOfDisk(volume));
     RLabelListChanged(cInfo);
 }
 

@@ -697,7 +697,8 @@ OSErr ReadInVolume(CatalogWindowInfo* cInfo, uint32_t& position, tb::FSIORefNum 
     if (onLabelList) {
         DataPtr rootPtr{volume, kRootOffset};
         bool wholeRedraw = false;
-        LRAddSpecToList(cInfo, &rootPtr, &wholeRedraw, false);
+        // Without room on the list the disk is not flagged as listed, so it can be added later.
+        if (!LRAddSpecToList(cInfo, &rootPtr, &wholeRedraw, false)) volume->volumeFlags &= ~kOnLabelListFlag;
     }
     return tb::noErr;
 }

@@ -28,6 +28,7 @@
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Palvek/utilities_files.h"
 #include "Sources/Palvek/utilities_folderMenus.h"
+#include "Sources/Reports/labelList.h"
 #include "Sources/Reports/reportKeys.h"
 #include "Sources/Reports/reportSelection.h"
 #include "Sources/Reports/reportWindow.h"
@@ -288,7 +289,11 @@ void HandleEditCommand(CatalogWindowInfo* c, uint16_t item, bool shift) {
         case 3: DoCut(c, theFrontWindow, shift); break;
         case 4: DoCopy(c, shift); break;  // The label editor's copy comes first once it exists.
         case 5: DoPaste(c, theFrontWindow); break;
-        case 6: DoClear(c, theFrontWindow); break;
+        case 6:
+            if (ReportWindowInfo* r = ReportRecord(winInfo); r && r->windowType == labelReportType)
+                LRRemoveSelectionsFromList(r, theFrontWindow);
+            else DoClear(c, theFrontWindow);
+            break;
         case 8:
             if (ReportWindowInfo* r = ReportRecord(winInfo)) DoReportCopyPath(r);
             else DoCopyPath(c);
@@ -375,7 +380,10 @@ void HandleLabelsCommand(uint16_t item) {
     switch (item) {
         case 1: break;   // Label editor seam: LELabelEditor().
         case 4: break;   // Label copies seam: DoDiskLabelCopiesDialog(winInfo, theFrontWindow).
-        case 6: break;   // Label list seam: LRAddSelectionsToList, or LRRemoveSelectionsFromList in a label report.
+        case 6:
+            if (CatalogWindowInfo* c = CatalogRecord(winInfo)) LRAddSelectionsToList(c);
+            else if (ReportWindowInfo* r = ReportRecord(winInfo)) LRRemoveSelectionsFromList(r, theFrontWindow);
+            break;
         case 7: RShowLabelListWindow(CatalogRecord(winInfo), theFrontWindow); break;
         case 9: break;   // Preview seam: DoLabelPreview, or the preview brought to front, or LPCloseWindow first.
         case 11: break;  // New sheet layout seam: LDoNewSheetLayout(winInfo, theFrontWindow).
@@ -516,7 +524,7 @@ void HandleMenuCommand(int32_t menuResult, bool shift, bool option, bool command
         case kDisksMenuID: HandleDisksCommand(c, item); break;
         case kViewMenuID: HandleViewCommand(item); break;
         case kLabelsMenuID: HandleLabelsCommand(item); break;
-        case kLabelTemplateMenuID: break;  // Label template seam: AssignLabelTemplateToDisks(winInfo, theFrontWindow, n).
+        case kLabelTemplateMenuID: AssignLabelTemplateToDisks(winInfo, theFrontWindow, item); break;
         case kSheetLayoutMenuID: LDoChooseLabelSheetLayout(item); break;
         case kPreferencesMenuID: HandlePreferencesCommand(item); break;
         default: break;

@@ -145,7 +145,7 @@ void SummaryTexts(ReportWindowInfo* r, WindowRef window, std::vector<RInfoText>&
     if (r->windowType == labelReportType) {
         Append(s, r->itemCount == 1 ? "search result string disk to be labeled text"
                                     : "search result string disks to be labeled text");
-        if (r->sourceInfo && r->sourceInfo->labelTotal != r->itemCount) {
+        if (r->sourceInfo && r->sourceInfo->labelTotal != uint32_t(std::max(0, r->itemCount))) {
             Append(s, "search result string total labels to print text 1");
             Str255 n;
             Count(r->sourceInfo->labelTotal, n);

@@ -63,7 +63,7 @@ void FreeRecord(ReportWindowInfo* r) {
 void ClearLabelListSelections(CatalogWindowInfo* cInfo) {
     if (!cInfo->labelList) return;
     auto* entries = reinterpret_cast<ReportItem*>(cInfo->labelList->bytes);
-    for (uint16_t i = 0; i < cInfo->labelListCount; ++i) entries[i].selected = 0;
+    for (uint32_t i = 0; i < cInfo->labelListCount; ++i) entries[i].selected = 0;
 }
 
 bool SetupReportWindow(uint16_t kind, CatalogWindowInfo* cInfo, WindowRef catalogWindow, tb::Handle list,

@@ -284,8 +284,7 @@ void PutOldDiskBack(CatalogWindowInfo* winInfo, const CarriedData& carried) {
     PutFileData(root, record, winInfo->scratchRefNum);
     if (carried.oldOnLabelList) {
         bool wholeRedraw = false;
-        LRAddSpecToList(winInfo, &root, &wholeRedraw, true);
-        old->volumeFlags |= kOnLabelListFlag;
+        if (LRAddSpecToList(winInfo, &root, &wholeRedraw, true)) old->volumeFlags |= kOnLabelListFlag;
     }
 }
 
@@ -316,8 +315,7 @@ void FinishScan(CatalogWindowInfo* winInfo, WindowRef window, const CarriedData&
     if (carried.onLabelList) {
         DataPtr root{currentData, kRootOffset};
         bool wholeRedraw = false;
-        LRAddSpecToList(winInfo, &root, &wholeRedraw, true);
-        currentData->volumeFlags |= kOnLabelListFlag;
+        if (LRAddSpecToList(winInfo, &root, &wholeRedraw, true)) currentData->volumeFlags |= kOnLabelListFlag;
     }
     currentData->fileCount = howManyFiles;
     currentData->archiveCount = howManyArchives;

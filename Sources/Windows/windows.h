@@ -142,8 +142,8 @@ struct CatalogWindowInfo : CatFileData {
     tb::Handle labelList = nullptr;
     int16_t labelListSortKey = 1;
     uint8_t labelListSortReverse = 0;
-    uint16_t labelListCount = 0;
-    uint16_t labelTotal = 0;
+    uint32_t labelListCount = 0;  // run-time only: 32 bits, so large copy counts never wrap
+    uint32_t labelTotal = 0;
     WindowRef labelListWindow = nullptr;
     tb::FSIORefNum documentRefNum = 0;
     tb::FSIORefNum scratchRefNum = 0;

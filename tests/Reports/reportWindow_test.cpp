@@ -151,17 +151,11 @@ TEST_F(ReportWindows, NoMemoryForTheRecordRaisesAlert18AndLeavesNoWindow) {
     const std::vector<DataPtr> items = AllItems(c);
     tb::Handle hits = tb::NewHandleClear(items.size() * sizeof(ReportItem));
     for (size_t i = 0; i < items.size(); ++i) reinterpret_cast<ReportItem*>(hits->bytes)[i] = ReportItem{items[i], 0};
-    // Nothing left to spill or to give up: memory is exhausted.
-    for (VolumeHandle v = c->volumeListHead; v; v = v->nextVolume) {
-        MoveVolumeToScratch(c, v);
-        MoveExtDataToScratch(c, v);
-    }
     AlertScript alerts({{2, {1}}, {17, {1}}, {18, {1}}});  // the low-memory warnings may come first
     {
+        // Nothing left to spill or to give up: memory is exhausted.
         MemoryBudgetGuard budget;
-        budget.StartWithFree(minFreeRAM + 1000);
-        tb::SetHandleSize(mainBuffer, 20'000);
-        tb::SetMemoryBudget(tb::MemoryInUse());
+        budget.ExhaustFor(c);
         EXPECT_FALSE(SetupSearchResultWindow(c, catalog, hits, int32_t(items.size())));
     }
     EXPECT_NE(std::find(alerts.shown().begin(), alerts.shown().end(), 18), alerts.shown().end());

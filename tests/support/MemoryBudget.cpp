@@ -1,6 +1,7 @@
 #include "tests/support/MemoryBudget.h"
 
 #include "Sources/Palvek/dataMem.h"
+#include "Sources/Windows/windows.h"
 #include "Toolbox/Memory.h"
 
 namespace qvtest {
@@ -34,6 +35,16 @@ void MemoryBudgetGuard::StartWithBudget(int64_t bytes, bool reserves) {
     ReleaseReserves();
     tb::SetMemoryBudget(tb::MemoryInUse() + bytes);
     if (reserves) AllocateBuffer();
+}
+
+void MemoryBudgetGuard::ExhaustFor(CatalogWindowInfo* cInfo) {
+    for (VolumeHandle v = cInfo->volumeListHead; v; v = v->nextVolume) {
+        MoveVolumeToScratch(cInfo, v);
+        MoveExtDataToScratch(cInfo, v);
+    }
+    StartWithFree(minFreeRAM + 1000);
+    tb::SetHandleSize(mainBuffer, 20'000);
+    tb::SetMemoryBudget(tb::MemoryInUse());
 }
 
 }  // namespace qvtest

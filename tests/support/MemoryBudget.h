@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+struct CatalogWindowInfo;
+
 namespace qvtest {
 
 class MemoryBudgetGuard {
@@ -21,6 +23,9 @@ public:
     // A budget of `bytes` beside what is in use now, the reserves made out of
     // it or, as the command-line tools run, none made at all.
     void StartWithBudget(int64_t bytes, bool reserves);
+    // Spills the catalog's disks, then leaves nothing free that a spill or
+    // a smaller reserve could give back: every growth fails.
+    void ExhaustFor(CatalogWindowInfo* cInfo);
 
 private:
     int64_t saved_;
