@@ -267,14 +267,14 @@ TEST_F(ReportWindows, TheLabelReportFollowsDisksLeavingAndJoiningTheList) {
     ReportWindowInfo* r = Report(report);
     ASSERT_EQ(RowNames(report), (std::vector<std::string>{"Disk 9", "Disk 10"}));
     RSetRowSelected(r, 1, true);
-    // A disk joining the list shows at once, at its end.
+    // A disk joining the list shows at once, in its place of the report's order.
     const DataPtr apple{disks[2], kRootOffset};
     LRAddSpecToList(c, &apple, nullptr, true);
     disks[2]->volumeFlags |= kOnLabelListFlag;
-    EXPECT_EQ(RowNames(report), (std::vector<std::string>{"Disk 9", "Disk 10", "Apple"}));
+    EXPECT_EQ(RowNames(report), (std::vector<std::string>{"Apple", "Disk 9", "Disk 10"}));
     EXPECT_EQ(r->reportItems, c->labelList);
     RemoveVolumeFromList(c, disks[1]);
-    EXPECT_EQ(RowNames(report), (std::vector<std::string>{"Disk 10", "Apple"}));
+    EXPECT_EQ(RowNames(report), (std::vector<std::string>{"Apple", "Disk 10"}));
     EXPECT_EQ(r->selectedCount, 1);
     EXPECT_TRUE(TotalsAreExact(report));
     RemoveVolumeFromList(c, disks[0]);
