@@ -20,7 +20,6 @@
 #include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/utilities.h"
-#include "Sources/Reports/labelList.h"
 #include "Sources/Reports/reportDrawing.h"
 #include "Sources/Reports/reportLayout.h"
 #include "Sources/Reports/reportSelection.h"
@@ -606,7 +605,7 @@ void DoDelete(WindowInfoHeader* info, WindowRef window, uint16_t undoMode, bool 
     switch (info->windowType) {
         case catalogType: CDoDelete(CatalogRecord(info), window, undoMode, viaFinder, real); break;
         case searchReportType: RDoDelete(info, undoMode, viaFinder, real); break;
-        case labelReportType: LRRemoveSelectionsFromList(ReportRecord(info), window); break;
+        case labelReportType: break;   // LRRemoveSelectionsFromList(info, window), with the label list.
         default: break;
     }
     ResetLongOperation();

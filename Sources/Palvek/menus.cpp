@@ -326,8 +326,14 @@ void HandleItemsCommand(uint16_t item) {
             break;
         case 12: DoFinderLaunch(winInfo, theFrontWindow); break;
         case 13: DoFinderShow(winInfo, theFrontWindow); break;
-        case 15: DoDelete(winInfo, theFrontWindow, kUndoMoveToTrash, true, true); break;
-        case 16: DoDelete(winInfo, theFrontWindow, kUndoDelete, false, true); break;
+        case 15:
+        case 16:
+            // In a label report they take the disks off the list; nothing is deleted.
+            if (ReportWindowInfo* r = ReportRecord(winInfo); r && r->windowType == labelReportType)
+                LRRemoveSelectionsFromList(r, theFrontWindow);
+            else if (item == 15) DoDelete(winInfo, theFrontWindow, kUndoMoveToTrash, true, true);
+            else DoDelete(winInfo, theFrontWindow, kUndoDelete, false, true);
+            break;
         case 17: FndrEmptyTrash(); break;
         default: break;
     }

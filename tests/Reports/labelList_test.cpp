@@ -109,9 +109,10 @@ TEST_F(LabelList, RemovingRowsTakesTheirDisksOffAndEmptiesTheReport) {
     ChooseMenu(kEditMenuID, 6);
     EXPECT_EQ(RowNames(report), std::vector<std::string>{"Delta"});
     EXPECT_TRUE(TotalsAreExact(report));
-    // The last disk: an empty list and report.
+    // The last disk, by Items > Delete, which deletes nothing here: an empty list and report.
     RSetRowSelected(r, 0, true);
-    ChooseMenu(kLabelsMenuID, 6);
+    ChooseMenu(kItemsMenuID, 16);
+    EXPECT_NE(Named(catalog, "Delta"), nullptr);
     EXPECT_EQ(Catalog(catalog)->labelList, nullptr);
     EXPECT_EQ(Catalog(catalog)->labelListCount, 0u);
     EXPECT_EQ(Catalog(catalog)->labelTotal, 0u);
