@@ -249,10 +249,11 @@ GtkBuilder* LoadLayoutText(const std::string& xml) {
 
 }  // namespace
 
+GtkBuilder* LoadDialogLayout(int16_t dialogID) { return LoadLayout(dialogID); }
+
 OSErr NewDialogFromResource(int16_t dialogID, DialogRef& out) {
     out = nullptr;
     if (!HaveDisplay()) return paramErr;
-    RegisterBundleResources();
     GtkBuilder* builder = LoadLayout(dialogID);
     return builder ? BuildDialog(builder, out) : OSErr(paramErr);
 }

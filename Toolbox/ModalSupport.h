@@ -19,6 +19,9 @@ inline bool HaveDisplay() {
     return sState == 1;
 }
 
+// The builder of a dialog layout of the bundle (Resources/dialogs/NNN.ui); null when there is none.
+GtkBuilder* LoadDialogLayout(int16_t dialogID);
+
 // A window a modal window may stand over: shown, and not being closed.
 inline bool IsLiveWindow(GtkWidget* widget) {
     return widget && GTK_IS_WINDOW(widget) && gtk_widget_get_visible(widget) && !gtk_widget_in_destruction(widget);

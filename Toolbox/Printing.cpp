@@ -168,3 +168,257 @@ OSStatus PMValidatePrintSettings(PMPrintSettings* settings, bool* changed) {
 }
 
 }  // namespace tb
+
+// ---------------------------------------------------------------------------
+// Print jobs on GtkPrintOperation
+
+#include <gtk/gtkunixprint.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "Toolbox/ModalSupport.h"
+
+namespace tb {
+
+namespace {
+
+// The open dialog's own tab: its buttons by item number.
+struct PrintTab {
+    PrintJob* job = nullptr;
+    GtkWidget* widget = nullptr;
+    std::map<int16_t, GtkWidget*> items;
+    bool settingValue = false;  // the tab's own changes are no presses
+    guint hookSource = 0;
+};
+PrintTab* sTab = nullptr;
+std::function<void()> sDialogHook;
+
+void OnTabItemClicked(GtkWidget* button, gpointer data) {
+    if (!sTab || sTab->settingValue || !sTab->job || !sTab->job->itemHit) return;
+    // A radio button that goes off as another comes on is not a press.
+    if (GTK_IS_TOGGLE_BUTTON(button) && !gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(button))) return;
+    sTab->job->itemHit(int16_t(GPOINTER_TO_INT(data)));
+}
+
+// The tab's layout from the bundle: the dialog's item container, taken out of its window.
+GtkWidget* BuildTab(PrintTab& tab, int16_t dialogID) {
+    GtkBuilder* builder = LoadDialogLayout(dialogID);
+    if (!builder) return nullptr;
+    GtkWidget* items = GTK_WIDGET(gtk_builder_get_object(builder, "items"));
+    GtkWidget* window = GTK_WIDGET(gtk_builder_get_object(builder, "dialog"));
+    if (!items) {
+        if (window) gtk_widget_destroy(window);
+        g_object_unref(builder);
+        return nullptr;
+    }
+    g_object_ref(items);
+    if (GtkWidget* parent = gtk_widget_get_parent(items)) gtk_container_remove(GTK_CONTAINER(parent), items);
+    if (window) gtk_widget_destroy(window);
+    for (int16_t n = 1; n < 100; ++n) {
+        GObject* object = gtk_builder_get_object(builder, ("item" + std::to_string(n)).c_str());
+        if (!object) break;
+        GtkWidget* item = GTK_WIDGET(object);
+        tab.items[n] = item;
+        if (GTK_IS_BUTTON(item)) g_signal_connect(item, "clicked", G_CALLBACK(OnTabItemClicked), GINT_TO_POINTER(n));
+    }
+    g_object_unref(builder);
+    gtk_widget_show_all(items);
+    return items;
+}
+
+GtkWidget* DialogOfTab() {
+    if (!sTab || !sTab->widget) return nullptr;
+    GtkWidget* top = gtk_widget_get_toplevel(sTab->widget);
+    return GTK_IS_PRINT_UNIX_DIALOG(top) ? top : nullptr;
+}
+
+// Waits for the dialog to be up with a printer chosen, then runs the test hook once.
+gboolean PollDialogForHook(gpointer) {
+    if (!sTab) return G_SOURCE_REMOVE;
+    GtkWidget* dialog = DialogOfTab();
+    if (!dialog || !gtk_widget_get_mapped(dialog) ||
+        !gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(dialog)))
+        return G_SOURCE_CONTINUE;
+    sTab->hookSource = 0;
+    if (sDialogHook) sDialogHook();
+    return G_SOURCE_REMOVE;
+}
+
+GObject* OnCreateCustomWidget(GtkPrintOperation*, gpointer data) {
+    PrintJob* job = static_cast<PrintJob*>(data);
+    GtkWidget* widget = job->tabDialogID ? BuildTab(*sTab, job->tabDialogID) : nullptr;
+    if (!widget) widget = gtk_label_new("");
+    sTab->widget = widget;
+    if (job->tabShown) job->tabShown();
+    if (sDialogHook) sTab->hookSource = g_timeout_add(20, PollDialogForHook, nullptr);
+    return G_OBJECT(widget);
+}
+
+void OnBeginPrint(GtkPrintOperation* op, GtkPrintContext* context, gpointer data) {
+    PrintJob* job = static_cast<PrintJob*>(data);
+    const int32_t pages = job->begin ? job->begin(gtk_print_context_get_width(context),
+                                                  gtk_print_context_get_height(context))
+                                     : 0;
+    if (pages <= 0) {
+        gtk_print_operation_cancel(op);
+        return;
+    }
+    gtk_print_operation_set_n_pages(op, pages);
+}
+
+void OnDrawPage(GtkPrintOperation*, GtkPrintContext* context, gint page, gpointer data) {
+    PrintJob* job = static_cast<PrintJob*>(data);
+    cairo_t* cr = gtk_print_context_get_cairo_context(context);
+    if (!job->drawPage || !cr) return;
+    cairo_save(cr);
+    job->drawPage(cr, page, gtk_print_context_get_width(context), gtk_print_context_get_height(context));
+    cairo_restore(cr);
+}
+
+}  // namespace
+
+OSStatus PMRunPrintJob(PrintJob& job) {
+    if (!HaveDisplay()) return kPMGeneralError;
+    if (!job.format || !job.format->setup || !job.settings || !job.settings->settings) return kPMInvalidParameter;
+    GtkPrintOperation* op = gtk_print_operation_new();
+    gtk_print_operation_set_unit(op, GTK_UNIT_POINTS);
+    gtk_print_operation_set_use_full_page(op, FALSE);
+    gtk_print_operation_set_default_page_setup(op, job.format->setup);
+    GtkPrintSettings* settings = gtk_print_settings_copy(job.settings->settings);
+    if (const char* file = std::getenv("QUORVANE_PRINT_TO_FILE"); file && *file) {
+        gchar* uri = g_filename_to_uri(file, nullptr, nullptr);
+        gtk_print_settings_set_printer(settings, "Print to File");
+        if (uri) gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+        g_free(uri);
+    }
+    gtk_print_operation_set_print_settings(op, settings);
+    g_object_unref(settings);
+    if (!job.tabTitle.empty()) gtk_print_operation_set_custom_tab_label(op, job.tabTitle.c_str());
+
+    PrintTab tab;
+    tab.job = &job;
+    PrintTab* outer = sTab;
+    sTab = &tab;
+    g_signal_connect(op, "create-custom-widget", G_CALLBACK(OnCreateCustomWidget), &job);
+    g_signal_connect(op, "begin-print", G_CALLBACK(OnBeginPrint), &job);
+    g_signal_connect(op, "draw-page", G_CALLBACK(OnDrawPage), &job);
+
+    GError* error = nullptr;
+    const GtkPrintOperationResult result =
+        gtk_print_operation_run(op, GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG, ModalParent(), &error);
+    if (tab.hookSource) g_source_remove(tab.hookSource);
+    if (tab.widget) g_object_unref(tab.widget);
+    sTab = outer;
+
+    OSStatus status = kPMNoError;
+    if (result == GTK_PRINT_OPERATION_RESULT_ERROR) {
+        status = (error && error->code != 0) ? OSStatus(error->code > 0 ? -error->code : error->code)
+                                              : kPMGeneralError;
+        if (status == kPMNoError || status == kPMCancel) status = kPMGeneralError;
+    } else if (result == GTK_PRINT_OPERATION_RESULT_CANCEL) {
+        // Cancelled before the pages (the dialog); a job with nothing to print ends the same way.
+        status = kPMCancel;
+    }
+    g_clear_error(&error);
+    if (result == GTK_PRINT_OPERATION_RESULT_APPLY || result == GTK_PRINT_OPERATION_RESULT_IN_PROGRESS) {
+        if (GtkPrintSettings* chosen = gtk_print_operation_get_print_settings(op)) {
+            g_object_unref(job.settings->settings);
+            job.settings->settings = gtk_print_settings_copy(chosen);
+        }
+        if (GtkPageSetup* setup = gtk_print_operation_get_default_page_setup(op)) {
+            GtkPageSetup* copy = gtk_page_setup_copy(setup);
+            g_object_unref(job.format->setup);
+            job.format->setup = copy;
+        }
+    }
+    g_object_unref(op);
+    return status;
+}
+
+void PMSetPrintTabItemValue(int16_t item, int16_t value) {
+    if (!sTab) return;
+    auto it = sTab->items.find(item);
+    if (it == sTab->items.end() || !GTK_IS_TOGGLE_BUTTON(it->second)) return;
+    sTab->settingValue = true;
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(it->second), value != 0);
+    sTab->settingValue = false;
+}
+
+static std::string PageSetupText(GtkPageSetup* setup) {
+    GKeyFile* file = g_key_file_new();
+    gtk_page_setup_to_key_file(setup, file, kPageGroup);
+    gchar* text = g_key_file_to_data(file, nullptr, nullptr);
+    std::string out = text ? text : "";
+    g_free(text);
+    g_key_file_free(file);
+    return out;
+}
+
+bool PMRunPageSetupDialog(PMPageFormat* format, PMPrintSettings* settings) {
+    if (!HaveDisplay() || !format || !format->setup) return false;
+    GtkPrintSettings* s = settings && settings->settings ? settings->settings : nullptr;
+    GtkPageSetup* chosen = gtk_print_run_page_setup_dialog(ModalParent(), format->setup, s);
+    if (!chosen) return false;
+    const bool changed = PageSetupText(chosen) != PageSetupText(format->setup);
+    if (changed) {
+        g_object_unref(format->setup);
+        format->setup = chosen;
+    } else {
+        g_object_unref(chosen);
+    }
+    return changed;
+}
+
+OSStatus PMSetCopies(PMPrintSettings* settings, uint32_t copies) {
+    if (!settings || !settings->settings || copies < 1) return kPMInvalidParameter;
+    gtk_print_settings_set_n_copies(settings->settings, int(copies));
+    return kPMNoError;
+}
+
+OSStatus PMSetPageRange(PMPrintSettings* settings, uint32_t first, uint32_t last) {
+    if (!settings || !settings->settings || first < 1 || last < first) return kPMInvalidParameter;
+    GtkPageRange range{int(first) - 1, int(last) - 1};
+    gtk_print_settings_set_print_pages(settings->settings, GTK_PRINT_PAGES_RANGES);
+    gtk_print_settings_set_page_ranges(settings->settings, &range, 1);
+    return kPMNoError;
+}
+
+uint32_t PMGetCopies(const PMPrintSettings* settings) {
+    if (!settings || !settings->settings) return 0;
+    return uint32_t(std::max(0, gtk_print_settings_get_n_copies(settings->settings)));
+}
+
+void PMGetAdjustedPageSize(const PMPageFormat* format, CGFloat& width, CGFloat& height) {
+    width = height = 0;
+    if (!format || !format->setup) return;
+    width = gtk_page_setup_get_page_width(format->setup, GTK_UNIT_POINTS);
+    height = gtk_page_setup_get_page_height(format->setup, GTK_UNIT_POINTS);
+}
+
+void PMSetCustomPaperForTests(PMPageFormat* format, CGFloat width, CGFloat height) {
+    if (!format || !format->setup) return;
+    GtkPaperSize* paper = gtk_paper_size_new_custom("test", "Test", width, height, GTK_UNIT_POINTS);
+    gtk_page_setup_set_paper_size(format->setup, paper);
+    gtk_paper_size_free(paper);
+    gtk_page_setup_set_orientation(format->setup, GTK_PAGE_ORIENTATION_PORTRAIT);
+    for (auto set : {gtk_page_setup_set_top_margin, gtk_page_setup_set_bottom_margin, gtk_page_setup_set_left_margin,
+                     gtk_page_setup_set_right_margin})
+        set(format->setup, 0, GTK_UNIT_POINTS);
+}
+
+void PMSetPrintDialogHookForTests(std::function<void()> hook) { sDialogHook = std::move(hook); }
+
+void PMPrintDialogTestClickItem(int16_t item) {
+    if (!sTab) return;
+    auto it = sTab->items.find(item);
+    if (it != sTab->items.end()) gtk_button_clicked(GTK_BUTTON(it->second));
+}
+
+void PMPrintDialogTestRespond(bool print) {
+    if (GtkWidget* dialog = DialogOfTab())
+        gtk_dialog_response(GTK_DIALOG(dialog), print ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL);
+}
+
+}  // namespace tb

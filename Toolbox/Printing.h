@@ -47,3 +47,62 @@ OSStatus PMValidatePageFormat(PMPageFormat* format, bool* changed);
 OSStatus PMValidatePrintSettings(PMPrintSettings* settings, bool* changed);
 
 }  // namespace tb
+
+#include <functional>
+
+#include "Toolbox/Drawing.h"
+
+namespace tb {
+
+struct Window;
+
+// The dialog was cancelled.
+constexpr OSStatus kPMCancel = 128;
+
+// A print job through the desktop's print dialog. Units are points; y 0 is
+// the top of the printable (adjusted) page rectangle, which is width x height.
+struct PrintJob {
+    PMPageFormat* format = nullptr;      // used by the dialog; the confirmed one comes back here
+    PMPrintSettings* settings = nullptr; // the same for the settings
+    int16_t tabDialogID = 0;             // a dialog layout shown as the dialog's own tab; 0 none
+    std::string tabTitle;
+    // A button of that tab was pressed; the tab's buttons are set from here
+    // and from `tabShown` with PMSetPrintTabItemValue.
+    std::function<void(int16_t item)> itemHit;
+    std::function<void()> tabShown;
+    // Before the pages: the number of pages, 0 to print nothing.
+    std::function<int32_t(CGFloat width, CGFloat height)> begin;
+    // Page `page` (from 0) into its context.
+    std::function<void(CGContextRef c, int32_t page, CGFloat width, CGFloat height)> drawPage;
+};
+
+// Runs the dialog and the pages: noErr when printed (or nothing to print),
+// kPMCancel when the dialog was cancelled, else an error.
+OSStatus PMRunPrintJob(PrintJob& job);
+// Sets a button of the open dialog's own tab (radio buttons: 1 on, 0 off).
+void PMSetPrintTabItemValue(int16_t item, int16_t value);
+
+// The desktop's page setup dialog over a page format: true when the user
+// confirmed a changed page format, which then replaces the old one.
+bool PMRunPageSetupDialog(PMPageFormat* format, PMPrintSettings* settings);
+
+// The copies and the page range (from 1) the dialog starts with.
+OSStatus PMSetCopies(PMPrintSettings* settings, uint32_t copies);
+OSStatus PMSetPageRange(PMPrintSettings* settings, uint32_t first, uint32_t last);
+uint32_t PMGetCopies(const PMPrintSettings* settings);
+
+// The printable page's size of a format, in points.
+void PMGetAdjustedPageSize(const PMPageFormat* format, CGFloat& width, CGFloat& height);
+// Sets a custom paper of width x height points with no margins (tests).
+void PMSetCustomPaperForTests(PMPageFormat* format, CGFloat width, CGFloat height);
+
+// Test seams. The hook runs once the print dialog is up with a printer
+// chosen; from it, PMPrintDialogTestClickItem presses a button of the tab
+// and PMPrintDialogTestRespond confirms (true) or cancels the dialog.
+void PMSetPrintDialogHookForTests(std::function<void()> hook);
+void PMPrintDialogTestClickItem(int16_t item);
+void PMPrintDialogTestRespond(bool print);
+// With QUORVANE_PRINT_TO_FILE=/path.pdf the dialog opens with Print to File
+// chosen, writing PDF to that file.
+
+}  // namespace tb

@@ -34,6 +34,7 @@
 #include "Sources/Reports/reportWindow.h"
 #include "Sources/Searching/searching_commands.h"
 #include "Sources/Drawing/windowComponents_status.h"
+#include "Sources/Windows/printing.h"
 #include "Toolbox/AppleEvents.h"
 #include "Toolbox/Menus.h"
 #include "Toolbox/Windows.h"
@@ -276,8 +277,11 @@ void HandleFileCommand(CatalogWindowInfo* c, uint16_t item, bool shift, bool opt
             if (ReportWindowInfo* r = ReportRecord(winInfo)) DoExportReportText(r, option, command);
             else DoExportText(c, option, command);
             break;
-        case 11: break;  // Page setup seam: the page format dialog over the catalog's pageFormat.
-        case 12: break;  // Print seam: DoPrint(winInfo, theFrontWindow).
+        case 11:
+            if (ReportWindowInfo* r = ReportRecord(winInfo)) DoPageSetup(r->sourceInfo);
+            else DoPageSetup(c);
+            break;
+        case 12: DoPrint(winInfo, theFrontWindow); break;
         case 14: DoQuit(); break;
         default: break;
     }

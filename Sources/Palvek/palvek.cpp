@@ -18,6 +18,7 @@
 #include "Toolbox/VolumeEvents.h"
 #include "Toolbox/Controls.h"
 #include "Toolbox/Volumes.h"
+#include "Sources/Windows/printing.h"
 #include "Toolbox/Windows.h"
 
 WindowRef theFrontWindow = nullptr;
@@ -330,7 +331,7 @@ tb::OSErr HandlePDOC(const tb::AppleEvent* event, tb::AppleEvent*, intptr_t) {
         OpenFileRef(ref, gShowWindowInFront, true);
         WindowRef window = WindowOfDocument(ref);
         if (!window || window != theFrontWindow) continue;
-        // The list is printed here once list printing exists.
+        DoPrint(GetWindowRecord(window), window);
         if (!wasOpen) CloseAnyWindow(window);
     }
     return tb::noErr;
