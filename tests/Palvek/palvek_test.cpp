@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -23,6 +24,7 @@
 #include "Toolbox/Events.h"
 #include "Toolbox/FinderInfo.h"
 #include "Toolbox/Navigation.h"
+#include "Toolbox/Printing.h"
 #include "Toolbox/Menus.h"
 #include "Toolbox/Windows.h"
 #include "tests/support/AppHarness.h"
@@ -229,8 +231,18 @@ TEST_F(Application, PrintEventClosesOnlyTheWindowsItOpened) {
     SendDocuments(tb::kAEOpenDocuments, {open});
     RunLoopUntilIdle();
     ASSERT_EQ(ListedWindows().size(), 1u);
+    // Each document's print dialog comes up over its window; cancelled here.
+    int dialogs = 0;
+    setenv("QUORVANE_PRINT_TO_FILE", (dir_ / "printed.pdf").c_str(), 1);
+    tb::PMSetPrintDialogHookForTests([&dialogs] {
+        ++dialogs;
+        tb::PMPrintDialogTestRespond(false);
+    });
     SendDocuments(tb::kAEPrintDocuments, {open, other});
     RunLoopUntilIdle();
+    tb::PMSetPrintDialogHookForTests(nullptr);
+    unsetenv("QUORVANE_PRINT_TO_FILE");
+    EXPECT_EQ(dialogs, 2);
     auto windows = ListedWindows();
     ASSERT_EQ(windows.size(), 1u);  // the window the user had stays, the printed-only one went
     EXPECT_EQ(TitleOf(windows[0]), "open.qvc");

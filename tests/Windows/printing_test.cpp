@@ -17,13 +17,14 @@
 #include "Sources/Windows/printedPages.h"
 #include "Toolbox/Alerts.h"
 #include "Toolbox/Printing.h"
+#include "Toolbox/Windows.h"
 #include "tests/support/ReportWindow.h"
 
 using namespace qvtest;
 
 namespace {
 
-std::string Run(const std::string& command) {
+std::string RunCommand(const std::string& command) {
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -37,7 +38,7 @@ std::string Run(const std::string& command) {
 // The words of a PDF's pages, page by page, as pdftotext reads them.
 std::vector<std::string> PdfPages(const std::string& path) {
     std::vector<std::string> pages;
-    std::string text = Run("pdftotext -layout '" + path + "' - 2>/dev/null");
+    std::string text = RunCommand("pdftotext -layout '" + path + "' - 2>/dev/null");
     size_t start = 0;
     for (size_t at; (at = text.find('\f', start)) != std::string::npos; start = at + 1)
         pages.push_back(text.substr(start, at - start));
@@ -315,6 +316,27 @@ TEST_F(Printing, APageTooShortForARowPrintsOneClippedRowAPage) {
     tb::PMSetCustomPaperForTests(Catalog(w)->pageFormat, 300, 60);
     Print(1);
     EXPECT_EQ(PdfPages(out_).size(), 3u);
+}
+
+
+TEST_F(Printing, PrintDocumentsPrintsEachDocumentAndClosesWhatItOpened) {
+    CatalogBuilder builder;
+    builder.AddDisk(Disk("Printed Disk", 1, Files("Doc", 3)));
+    const std::string path = dir / "event.qvc";
+    WindowRef w = OpenBuiltCatalog(builder, path);
+    ASSERT_NE(w, nullptr);
+    const uint64_t serial = tb::GetWindowSerial(w);
+    CloseAllWindowsForTests();
+    ASSERT_EQ(tb::WindowFromSerial(serial), nullptr);
+    std::remove(out_.c_str());
+    Answer(0, true);
+    SendDocuments(tb::kAEPrintDocuments, {path});
+    RunLoopUntilIdle();
+    EXPECT_EQ(dialogShown_, 1);
+    const std::string text = Joined(PdfPages(out_));
+    EXPECT_NE(text.find("Printed Disk"), std::string::npos);
+    EXPECT_EQ(Count(text, "Doc10"), 3);
+    EXPECT_TRUE(ListedWindows().empty());
 }
 
 }  // namespace
