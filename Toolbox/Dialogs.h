@@ -86,6 +86,11 @@ using UserItemProc = void (*)(DialogRef dialog, int16_t item, void* context, con
 void SetDialogUserItemProc(DialogRef dialog, int16_t item, UserItemProc proc, void* refCon);
 // Asks for the item to be drawn again.
 void InvalDialogItem(DialogRef dialog, int16_t item);
+// Makes a user item take clicks: a press of the primary button inside it
+// is a hit of the item, its point (dialog coordinates) kept for
+// GetDialogClickPoint.
+void SetDialogUserItemClickable(DialogRef dialog, int16_t item);
+Point GetDialogClickPoint(DialogRef dialog);
 
 // Item hits. Each click on a button, check box, radio button or popup entry,
 // and each change of an edit item's text, is queued in order. A key press in
@@ -106,6 +111,8 @@ void DialogTypeKey(DialogRef dialog);
 bool GetDialogMouse(DialogRef dialog, Point& where);
 // The desktop's alert sound.
 void SysBeep();
+// The beeps sounded so far in the run (tests count them).
+uint32_t SysBeepCount();
 
 // Runs pending work of the main loop once, waiting at most `ticks` for some;
 // true when something was served.

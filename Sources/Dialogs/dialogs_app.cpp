@@ -92,9 +92,16 @@ int16_t RunModalDialog(WindowInfoHeader* record, WindowRef window, const ModalSp
     tb::ShowDialog(dialog);
     tb::EventRecord event;
     int16_t item = 0;
+    int16_t focus = spec.editFocused ? tb::GetDialogKeyboardFocusItem(dialog) : spec.editItem;
     for (int round = 0;; ++round) {
         if (sScript) sScript(dialog, round);
-        item = HandleMModal(record, window, dialog, event, spec.returnIsDefault, spec.editItem != 0, spec.editItem,
+        if (spec.editFocused) {
+            const int16_t now = tb::GetDialogKeyboardFocusItem(dialog);
+            if (now != focus && focus > 0 && spec.focusLeft) spec.focusLeft(dialog, focus);
+            focus = now;
+        }
+        const int16_t editItem = spec.editFocused ? focus : spec.editItem;
+        item = HandleMModal(record, window, dialog, event, spec.returnIsDefault, editItem > 0, editItem,
                             spec.maxChars, keys);
         if (item == kCancel) break;
         if (item == kOK) {
@@ -112,7 +119,7 @@ int16_t RunModalDialog(WindowInfoHeader* record, WindowRef window, const ModalSp
     } else {
         EnableAllMenus();
     }
-    if (spec.editItem) tb::SetApplicationCursor(tb::kArrowCursor);
+    if (spec.editItem || spec.editFocused) tb::SetApplicationCursor(tb::kArrowCursor);
     return item;
 }
 

@@ -28,6 +28,10 @@ struct ModalSpec {
     std::function<void(tb::DialogRef, int16_t)> hit;
     std::function<bool(tb::DialogRef)> acceptOK;
     std::function<void(tb::DialogRef)> onOK;
+    // Dialogs of several edit fields: the field with the keyboard focus is
+    // the edit item, and `focusLeft` hears of the field the focus has left.
+    bool editFocused = false;
+    std::function<void(tb::DialogRef, int16_t)> focusLeft;
 };
 // Runs the dialog: the undo stack cleared, the menus off while it runs,
 // item 1 the default button. Answers the item that ended it (1 OK, 2 Cancel).

@@ -12,6 +12,8 @@
 #include "Sources/ItemManipulation/finderEvents.h"
 #include "Sources/Drawing/drawData.h"
 #include "Sources/Scanning/scanner_batch.h"
+#include "Sources/Labels/labelDialogs.h"
+#include "Sources/Labels/labelSheetDialogs.h"
 #include "Sources/Labels/labelFiles.h"
 #include "Sources/Labels/labelServices.h"
 #include "Sources/MoreInterface/utilization.h"
@@ -389,17 +391,17 @@ void HandleDisksCommand(CatalogWindowInfo* c, uint16_t item) {
 void HandleLabelsCommand(uint16_t item) {
     switch (item) {
         case 1: break;   // Label editor seam: LELabelEditor().
-        case 4: break;   // Label copies seam: DoDiskLabelCopiesDialog(winInfo, theFrontWindow).
+        case 4: DoDiskLabelCopiesDialog(winInfo, theFrontWindow); break;
         case 6:
             if (CatalogWindowInfo* c = CatalogRecord(winInfo)) LRAddSelectionsToList(c);
             else if (ReportWindowInfo* r = ReportRecord(winInfo)) LRRemoveSelectionsFromList(r, theFrontWindow);
             break;
         case 7: RShowLabelListWindow(CatalogRecord(winInfo), theFrontWindow); break;
         case 9: break;   // Preview seam: DoLabelPreview, or the preview brought to front, or LPCloseWindow first.
-        case 11: break;  // New sheet layout seam: LDoNewSheetLayout(winInfo, theFrontWindow).
-        case 13: break;  // Edit sheet layout seam: LDoEditLabelSheetLayout(winInfo, theFrontWindow).
-        case 15: break;  // Start label seam: LStartPrintingFromDialog(winInfo, theFrontWindow).
-        case 16: break;  // Printer position seam: LDoTweakPositionDialog(winInfo, theFrontWindow).
+        case 11: LDoNewSheetLayout(winInfo, theFrontWindow); break;
+        case 13: LDoEditLabelSheetLayout(winInfo, theFrontWindow); break;
+        case 15: LStartPrintingFromDialog(winInfo, theFrontWindow); break;
+        case 16: LDoTweakPositionDialog(winInfo, theFrontWindow); break;
         case 17: break;  // Print labels seam: LDoPrintLabels(winInfo).
         case 19: LDoSelectUnlabeledDisks(CatalogRecord(winInfo), theFrontWindow); break;
         case 20: LDoSelectObsoleteLabels(CatalogRecord(winInfo), theFrontWindow); break;

@@ -58,5 +58,12 @@ inline DialogAction Choose(int16_t popup, int16_t entry) {
     return [popup, entry](tb::DialogRef d) { tb::DialogTestChoosePopupItem(d, popup, entry); };
 }
 inline DialogAction Expect(std::function<void(tb::DialogRef)> check) { return check; }
+// The field that has the keyboard focus, and a field's text.
+inline DialogAction ExpectSelected(int16_t item) {
+    return [item](tb::DialogRef d) { EXPECT_EQ(tb::GetDialogKeyboardFocusItem(d), item); };
+}
+inline DialogAction ExpectText(int16_t item, std::string text) {
+    return [item, text](tb::DialogRef d) { EXPECT_EQ(tb::GetDialogItemText(d, item), text); };
+}
 
 }  // namespace qvtest
