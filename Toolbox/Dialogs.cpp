@@ -34,9 +34,6 @@ struct Dialog {
         void* refCon = nullptr;
     };
     std::vector<UserItem> userItems;
-    std::vector<int16_t> clickableItems;  // user items whose clicks are hits
-    Point lastClick;
-    bool listensForClicks = false;
 };
 
 namespace {
@@ -512,46 +509,6 @@ void FlashDialogItem(DialogRef d, int16_t item, uint32_t ticks) {
     ServeFor(ticks);
     gtk_widget_unset_state_flags(w, GTK_STATE_FLAG_ACTIVE);
 }
-
-namespace {
-
-// A press of the primary button over a clickable user item is its hit.
-gboolean OnUserItemPress(GtkWidget*, GdkEventButton* event, gpointer data) {
-    auto* d = static_cast<DialogRef>(data);
-    if (event->type != GDK_BUTTON_PRESS || event->button != 1) return FALSE;
-    int x = 0, y = 0;
-    gdouble wx = event->x, wy = event->y;
-    // The event's coordinates are its GdkWindow's: bring them to the toplevel's.
-    for (GdkWindow* w = event->window; w && w != gtk_widget_get_window(d->window); w = gdk_window_get_parent(w)) {
-        int px = 0, py = 0;
-        gdk_window_get_position(w, &px, &py);
-        wx += px;
-        wy += py;
-    }
-    if (!gtk_widget_translate_coordinates(d->window, d->fixed, int(wx), int(wy), &x, &y)) return FALSE;
-    for (int16_t item : d->clickableItems) {
-        const Rect r = GetDialogItemRect(d, item);
-        if (y >= r.top && y < r.bottom && x >= r.left && x < r.right) {
-            d->lastClick = Point{int16_t(y), int16_t(x)};
-            QueueHit(d, item);
-            return TRUE;
-        }
-    }
-    return FALSE;
-}
-
-}  // namespace
-
-void SetDialogUserItemClickable(DialogRef d, int16_t item) {
-    if (!ValidItem(d, item) || !GTK_IS_DRAWING_AREA(d->items[size_t(item)])) return;
-    d->clickableItems.push_back(item);
-    if (d->listensForClicks) return;
-    d->listensForClicks = true;
-    gtk_widget_add_events(d->window, GDK_BUTTON_PRESS_MASK);
-    g_signal_connect(d->window, "button-press-event", G_CALLBACK(OnUserItemPress), d);
-}
-
-Point GetDialogClickPoint(DialogRef d) { return d ? d->lastClick : Point{}; }
 
 void SetDialogUserItemProc(DialogRef d, int16_t item, UserItemProc proc, void* refCon) {
     if (!ValidItem(d, item)) return;

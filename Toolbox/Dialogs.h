@@ -86,11 +86,6 @@ using UserItemProc = void (*)(DialogRef dialog, int16_t item, void* context, con
 void SetDialogUserItemProc(DialogRef dialog, int16_t item, UserItemProc proc, void* refCon);
 // Asks for the item to be drawn again.
 void InvalDialogItem(DialogRef dialog, int16_t item);
-// Makes a user item take clicks: a press of the primary button inside it
-// is a hit of the item, its point (dialog coordinates) kept for
-// GetDialogClickPoint.
-void SetDialogUserItemClickable(DialogRef dialog, int16_t item);
-Point GetDialogClickPoint(DialogRef dialog);
 
 // Item hits. Each click on a button, check box, radio button or popup entry,
 // and each change of an edit item's text, is queued in order. A key press in

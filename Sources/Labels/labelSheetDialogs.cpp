@@ -233,7 +233,7 @@ void LStartPrintingFromDialog(WindowInfoHeader* record, WindowRef window) {
     spec.hit = [](tb::DialogRef d, int16_t item) {
         if (item != kSelector) return;
         tb::InvalDialogItem(d, kSelector);
-        const tb::Point where = tb::GetDialogClickPoint(d);
+        const tb::Point where = tb::GetDialogItemClickPoint(d, kSelector);
         const tb::Rect rect = tb::GetDialogItemRect(d, kSelector);
         const tb::Rect box{int16_t(rect.top + 15), int16_t(rect.left + 15), int16_t(rect.bottom - 15),
                            int16_t(rect.right - 15)};

@@ -210,6 +210,7 @@ TEST_F(SheetDialogs, TheStartLabelIsPickedOnTheMiniatureAndCancelRestoresIt) {
             const tb::Rect box{int16_t(item.top + 15), int16_t(item.left + 15), int16_t(item.bottom - 15),
                                int16_t(item.right - 15)};
             const tb::Rect cell = LSPCellRect(box, currentLabelSheetLayout, r, k, 3);
+            // A press as the mouse makes it, which the window under the item gets.
             EXPECT_TRUE(tb::DialogTestClickAt(
                 d, tb::Point{int16_t((cell.top + cell.bottom) / 2), int16_t((cell.left + cell.right) / 2)}));
         };
