@@ -421,7 +421,7 @@ tb::FSRef HoldingFolder(const tb::FSRef& item) {
     return parent;
 }
 
-// Steps 0, 1 and 3 are the same for every request; step 2 is `send`'s.
+// Starting, adding and discarding are the same for every request; sending is `send`'s.
 template <typename Send>
 tb::OSErr Step(Request& request, int16_t what, const tb::FSRef* spec, int16_t step, Send send) {
     switch (step) {

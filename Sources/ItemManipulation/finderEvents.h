@@ -61,9 +61,9 @@ bool IsFileInvisible(const tb::FSRef& spec);
 // Alert 77 with the two texts; true when the user chose to go on.
 bool CheckContinueStatus(const unsigned char* text0, const unsigned char* text1);
 
-// The stepped requests to the desktop: step 0 starts one, 1 adds an item, 2
-// sends it, 3 drops it. Open: what 1 opens the items, what 2 the folders that
-// hold them.
+// The stepped requests to the desktop: kFinderStart begins one, kFinderAdd
+// adds an item, kFinderSend sends it, kFinderDiscard drops it. Open: what 1
+// opens the items, what 2 the folders that hold them.
 enum : int16_t { kFinderStart = 0, kFinderAdd = 1, kFinderSend = 2, kFinderDiscard = 3 };
 tb::OSErr DoOpenSelection(int16_t what, const tb::FSRef* spec, int16_t step);
 tb::OSErr DoRevealSelection(const tb::FSRef* spec, int16_t step);
