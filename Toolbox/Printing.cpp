@@ -356,18 +356,40 @@ static std::string PageSetupText(GtkPageSetup* setup) {
     return out;
 }
 
+namespace {
+std::function<void()> sPageSetupHook;
+GtkWidget* sPageSetupDialog = nullptr;
+
+// The hook runs from the dialog's own loop, so that its answer ends that loop.
+gboolean RunPageSetupHook(gpointer) {
+    if (sPageSetupHook && sPageSetupDialog) sPageSetupHook();
+    return G_SOURCE_REMOVE;
+}
+
+void CallPageSetupHook(GtkWidget*, gpointer) {
+    if (sPageSetupHook) g_idle_add(RunPageSetupHook, nullptr);
+}
+}  // namespace
+
 bool PMRunPageSetupDialog(PMPageFormat* format, PMPrintSettings* settings) {
     if (!HaveDisplay() || !format || !format->setup) return false;
-    GtkPrintSettings* s = settings && settings->settings ? settings->settings : nullptr;
-    GtkPageSetup* chosen = gtk_print_run_page_setup_dialog(ModalParent(), format->setup, s);
-    if (!chosen) return false;
-    const bool changed = PageSetupText(chosen) != PageSetupText(format->setup);
-    if (changed) {
-        g_object_unref(format->setup);
-        format->setup = chosen;
-    } else {
+    GtkWidget* dialog = gtk_page_setup_unix_dialog_new(nullptr, ModalParent());
+    GtkPageSetupUnixDialog* setupDialog = GTK_PAGE_SETUP_UNIX_DIALOG(dialog);
+    gtk_page_setup_unix_dialog_set_page_setup(setupDialog, format->setup);
+    if (settings && settings->settings) gtk_page_setup_unix_dialog_set_print_settings(setupDialog, settings->settings);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    g_signal_connect_after(dialog, "show", G_CALLBACK(CallPageSetupHook), nullptr);
+    sPageSetupDialog = dialog;
+    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    sPageSetupDialog = nullptr;
+    bool changed = false;
+    if (response == GTK_RESPONSE_OK) {
+        GtkPageSetup* chosen = gtk_page_setup_copy(gtk_page_setup_unix_dialog_get_page_setup(setupDialog));
+        changed = PageSetupText(chosen) != PageSetupText(format->setup);
+        if (changed) std::swap(format->setup, chosen);
         g_object_unref(chosen);
     }
+    gtk_widget_destroy(dialog);
     return changed;
 }
 
@@ -406,6 +428,22 @@ void PMSetCustomPaperForTests(PMPageFormat* format, CGFloat width, CGFloat heigh
     for (auto set : {gtk_page_setup_set_top_margin, gtk_page_setup_set_bottom_margin, gtk_page_setup_set_left_margin,
                      gtk_page_setup_set_right_margin})
         set(format->setup, 0, GTK_UNIT_POINTS);
+}
+
+void PMSetPageSetupDialogHookForTests(std::function<void()> hook) { sPageSetupHook = std::move(hook); }
+
+void PMPageSetupDialogTestChoosePaper(const char* paperName) {
+    if (!sPageSetupDialog) return;
+    GtkPageSetup* setup = gtk_page_setup_new();
+    GtkPaperSize* paper = gtk_paper_size_new(paperName);
+    gtk_page_setup_set_paper_size_and_default_margins(setup, paper);
+    gtk_paper_size_free(paper);
+    gtk_page_setup_unix_dialog_set_page_setup(GTK_PAGE_SETUP_UNIX_DIALOG(sPageSetupDialog), setup);
+    g_object_unref(setup);
+}
+
+void PMPageSetupDialogTestRespond(bool ok) {
+    if (sPageSetupDialog) gtk_dialog_response(GTK_DIALOG(sPageSetupDialog), ok ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL);
 }
 
 void PMSetPrintDialogHookForTests(std::function<void()> hook) { sDialogHook = std::move(hook); }

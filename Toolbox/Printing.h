@@ -102,6 +102,11 @@ void PMSetCustomPaperForTests(PMPageFormat* format, CGFloat width, CGFloat heigh
 void PMSetPrintDialogHookForTests(std::function<void()> hook);
 void PMPrintDialogTestClickItem(int16_t item);
 void PMPrintDialogTestRespond(bool print);
+// Page Setup for tests: the hook runs once the dialog is shown; from it a
+// paper is chosen by its standard name ("iso_a5") and the dialog answered.
+void PMSetPageSetupDialogHookForTests(std::function<void()> hook);
+void PMPageSetupDialogTestChoosePaper(const char* paperName);
+void PMPageSetupDialogTestRespond(bool ok);
 // With QUORVANE_PRINT_TO_FILE=/path.pdf the dialog opens with Print to File
 // chosen, writing PDF to that file.
 

@@ -257,6 +257,6 @@ void DoPageSetup(CatalogWindowInfo* cInfo) {
     tb::PMBegin();
     if (ReadyPrintObjects(cInfo, true) == tb::kPMNoError &&
         tb::PMRunPageSetupDialog(cInfo->pageFormat, cInfo->printSettings))
-        cInfo->savedState = 0;
+        USetFileSavedState(cInfo, cInfo->window, false);
     tb::PMEnd();
 }

@@ -16,6 +16,7 @@
 #include "Toolbox/Dialogs.h"
 #include "Toolbox/FinderInfo.h"
 #include "Toolbox/Navigation.h"
+#include "Toolbox/Printing.h"
 #include "Toolbox/Windows.h"
 #include "tests/support/AppFixture.h"
 #include "tests/support/CatalogBuilder.h"
@@ -328,4 +329,21 @@ TEST_F(SavingCatalogs, ASpilledCatalogSavesThroughSaveAs) {
     // The print blocks swap places on every save; the disks are what matter.
     auto disks = [](const std::string& dump) { return dump.substr(dump.find("\ndisk ")); };
     EXPECT_TRUE(disks(saved) == disks(expected)) << "the saved catalog differs";
+}
+
+// The page format edited in Page Setup is kept in the document.
+TEST_F(SavingCatalogs, ThePageFormatTravelsWithTheDocument) {
+    WindowRef w = OpenTestCatalog("Paper.qvc");
+    CatalogWindowInfo* c = Catalog(w);
+    tb::PMSetCustomPaperForTests(c->pageFormat, 400, 500);
+    USetFileSavedState(c, w, false);
+    ASSERT_TRUE(DoSave(c, w));
+    CatalogWindowInfo* back = nullptr;
+    ASSERT_EQ(ReadDocumentFile(dir / "Paper.qvc", back), tb::noErr);
+    ASSERT_NE(back, nullptr);
+    tb::CGFloat width = 0, height = 0;
+    tb::PMGetAdjustedPageSize(back->pageFormat, width, height);
+    EXPECT_DOUBLE_EQ(width, 400);
+    EXPECT_DOUBLE_EQ(height, 500);
+    DisposeCatalogWindowRecord(back);
 }

@@ -340,3 +340,45 @@ TEST_F(Printing, PrintDocumentsPrintsEachDocumentAndClosesWhatItOpened) {
 }
 
 }  // namespace
+
+// Page Setup changes the catalog's page format and marks it unsaved; a
+// cancelled one, or one that keeps the paper, changes nothing.
+TEST_F(Printing, PageSetupKeepsTheChosenPaperInTheCatalog) {
+    WindowRef w = OpenDisks({Disk("Paper", 1, Files("Item", 2))}, "setup.qvc");
+    ASSERT_NE(w, nullptr);
+    CatalogWindowInfo* c = Catalog(w);
+    struct Case {
+        const char* paper;
+        bool ok;
+        bool changed;
+    };
+    for (const Case& k : {Case{"iso_a5", false, false}, Case{"iso_a5", true, true}, Case{"iso_a5", true, false}}) {
+        SCOPED_TRACE(std::string(k.paper) + (k.ok ? " OK" : " Cancel"));
+        USetFileSavedState(c, w, true);
+        tb::CGFloat width0 = 0, height0 = 0;
+        tb::PMGetAdjustedPageSize(c->pageFormat, width0, height0);
+        int shown = 0;
+        tb::PMSetPageSetupDialogHookForTests([&] {
+            ++shown;
+            tb::PMPageSetupDialogTestChoosePaper(k.paper);
+            tb::PMPageSetupDialogTestRespond(k.ok);
+        });
+        DoPageSetup(c);
+        tb::PMSetPageSetupDialogHookForTests(nullptr);
+        EXPECT_EQ(shown, 1);
+        tb::CGFloat width = 0, height = 0;
+        tb::PMGetAdjustedPageSize(c->pageFormat, width, height);
+        EXPECT_EQ(c->savedState == 0, k.changed);
+        EXPECT_EQ(tb::IsWindowModified(w), k.changed);
+        if (k.ok) {
+            // A5 is 420 by 595 points; the adjusted page is that less the printer's margins.
+            EXPECT_LE(width, 420);
+            EXPECT_GT(width, 300);
+            EXPECT_LE(height, 596);
+            EXPECT_GT(height, 500);
+        } else {
+            EXPECT_DOUBLE_EQ(width, width0);
+            EXPECT_DOUBLE_EQ(height, height0);
+        }
+    }
+}
