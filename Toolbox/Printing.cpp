@@ -227,10 +227,21 @@ GtkWidget* BuildTab(PrintTab& tab, int16_t dialogID) {
     return items;
 }
 
+// The open print dialog: the tab's window, or for a job without a tab the
+// print dialog among the top-level windows.
 GtkWidget* DialogOfTab() {
-    if (!sTab || !sTab->widget) return nullptr;
-    GtkWidget* top = gtk_widget_get_toplevel(sTab->widget);
-    return GTK_IS_PRINT_UNIX_DIALOG(top) ? top : nullptr;
+    if (!sTab) return nullptr;
+    if (sTab->widget) {
+        GtkWidget* top = gtk_widget_get_toplevel(sTab->widget);
+        return GTK_IS_PRINT_UNIX_DIALOG(top) ? top : nullptr;
+    }
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w && !found; w = w->next)
+        if (GTK_IS_PRINT_UNIX_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
+            found = GTK_WIDGET(w->data);
+    g_list_free(windows);
+    return found;
 }
 
 // Waits for the dialog to be up with a printer chosen, then runs the test hook once.
@@ -251,8 +262,14 @@ GObject* OnCreateCustomWidget(GtkPrintOperation*, gpointer data) {
     if (!widget) widget = gtk_label_new("");
     sTab->widget = widget;
     if (job->tabShown) job->tabShown();
-    if (sDialogHook) sTab->hookSource = g_timeout_add(20, PollDialogForHook, nullptr);
     return G_OBJECT(widget);
+}
+
+// GTK's own preview draws the pages too; the job is told so, and GTK goes on
+// with its preview.
+gboolean OnPreview(GtkPrintOperation*, GtkPrintOperationPreview*, GtkPrintContext*, GtkWindow*, gpointer data) {
+    static_cast<PrintJob*>(data)->previewing = true;
+    return FALSE;
 }
 
 void OnBeginPrint(GtkPrintOperation* op, GtkPrintContext* context, gpointer data) {
@@ -283,7 +300,7 @@ OSStatus PMRunPrintJob(PrintJob& job) {
     if (!job.format || !job.format->setup || !job.settings || !job.settings->settings) return kPMInvalidParameter;
     GtkPrintOperation* op = gtk_print_operation_new();
     gtk_print_operation_set_unit(op, GTK_UNIT_POINTS);
-    gtk_print_operation_set_use_full_page(op, FALSE);
+    gtk_print_operation_set_use_full_page(op, job.fullPage ? TRUE : FALSE);
     gtk_print_operation_set_default_page_setup(op, job.format->setup);
     GtkPrintSettings* settings = gtk_print_settings_copy(job.settings->settings);
     if (const char* file = std::getenv("QUORVANE_PRINT_TO_FILE"); file && *file) {
@@ -301,9 +318,12 @@ OSStatus PMRunPrintJob(PrintJob& job) {
     tab.job = &job;
     PrintTab* outer = sTab;
     sTab = &tab;
-    g_signal_connect(op, "create-custom-widget", G_CALLBACK(OnCreateCustomWidget), &job);
+    job.previewing = false;
+    if (job.tabDialogID) g_signal_connect(op, "create-custom-widget", G_CALLBACK(OnCreateCustomWidget), &job);
     g_signal_connect(op, "begin-print", G_CALLBACK(OnBeginPrint), &job);
     g_signal_connect(op, "draw-page", G_CALLBACK(OnDrawPage), &job);
+    g_signal_connect(op, "preview", G_CALLBACK(OnPreview), &job);
+    if (sDialogHook) tab.hookSource = g_timeout_add(20, PollDialogForHook, nullptr);
 
     GError* error = nullptr;
     const GtkPrintOperationResult result =
@@ -457,6 +477,30 @@ void PMPrintDialogTestClickItem(int16_t item) {
 void PMPrintDialogTestRespond(bool print) {
     if (GtkWidget* dialog = DialogOfTab())
         gtk_dialog_response(GTK_DIALOG(dialog), print ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL);
+}
+
+void PMPrintDialogTestSetCopiesAndRange(uint32_t copies, uint32_t first, uint32_t last) {
+    GtkWidget* dialog = DialogOfTab();
+    if (!dialog) return;
+    GtkPrintUnixDialog* unix = GTK_PRINT_UNIX_DIALOG(dialog);
+    GtkPrintSettings* settings = gtk_print_unix_dialog_get_settings(unix);
+    gtk_print_settings_set_n_copies(settings, int(std::max<uint32_t>(copies, 1)));
+    if (first >= 1 && last >= first) {
+        GtkPageRange range{int(first) - 1, int(last) - 1};
+        gtk_print_settings_set_print_pages(settings, GTK_PRINT_PAGES_RANGES);
+        gtk_print_settings_set_page_ranges(settings, &range, 1);
+    } else {
+        gtk_print_settings_set_print_pages(settings, GTK_PRINT_PAGES_ALL);
+    }
+    gtk_print_unix_dialog_set_settings(unix, settings);
+    g_object_unref(settings);
+}
+
+void PMPrintDialogTestPreview(const char* command) {
+    GtkWidget* dialog = DialogOfTab();
+    if (!dialog) return;
+    g_object_set(gtk_settings_get_default(), "gtk-print-preview-command", command, nullptr);
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_APPLY);
 }
 
 }  // namespace tb

@@ -60,10 +60,12 @@ struct Window;
 constexpr OSStatus kPMCancel = 128;
 
 // A print job through the desktop's print dialog. Units are points; y 0 is
-// the top of the printable (adjusted) page rectangle, which is width x height.
+// the top of the printable (adjusted) page rectangle, which is width x height,
+// or with `fullPage` the paper's top edge, the whole paper being width x height.
 struct PrintJob {
     PMPageFormat* format = nullptr;      // used by the dialog; the confirmed one comes back here
     PMPrintSettings* settings = nullptr; // the same for the settings
+    bool fullPage = false;               // x and y from the paper's corner rather than the printable area
     int16_t tabDialogID = 0;             // a dialog layout shown as the dialog's own tab; 0 none
     std::string tabTitle;
     // A button of that tab was pressed; the tab's buttons are set from here
@@ -72,8 +74,11 @@ struct PrintJob {
     std::function<void()> tabShown;
     // Before the pages: the number of pages, 0 to print nothing.
     std::function<int32_t(CGFloat width, CGFloat height)> begin;
-    // Page `page` (from 0) into its context.
+    // Page `page` (from 0) into its context. GTK draws only the pages of the
+    // dialog's ranges, each as often as the copies ask; `previewing` is true
+    // while the pages are drawn for the dialog's Preview rather than printed.
     std::function<void(CGContextRef c, int32_t page, CGFloat width, CGFloat height)> drawPage;
+    bool previewing = false;
 };
 
 // Runs the dialog and the pages: noErr when printed (or nothing to print),
@@ -107,6 +112,11 @@ void PMPrintDialogTestRespond(bool print);
 void PMSetPageSetupDialogHookForTests(std::function<void()> hook);
 void PMPageSetupDialogTestChoosePaper(const char* paperName);
 void PMPageSetupDialogTestRespond(bool ok);
+// Sets the open dialog's copies and its page range (from 1; first 0 = all pages).
+void PMPrintDialogTestSetCopiesAndRange(uint32_t copies, uint32_t first, uint32_t last);
+// Presses the dialog's Preview with `command` as the desktop's preview
+// command (%f the PDF of the pages): the pages go there, not to the printer.
+void PMPrintDialogTestPreview(const char* command);
 // With QUORVANE_PRINT_TO_FILE=/path.pdf the dialog opens with Print to File
 // chosen, writing PDF to that file.
 

@@ -15,6 +15,7 @@
 #include "Sources/Labels/labelDialogs.h"
 #include "Sources/Labels/labelSheetDialogs.h"
 #include "Sources/Labels/labelFiles.h"
+#include "Sources/Labels/labelPrinting.h"
 #include "Sources/Labels/labelServices.h"
 #include "Sources/MoreInterface/utilization.h"
 #include "Sources/MoreInterface/utilization_export.h"
@@ -402,7 +403,7 @@ void HandleLabelsCommand(uint16_t item) {
         case 13: LDoEditLabelSheetLayout(winInfo, theFrontWindow); break;
         case 15: LStartPrintingFromDialog(winInfo, theFrontWindow); break;
         case 16: LDoTweakPositionDialog(winInfo, theFrontWindow); break;
-        case 17: break;  // Print labels seam: LDoPrintLabels(winInfo).
+        case 17: LDoPrintLabels(winInfo, theFrontWindow); break;
         case 19: LDoSelectUnlabeledDisks(CatalogRecord(winInfo), theFrontWindow); break;
         case 20: LDoSelectObsoleteLabels(CatalogRecord(winInfo), theFrontWindow); break;
         default: break;

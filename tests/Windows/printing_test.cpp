@@ -18,27 +18,17 @@
 #include "Toolbox/Alerts.h"
 #include "Toolbox/Printing.h"
 #include "Toolbox/Windows.h"
+#include "tests/support/PdfReader.h"
 #include "tests/support/ReportWindow.h"
 
 using namespace qvtest;
 
 namespace {
 
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
-
 // The words of a PDF's pages, page by page, as pdftotext reads them.
 std::vector<std::string> PdfPages(const std::string& path) {
     std::vector<std::string> pages;
-    std::string text = RunCommand("pdftotext -layout '" + path + "' - 2>/dev/null");
+    std::string text = CommandOutput("pdftotext -layout '" + path + "' - 2>/dev/null");
     size_t start = 0;
     for (size_t at; (at = text.find('\f', start)) != std::string::npos; start = at + 1)
         pages.push_back(text.substr(start, at - start));
