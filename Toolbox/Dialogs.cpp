@@ -310,12 +310,15 @@ Rect GetDialogItemRect(DialogRef d, int16_t item) {
     if (d->fixed && gtk_widget_get_parent(w) == d->fixed)
         gtk_container_child_get(GTK_CONTAINER(d->fixed), w, "x", &x, "y", &y, nullptr);
     gtk_widget_get_size_request(w, &width, &height);
-    // A hidden item has no layout of its own: its requested size stands.
+    // A hidden item has no layout of its own, nor has one just shown until
+    // the next layout pass (GTK gives it 1 by 1): its requested size stands.
     if (gtk_widget_get_realized(w) && gtk_widget_get_mapped(w)) {
         GtkAllocation a;
         gtk_widget_get_allocation(w, &a);
-        width = a.width;
-        height = a.height;
+        if (a.width > 1 || a.height > 1) {
+            width = a.width;
+            height = a.height;
+        }
     }
     r.left = int16_t(x);
     r.top = int16_t(y);
