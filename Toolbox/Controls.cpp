@@ -7,12 +7,13 @@
 #include <cmath>
 #include <vector>
 
+#include "Toolbox/Fonts.h"
 #include "Toolbox/GuiInternal.h"
 #include "Toolbox/Windows.h"
 
 namespace tb {
 
-enum class ControlKind { scrollBar, pushButton, progressBar };
+enum class ControlKind { scrollBar, pushButton, progressBar, editText };
 
 struct Control {
     ControlKind kind = ControlKind::scrollBar;
@@ -30,6 +31,12 @@ struct Control {
     bool placed = false;  // the widget stands at placedBounds, shown when placedVisible
     Rect placedBounds;
     bool placedVisible = false;
+    // Edit text: the one level of undo, and the text as the last change left it.
+    std::string undoText, lastText, beforeEdit;
+    bool canUndo = false;
+    bool editPending = false;  // beforeEdit holds the text before the edit under way
+    bool settingText = false;
+    GtkCssProvider* css = nullptr;
 };
 
 namespace {
@@ -203,8 +210,176 @@ void DisposeControl(ControlRef control) {
     sControls.erase(std::find(sControls.begin(), sControls.end(), control));
     g_signal_handlers_disconnect_by_data(control->widget, control);
     gtk_widget_destroy(control->widget);
+    if (control->css) g_object_unref(control->css);
     delete control;
 }
+
+// ---- Edit text ----
+
+namespace {
+
+bool IsEditText(ControlRef c) { return Known(c) && c->kind == ControlKind::editText; }
+
+std::string EntryText(Control* c) { return gtk_entry_get_text(GTK_ENTRY(c->widget)); }
+
+// A key reaching the field may change its text (a replaced selection is a
+// deletion and an insertion): the text before it is what undo gives back.
+gboolean OnEditKey(GtkWidget*, GdkEventKey*, gpointer data) {
+    auto* c = static_cast<Control*>(data);
+    c->beforeEdit = EntryText(c);
+    c->editPending = true;
+    return FALSE;
+}
+
+void OnEditChanged(GtkEditable*, gpointer data) {
+    auto* c = static_cast<Control*>(data);
+    if (c->settingText) return;
+    c->undoText = c->editPending ? c->beforeEdit : c->lastText;
+    c->editPending = false;
+    c->canUndo = true;
+    c->lastText = EntryText(c);
+}
+
+void BeginEdit(Control* c) {
+    c->beforeEdit = EntryText(c);
+    c->editPending = true;
+}
+
+// An editing command made its change as one step (settingText set around
+// it): the text before it is the undo text, when it changed anything.
+void EndQuietEdit(Control* c, const std::string& before) {
+    c->settingText = false;
+    if (EntryText(c) != before) {
+        c->undoText = before;
+        c->canUndo = true;
+    }
+    c->lastText = EntryText(c);
+    c->editPending = false;
+}
+
+void SetEntryQuietly(Control* c, const std::string& utf8) {
+    c->settingText = true;
+    gtk_entry_set_text(GTK_ENTRY(c->widget), utf8.c_str());
+    c->settingText = false;
+    c->lastText = EntryText(c);
+    c->editPending = false;
+}
+
+std::string CssQuoted(const std::string& s) {
+    std::string out = "\"";
+    for (char ch : s) {
+        if (ch == '"' || ch == '\\') out += '\\';
+        if (ch == '\n' || ch == '\r') continue;
+        out += ch;
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+OSStatus CreateEditUnicodeTextControl(WindowRef window, const Rect& bounds, const std::string& utf8,
+                                      const TextStyle& style, ControlRef* outControl) {
+    if (outControl) *outControl = nullptr;
+    if (!gui::ContentWidget(window)) return paramErr;
+    GtkWidget* entry = gtk_entry_new();
+    gtk_entry_set_has_frame(GTK_ENTRY(entry), FALSE);
+    gtk_entry_set_visibility(GTK_ENTRY(entry), TRUE);
+    gtk_entry_set_width_chars(GTK_ENTRY(entry), 1);  // the rectangle decides the width
+    // The list draws at 72 dots an inch, so its point sizes are pixels here too.
+    std::string css = "entry { min-height: 0; padding: 0 2px; border-width: 1px; border-style: solid; font-family: " +
+                      CssQuoted(FontNameForFontNumber(style.font)) + "; font-size: " +
+                      std::to_string(std::max<int16_t>(style.size, 1)) + "px; font-weight: " +
+                      ((style.face & kFaceBold) ? "bold" : "normal") + "; font-style: " +
+                      ((style.face & kFaceItalic) ? "italic" : "normal") + "; }";
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(entry), GTK_STYLE_PROVIDER(provider),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    Control* c = NewControl(window, ControlKind::editText, bounds, entry);
+    c->css = provider;
+    SetEntryQuietly(c, utf8);
+    g_signal_connect(entry, "key-press-event", G_CALLBACK(OnEditKey), c);
+    g_signal_connect(entry, "changed", G_CALLBACK(OnEditChanged), c);
+    Place(c);
+    if (outControl) *outControl = c;
+    return noErr;
+}
+
+std::string GetEditTextUTF8(ControlRef c) { return IsEditText(c) ? EntryText(c) : std::string(); }
+
+void SetEditTextUTF8(ControlRef c, const std::string& utf8) {
+    if (!IsEditText(c)) return;
+    SetEntryQuietly(c, utf8);
+    c->canUndo = false;
+    c->undoText.clear();
+}
+
+void SetKeyboardFocusToEditText(ControlRef c) {
+    if (!IsEditText(c)) return;
+    gtk_widget_grab_focus(c->widget);
+    gtk_editable_select_region(GTK_EDITABLE(c->widget), 0, -1);
+}
+
+bool EditTextHasFocus(ControlRef c) { return IsEditText(c) && gtk_widget_has_focus(c->widget); }
+
+void GetEditTextSelection(ControlRef c, int& start, int& end) {
+    start = end = 0;
+    if (!IsEditText(c)) return;
+    if (!gtk_editable_get_selection_bounds(GTK_EDITABLE(c->widget), &start, &end))
+        start = end = gtk_editable_get_position(GTK_EDITABLE(c->widget));
+}
+
+void EditTextCut(ControlRef c) {
+    if (!IsEditText(c)) return;
+    BeginEdit(c);
+    g_signal_emit_by_name(c->widget, "cut-clipboard");
+}
+
+void EditTextCopy(ControlRef c) {
+    if (IsEditText(c)) g_signal_emit_by_name(c->widget, "copy-clipboard");
+}
+
+void EditTextPaste(ControlRef c) {
+    if (!IsEditText(c)) return;
+    // The clipboard's text is in the field before the command returns.
+    gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    if (!text) return;
+    // One line: a pasted line end would make a name no one can type.
+    std::string line = text;
+    g_free(text);
+    line.erase(std::remove_if(line.begin(), line.end(), [](char ch) { return ch == '\n' || ch == '\r'; }),
+               line.end());
+    GtkEditable* editable = GTK_EDITABLE(c->widget);
+    const std::string before = EntryText(c);
+    c->settingText = true;
+    gtk_editable_delete_selection(editable);
+    gint pos = gtk_editable_get_position(editable);
+    gtk_editable_insert_text(editable, line.c_str(), -1, &pos);
+    gtk_editable_set_position(editable, pos);
+    EndQuietEdit(c, before);
+}
+
+void EditTextClear(ControlRef c) {
+    if (!IsEditText(c)) return;
+    const std::string before = EntryText(c);
+    c->settingText = true;
+    gtk_editable_delete_selection(GTK_EDITABLE(c->widget));
+    EndQuietEdit(c, before);
+}
+
+void EditTextSelectAll(ControlRef c) {
+    if (IsEditText(c)) gtk_editable_select_region(GTK_EDITABLE(c->widget), 0, -1);
+}
+
+void EditTextUndo(ControlRef c) {
+    if (!IsEditText(c) || !c->canUndo) return;
+    const std::string now = EntryText(c);
+    SetEntryQuietly(c, c->undoText);
+    gtk_editable_set_position(GTK_EDITABLE(c->widget), -1);
+    c->undoText = now;
+}
+
+bool EditTextCanUndo(ControlRef c) { return IsEditText(c) && c->canUndo; }
 
 namespace gui {
 void DisposeControlsOf(WindowRef window) {

@@ -1,4 +1,4 @@
-// Controls: scroll bars and push buttons placed at absolute rectangles in a
+// Controls: scroll bars, push buttons and edit text fields placed at absolute rectangles in a
 // window's content. Stands in for the Control Manager; built on GtkScrollbar
 // and GtkButton.
 //
@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Toolbox/Events.h"
 #include "Toolbox/MacTypes.h"
@@ -55,6 +56,29 @@ bool IsControlIndeterminate(ControlRef control);
 void SetControlTitle(ControlRef control, const unsigned char* title);
 void GetControlTitle(ControlRef control, unsigned char* title);
 void DisposeControl(ControlRef control);
+
+// A one-line field of Unicode text (UTF-8) over the content, in the font
+// number, size and face of `style`, without a frame of its own. The keys the
+// window's handlers pass on reach it while it has the keyboard focus. It
+// keeps one level of undo: the text before the last change (a key or one of
+// the editing commands below), which EditTextUndo swaps with the text.
+OSStatus CreateEditUnicodeTextControl(WindowRef window, const Rect& bounds, const std::string& utf8,
+                                      const TextStyle& style, ControlRef* outControl);
+std::string GetEditTextUTF8(ControlRef control);
+void SetEditTextUTF8(ControlRef control, const std::string& utf8);  // also forgets the undo text
+// Gives the field the keyboard focus, its whole text selected.
+void SetKeyboardFocusToEditText(ControlRef control);
+bool EditTextHasFocus(ControlRef control);
+// The selection as character offsets (start == end: the insertion point).
+void GetEditTextSelection(ControlRef control, int& start, int& end);
+// The editing commands: through the desktop clipboard for cut, copy and paste.
+void EditTextCut(ControlRef control);
+void EditTextCopy(ControlRef control);
+void EditTextPaste(ControlRef control);
+void EditTextClear(ControlRef control);
+void EditTextSelectAll(ControlRef control);
+void EditTextUndo(ControlRef control);
+bool EditTextCanUndo(ControlRef control);
 
 int16_t GetControlValue(ControlRef control);
 void SetControlValue(ControlRef control, int16_t value);  // clamped to the range

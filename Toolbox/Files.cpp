@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -1083,6 +1084,42 @@ OSErr FSDeleteObject(const FSRef& ref) {
 OSErr FSReplaceObject(const FSRef& from, const FSRef& to) {
     if (!from.IsValid() || !to.IsValid()) return paramErr;
     return rename(from.path.c_str(), to.path.c_str()) == 0 ? OSErr(noErr) : OSErrFromErrno(errno);
+}
+
+OSErr FSRenameNoReplace(const FSRef& ref, const std::string& newName, FSRef& out) {
+    out = FSRef();
+    if (!ref.IsValid()) return paramErr;
+    if (!ValidComponent(newName) || newName.size() > NAME_MAX) return bdNamErr;
+    const std::string oldName = FSRefName(ref);
+    const size_t slash = ref.path.find_last_of('/');
+    if (oldName.empty() || slash == std::string::npos) return paramErr;
+    const std::string folder = slash == 0 ? std::string("/") : ref.path.substr(0, slash);
+    const int dirFD = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFD < 0) return OSErrFromErrno(errno);
+    int r = renameat2(dirFD, oldName.c_str(), dirFD, newName.c_str(), RENAME_NOREPLACE);
+    int err = r == 0 ? 0 : errno;
+    if (r != 0 && (err == EINVAL || err == ENOSYS)) {
+        // A file system that refuses the flag: a hard link never replaces
+        // anything, so a file is linked under the new name and its old name
+        // removed; a folder (which cannot be linked) is looked for first.
+        struct stat st;
+        if (fstatat(dirFD, oldName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            err = errno;
+        } else if (!S_ISDIR(st.st_mode) && linkat(dirFD, oldName.c_str(), dirFD, newName.c_str(), 0) == 0) {
+            err = unlinkat(dirFD, oldName.c_str(), 0) == 0 ? 0 : errno;
+            if (err) unlinkat(dirFD, newName.c_str(), 0);
+        } else if (!S_ISDIR(st.st_mode) && errno != EPERM && errno != EOPNOTSUPP && errno != EXDEV) {
+            err = errno;
+        } else {
+            struct stat there;
+            if (fstatat(dirFD, newName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) err = EEXIST;
+            else err = renameat(dirFD, oldName.c_str(), dirFD, newName.c_str()) == 0 ? 0 : errno;
+        }
+    }
+    close(dirFD);
+    if (err) return OSErrFromErrno(err);
+    out = FSRefChild(FSRef{folder, ref.volume}, newName);
+    return noErr;
 }
 
 // ---- Deletion through open folders ----

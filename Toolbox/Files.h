@@ -153,6 +153,11 @@ OSErr FSCreateDirectory(const FSRef& parent, const std::string& name, FSRef& out
 OSErr FSDeleteObject(const FSRef& ref);
 // Renames `from` over `to` in one step (the old `to`, if any, is replaced).
 OSErr FSReplaceObject(const FSRef& from, const FSRef& to);
+// Gives an item a new name in its folder, never over an existing node
+// (dupFNErr), whether or not the caller knows of that node. `newName` is
+// the file-system name: "", ".", "..", a name holding '/' or a NUL, and one
+// of more than 255 bytes answer bdNamErr. `out` names the renamed item.
+OSErr FSRenameNoReplace(const FSRef& ref, const std::string& newName, FSRef& out);
 
 // Deletion through open folders. A node is named by its open parent folder
 // and its name, so nothing is looked up by path once a deletion has begun: a

@@ -570,6 +570,29 @@ OSErr WriteFinderInfo(const FSRef& ref, const FinderInfo& info) {
     return WriteSidecarFinderInfo(ChildPath(parent, ("._" + name).c_str()), bytes);
 }
 
+OSErr ReadFinderInfo(const FSRef& ref, FinderInfo& out, bool& found) {
+    out = FinderInfo();
+    found = false;
+    if (!ref.IsValid()) return paramErr;
+    struct stat st;
+    if (lstat(ref.path.c_str(), &st) != 0) return OSErrFromErrno(errno);
+    NodeMetadata meta;
+    bool noXattrs = false;
+    ReadNodeMetadata(ref.path, meta, noXattrs);
+    if (!meta.hasFinderInfo) {
+        std::string parent, name;
+        SplitPath(ref.path, parent, name);
+        if (!name.empty()) {
+            meta = NodeMetadata();
+            ReadAppleDoubleFile(ChildPath(parent, ("._" + name).c_str()), meta);
+        }
+    }
+    if (!meta.hasFinderInfo) return noErr;
+    out = meta.finderInfo;
+    found = true;
+    return noErr;
+}
+
 OSErr ReadFinderComment(const FSRef& ref, std::string& utf8) {
     utf8.clear();
     if (!ref.IsValid()) return paramErr;

@@ -66,6 +66,9 @@ bool GetResourceFromFork(const uint8_t* fork, size_t len, OSType type, int16_t i
 
 // Writes Finder info to the first writable place (xattr, else a sidecar).
 OSErr WriteFinderInfo(const FSRef& ref, const FinderInfo& info);
+// The node's Finder info from the places WriteFinderInfo writes (xattr, else
+// the "._name" sidecar); `found` false, and `out` all zeros, when it has none.
+OSErr ReadFinderInfo(const FSRef& ref, FinderInfo& out, bool& found);
 
 // Finder comments (user.xdg.comment).
 OSErr ReadFinderComment(const FSRef& ref, std::string& utf8);

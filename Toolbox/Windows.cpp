@@ -325,8 +325,12 @@ Event MouseEvent(Window* w, uint32_t kind, double xRoot, double yRoot, guint sta
     return e;
 }
 
+// The pointer as the last pointer event placed it, in global coordinates.
+Point sLastPointer{};
+
 // A mouse press or release: to the window's handlers, and a press nobody took to the loop.
 void RouteMouse(Window* w, Event& e) {
+    sLastPointer = e.where;
     std::shared_ptr<EventTarget> keep = w->target;
     gui::NoteUserInput(e.modifiers, e.kind == kEventMouseDown || e.kind == kEventMouseDragged);
     OSStatus result = SendEventToEventTarget(&e, keep.get());
@@ -351,6 +355,7 @@ gboolean OnMotion(GtkWidget*, GdkEventMotion* m, gpointer data) {
     bool down = (m->state & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) != 0;
     Event e = MouseEvent(w, down ? kEventMouseDragged : kEventMouseMoved, m->x_root, m->y_root, m->state, 1);
     e.platformEvent = m;
+    sLastPointer = e.where;
     gui::NoteUserInput(e.modifiers, down);
     SendEventToEventTarget(&e, w->target.get());
     return TRUE;
@@ -847,6 +852,21 @@ void SimulateWheel(WindowRef window, Point local, WheelMotion motion, double smo
     s.y_root = local.v;
     s.state = (modifiers & shiftKey) ? GDK_SHIFT_MASK : 0;
     OnScroll(window->content, &s, window);
+}
+
+void SimulateMouseMoved(WindowRef window, Point local) {
+    if (!Known(window)) return;
+    LocalToGlobal(window, local);
+    GdkEventMotion m{};
+    m.type = GDK_MOTION_NOTIFY;
+    m.x_root = local.h;
+    m.y_root = local.v;
+    OnMotion(window->content, &m, window);
+}
+
+void GetMouse(WindowRef window, Point& local) {
+    local = sLastPointer;
+    if (Known(window)) GlobalToLocal(window, local);
 }
 
 void SimulateKey(WindowRef window, uint32_t keyval, uint16_t modifiers) {

@@ -183,5 +183,13 @@ void SimulateWheel(WindowRef window, Point local, WheelMotion motion, double smo
 // it (a GDK key value; cmdKey, optionKey and shiftKey hold Ctrl, Alt, Shift):
 // it meets the window's menu bar, text fields and handlers as typing does.
 void SimulateKey(WindowRef window, uint32_t keyval, uint16_t modifiers = 0);
+// Test seam: the pointer moves to `local` over the window's content without a
+// button held, as GTK reports a motion.
+void SimulateMouseMoved(WindowRef window, Point local);
+
+// Where the pointer is, local to the window's content: the place of the last
+// pointer event the program was told of (a motion, press or release over any
+// of its windows).
+void GetMouse(WindowRef window, Point& local);
 
 }  // namespace tb

@@ -1,4 +1,5 @@
 // Scrolling a catalog window's panes.
+#include "Sources/ItemManipulation/renameItems.h"
 #include "Sources/Drawing/display_scroll.h"
 
 #include <algorithm>
@@ -178,8 +179,15 @@ void ScrollDown2(CatalogWindowInfo* cInfo, WindowRef window) { ScrollDown(cInfo,
 void ScrollUp1(CatalogWindowInfo* cInfo, WindowRef window) { ScrollUp(cInfo, window, true); }
 void ScrollUp2(CatalogWindowInfo* cInfo, WindowRef window) { ScrollUp(cInfo, window, false); }
 
-void ScrollProc1(tb::ControlRef control, tb::ControlPartCode part) { ScrollAction(control, part, true); }
-void ScrollProc2(tb::ControlRef control, tb::ControlPartCode part) { ScrollAction(control, part, false); }
+// A scroll moves the rows from under an open rename box: it is abandoned.
+void ScrollProc1(tb::ControlRef control, tb::ControlPartCode part) {
+    RIEndEditBox(true, true);
+    ScrollAction(control, part, true);
+}
+void ScrollProc2(tb::ControlRef control, tb::ControlPartCode part) {
+    RIEndEditBox(true, true);
+    ScrollAction(control, part, false);
+}
 
 double WheelLinesPerNotch(int height, int lineHeight) {
     return std::pow(double(std::max(height, 1)), 2.0 / 3.0) / std::max(lineHeight, 1);
@@ -206,6 +214,7 @@ void ScrollWindowToEnd(CatalogWindowInfo* cInfo, WindowRef window, bool toStart)
 }
 
 void HScrollProc(tb::ControlRef control, tb::ControlPartCode part) {
+    RIEndEditBox(true, true);
     LongScrollBar* bar = UGetLongScrollBarOfControl(control);
     WindowRef window = tb::GetControlOwner(control);
     if (!bar || !window) return;

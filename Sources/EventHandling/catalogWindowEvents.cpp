@@ -16,6 +16,7 @@
 #include "Sources/Interface/clicking.h"
 #include "Sources/Interface/keyboard.h"
 #include "Sources/Interface/selection.h"
+#include "Sources/ItemManipulation/renameItems.h"
 #include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/MoreInterface/utilization_hierarchy.h"
 #include "Sources/Palvek/dataMem_check.h"
@@ -83,6 +84,7 @@ tb::OSStatus CWEMouseWheelHandler(tb::EventHandlerCallRef, tb::EventRef event, v
     WindowRef window = static_cast<WindowRef>(userData);
     CatalogWindowInfo* record = IsAppWindow(window) ? RecordOf(userData) : nullptr;
     if (!record) return tb::eventNotHandledErr;
+    RIEndEditBox(true, true);  // the rows move from under an open rename box
     tb::Point local = event->where;
     tb::GlobalToLocal(window, local);
     tb::Rect content;
@@ -202,6 +204,7 @@ tb::OSStatus CWEClickHandler(tb::EventHandlerCallRef next, tb::EventRef event, v
     if (record) {
         switch (event->kind) {
             case tb::kEventMouseDown: {
+                RIEndEditBox(true, true);  // a click outside an open rename box abandons it
                 gDragOccurred = false;
                 if (window != theFrontWindow) USelectWindow(window);
                 const uint16_t m = classic.modifiers;
@@ -215,7 +218,8 @@ tb::OSStatus CWEClickHandler(tb::EventHandlerCallRef next, tb::EventRef event, v
                 if (mouseStillDown) DoContentMStillDn(local);
                 break;
             case tb::kEventMouseUp:
-                // RIEditBoxPending(record, window) arms the rename of a name hit here, with the rename box.
+                // A click on the name of an entry already selected opens its rename box after a wait.
+                if (gNameHit && !gDragOccurred) RIEditBoxPending(record, window);
                 gNameHit = false;
                 if (mouseStillDown) DoContentMUp(local);
                 mouseStillDown = false;
@@ -247,14 +251,25 @@ tb::OSStatus CWEKeyPressHandler(tb::EventHandlerCallRef next, tb::EventRef event
     WindowRef window = static_cast<WindowRef>(userData);
     CatalogWindowInfo* record = RecordOf(userData);
     if (!record) return tb::eventNotHandledErr;
+    const bool cmd = event->modifiers & tb::cmdKey, shift = event->modifiers & tb::shiftKey;
+    const bool option = event->modifiers & tb::optionKey;
+    const uint8_t character = uint8_t(event->charCode & 0xFF);
+    const bool returnKey = character == tb::kReturnCharCode || character == tb::kEnterCharCode;
+    if (RIIsEditBoxActive(record, window)) {
+        // Return and Enter apply the typed name, Esc and Tab abandon it; every
+        // other key is the box's (a key it leaves, such as a menu's, goes on).
+        if (returnKey && !(cmd && shift && option)) RIToggleEditBox(record, window);
+        else if (character == tb::kEscapeCharCode) RIEndEditBox(true, false);
+        else if (character == tb::kTabCharCode) RIEndEditBox(true, true);
+        else return tb::CallNextEventHandler(next, event);
+        return tb::noErr;
+    }
     const tb::OSStatus standard = tb::CallNextEventHandler(next, event);
     if (standard == tb::noErr) return tb::noErr;
     bool routed = true;
-    const bool cmd = event->modifiers & tb::cmdKey, shift = event->modifiers & tb::shiftKey;
-    const bool option = event->modifiers & tb::optionKey;
     LongScrollBar& bar = record->pane1ScrollBar;
     auto* control = static_cast<tb::ControlRef>(bar.control);
-    switch (event->charCode & 0xFF) {
+    switch (character) {
         case tb::kPageUpCharCode:
             if (UGetLongScrollBarValue(&bar) > UGetLongScrollBarMinimum(&bar))
                 ScrollProc1(control, tb::kControlPageUpPart);
@@ -274,18 +289,21 @@ tb::OSStatus CWEKeyPressHandler(tb::EventHandlerCallRef next, tb::EventRef event
             else DoCmdRightArrow(record, window);
             break;
         case tb::kDownArrowCharCode:
+            RICancelPendingEditBox();
             if (cmd) DoCmdDownArrow(record, window);
             else DoDownArrow(record, window, shift);
             break;
         case tb::kUpArrowCharCode:
+            RICancelPendingEditBox();
             if (cmd) DoCmdUpArrow(record, window);
             else DoUpArrow(record, window, shift);
             break;
         case tb::kEnterCharCode:
         case tb::kReturnCharCode:
-            // Shift+Ctrl+Alt checks the catalog; the rename box comes with item operations.
-            routed = cmd && shift && option;
-            if (routed) VerifyDataIntegrity(record);
+            // Shift+Ctrl+Alt checks the catalog; otherwise the rename box opens.
+            if (cmd && shift && option) VerifyDataIntegrity(record);
+            else if (!cmd) RIToggleEditBox(record, window);
+            else routed = false;
             break;
         case tb::kTabCharCode:
             if (cmd) routed = false;

@@ -16,6 +16,7 @@
 #include "Sources/EventHandling/catalogWindowEvents.h"
 #include "Sources/Interface/keyboard.h"
 #include "Sources/Interface/selection.h"
+#include "Sources/ItemManipulation/renameItems.h"
 #include "Sources/MoreInterface/utilization_hierarchy.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/palvek.h"
@@ -573,6 +574,6 @@ void ResetCursor(tb::Point pt, WindowRef window) {
             return;
         }
     }
-    // Over an open rename box, RIHandleCursorInRenameItemBox(window, pt) gives the I-beam, with the rename box.
+    if (RIHandleCursorInRenameItemBox(window, pt)) return;
     tb::SetApplicationCursor(tb::kArrowCursor);
 }

@@ -10,6 +10,7 @@
 #include "Sources/Interface/selection.h"
 #include "Sources/ItemManipulation/deleteItems.h"
 #include "Sources/ItemManipulation/finderEvents.h"
+#include "Sources/ItemManipulation/renameItems.h"
 #include "Sources/Drawing/drawData.h"
 #include "Sources/Scanning/scanner_batch.h"
 #include "Sources/Labels/labelDialogs.h"
@@ -144,7 +145,8 @@ void AdjustFileAndEdit(CatalogWindowInfo* c, const CatalogFacts& f) {
         SetItemTextKey(edit, 4, f.selection ? "menu item copy info" : "menu item copy");
         SetEnabled(edit, 4, f.selection);
     }
-    // An open rename box adjusts the Edit items once renaming exists.
+    // An open rename box's text is what the editing items act on.
+    if (riEditBoxControl && riParentInfo == c) RIAdjustEditMenu(edit);
 }
 
 void AdjustItems(CatalogWindowInfo* c, const CatalogFacts& f) {
@@ -315,7 +317,7 @@ void HandleEditCommand(CatalogWindowInfo* c, uint16_t item, bool shift) {
 
 void HandleItemsCommand(uint16_t item) {
     switch (item) {
-        case 1: break;   // New Folder seam: DoNewFolder(winInfo, theFrontWindow).
+        case 1: DoNewFolder(winInfo, theFrontWindow); break;
         case 2:
             if (CatalogWindowInfo* record = CatalogRecord(winInfo)) DoCmdDownArrow(record, theFrontWindow);
             break;
@@ -517,7 +519,11 @@ void HandleMenuCommand(int32_t menuResult, bool shift, bool option, bool command
     const uint16_t item = uint16_t(menuResult & 0xFFFF);
     if (item == 0) return;
     if (!KeepsRenameBox(menu, item)) {
-        // Rename seam: an open or pending rename box ends here keeping the old name (RIEndEditBox(1, 0)).
+        RIEndEditBox(true, false);  // any other command ends an open box, keeping the old name
+    } else if (riEditBoxControl && riParentWindow == theFrontWindow) {
+        RIDoEditCommand(item);
+        tb::HiliteMenu(0);
+        return;
     }
     CatalogWindowInfo* c = CatalogRecord(winInfo);
     switch (menu) {
@@ -532,7 +538,7 @@ void HandleMenuCommand(int32_t menuResult, bool shift, bool option, bool command
         case kFileMenuID: HandleFileCommand(c, item, shift, option, command); break;
         case kEditMenuID: HandleEditCommand(c, item, shift); break;
         case kItemsMenuID: HandleItemsCommand(item); break;
-        case kFinderLabelMenuID: break;  // Finder label seam: DoSetFinderLabel(winInfo, theFrontWindow, n == 1 ? 0 : n - 2).
+        case kFinderLabelMenuID: DoSetFinderLabel(winInfo, theFrontWindow, int16_t(item == 1 ? 0 : item - 2)); break;
         case kSearchMenuID: HandleSearchCommand(item); break;
         case kDisksMenuID: HandleDisksCommand(c, item); break;
         case kViewMenuID: HandleViewCommand(item); break;

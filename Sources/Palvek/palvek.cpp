@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Sources/Dialogs/dialogs.h"
+#include "Sources/ItemManipulation/renameItems.h"
 #include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Palvek/filing.h"
@@ -98,6 +99,9 @@ bool MainEventLoopPass(uint32_t sleepTicks) {
     tb::EventRecord event;
     const bool got = tb::WaitNextEvent(tb::everyEvent, event, sleepTicks);
     if (got) HandleEvent(event);
+    // Whatever the event did to a selection, an open rename box stays only
+    // while its entry is the one selected entry.
+    RICheckEditBoxSelection();
     if (gQuitEvent) DoQuit();
     return got;
 }
@@ -133,7 +137,7 @@ void HandleMouseDown(const tb::EventRecord& event) {
     WindowRef window = nullptr;
     const int16_t part = tb::FindWindow(event, &window);
     if (!tb::Button()) mouseStillDown = false;
-    // An open rename box is ended here, keeping the item's name, once renaming exists.
+    RIEndEditBox(true, false);  // an open rename box ends, keeping the item's name
     switch (part) {
         case tb::inContent:
             gDragOccurred = false;
@@ -169,6 +173,7 @@ void HandleActivate(const tb::EventRecord& event) {
 void HandleOSEvent(const tb::EventRecord& event) {
     if (((event.message >> 24) & 0xFF) != tb::suspendResumeMessage) return;
     const bool resume = (event.message & tb::resumeFlag) != 0;
+    RIEndEditBox(true, false);
     gInBackground = !resume;
     gJustBecameActive = resume;
     if (resume) RefreshFront();
