@@ -429,6 +429,10 @@ void GetControlBounds(ControlRef c, Rect& bounds) { bounds = Known(c) ? c->bound
 void SetControlBounds(ControlRef c, const Rect& bounds) {
     if (!Known(c)) return;
     c->bounds = bounds;
+    // A scroll bar made before its place was known turns to its new shape.
+    if (c->kind == ControlKind::scrollBar && bounds.bottom > bounds.top && bounds.right > bounds.left)
+        gtk_orientable_set_orientation(GTK_ORIENTABLE(c->widget),
+                                       Vertical(bounds) ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL);
     Place(c);
 }
 void MoveControl(ControlRef c, int16_t left, int16_t top) {

@@ -226,19 +226,8 @@ void GIAdjustMenusForGetInfoWindow() {
     disable(kApplicationMenuID, {0});
     disable(kFileMenuID, {1, 2, 5, 6, 7, 9, 11, 12});
     enable(kFileMenuID, {14});
-    if (tb::MenuRef edit = tb::GetMenuHandle(kEditMenuID)) {
-        tb::DisableMenuItem(edit, 0);
-        const std::pair<uint16_t, const char*> texts[] = {{1, "undo string default"},
-                                                          {3, "menu item cut"},
-                                                          {4, "menu item copy"},
-                                                          {5, "menu item paste"},
-                                                          {6, "menu item clear"}};
-        for (const auto& [item, key] : texts) {
-            tb::Str255 text;
-            UGetLocalizedPString(key, text);
-            tb::SetMenuItemText(edit, item, text);
-        }
-    }
+    disable(kEditMenuID, {0});
+    ResetEditMenuTexts();
     disable(kItemsMenuID, {1, 2, 4, 7, 8, 10, 12, 13, 15, 16, 17, 19});
     enable(kItemsMenuID, {5});
     disable(kSearchMenuID, {0});

@@ -400,7 +400,7 @@ void HandleLabelsCommand(uint16_t item) {
             else if (ReportWindowInfo* r = ReportRecord(winInfo)) LRRemoveSelectionsFromList(r, theFrontWindow);
             break;
         case 7: RShowLabelListWindow(CatalogRecord(winInfo), theFrontWindow); break;
-        case 9: break;   // Preview seam: DoLabelPreview, or the preview brought to front, or LPCloseWindow first.
+        case 9: LPLabelPreviewCommand(winInfo, theFrontWindow); break;
         case 11: LDoNewSheetLayout(winInfo, theFrontWindow); break;
         case 13: LDoEditLabelSheetLayout(winInfo, theFrontWindow); break;
         case 15: LStartPrintingFromDialog(winInfo, theFrontWindow); break;
@@ -507,6 +507,7 @@ void MAdjustMenus() {
     switch (winInfo->windowType) {
         case catalogType: AdjustForCatalog(CatalogRecord(winInfo)); break;
         case getInfoType: GIAdjustMenusForGetInfoWindow(); break;
+        case labelPreviewType: LPDisableTheMenus(); break;
         case searchReportType:
         case labelReportType: RAdjustMenusForReportWindow(); break;
         // The label editor sets the menus for itself once it exists.
@@ -555,6 +556,21 @@ void ResetTheMenus(WindowInfoHeader* oldRecord, WindowInfoHeader* newRecord) {
     (void)oldRecord;
     tb::CheckMenuItem(Menu(kItemsMenuID), 5, (gPrefFlags & kPrefGetInfoTwoItems) != 0);
     if (CatalogWindowInfo* c = CatalogRecord(newRecord)) tb::CheckMenuItem(Menu(kViewMenuID), 3, c->showStatusBar != 0);
+}
+
+void ResetEditMenuTexts() {
+    tb::MenuRef edit = Menu(kEditMenuID);
+    if (!edit) return;
+    const std::pair<uint16_t, const char*> texts[] = {{1, "undo string default"},
+                                                      {3, "menu item cut"},
+                                                      {4, "menu item copy"},
+                                                      {5, "menu item paste"},
+                                                      {6, "menu item clear"}};
+    for (const auto& [item, key] : texts) {
+        tb::Str255 text;
+        UGetLocalizedPString(key, text);
+        tb::SetMenuItemText(edit, item, text);
+    }
 }
 
 void ClearTheMenus() { tb::CheckMenuItem(Menu(kViewMenuID), 3, false); }

@@ -41,6 +41,9 @@ void HandleMenuCommand(int32_t menuResult, bool shift, bool option, bool command
 void MAdjustMenus();
 void ResetTheMenus(WindowInfoHeader* oldRecord, WindowInfoHeader* newRecord);
 void ClearTheMenus();
+// Gives Edit items 1, 3, 4, 5 and 6 their plain texts (Undo, Cut, Copy, Paste,
+// Clear), for windows that have nothing to edit.
+void ResetEditMenuTexts();
 // Empties the hierarchy popup down to its last item (or wholly) and checks item 1.
 void ClearPopupMenu(bool removeAll);
 

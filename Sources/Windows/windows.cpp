@@ -613,6 +613,11 @@ void DoCloseWindow(WindowRef window) {
         GICloseWindow();
         return;
     }
+    // So are the preview's, and its place is kept for the next one.
+    if (window == previewWindow) {
+        LPCloseWindow();
+        return;
+    }
     RemoveWindowFromMenu(window);
     if (lpParent && lpParent == window) LPCloseWindow();
     if (giParent && giParent == window) GICloseWindow();
