@@ -4,8 +4,10 @@
 #include "Toolbox/Drag.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sstream>
 
 #include "Toolbox/DragInternal.h"
 #include "Toolbox/Finder.h"
@@ -80,6 +82,16 @@ DragRecord* FromSerial(uint64_t serial) {
 
 bool HasHandlers(WindowRef window) { return HandlersOf(window) != nullptr; }
 
+void ForgetWindow(WindowRef window) {
+    if (HandlersOf(window)) EndWindowDropTarget(window);
+    sHandlers.erase(std::remove_if(sHandlers.begin(), sHandlers.end(),
+                                   [window](const WindowHandlers& h) { return h.window == window; }),
+                    sHandlers.end());
+    if (sHoverWindow == window) sHoverWindow = nullptr;
+    for (auto& [serial, d] : sDrags)
+        if (d->sourceWindow == window) d->sourceWindow = nullptr;
+}
+
 void TrackOver(DragRef drag, WindowRef window, Point global) {
     drag->mouse = global;
     sHoverDrag = drag;
@@ -129,7 +141,125 @@ void ApplyItemsFromURIList(DragRef drag, const std::string& uriList) {
     drag->pending = false;
 }
 
+std::string RowsPayload(DragRef drag) {
+    std::string out = std::to_string(drag->serial) + ":";
+    for (size_t i = 0; i < drag->items.size(); ++i) out += (i ? "," : "") + std::to_string(i);
+    return out;
+}
+
+OSErr DropRowsPayload(const std::string& payload, WindowRef window, Point global, uint16_t modifiers) {
+    const size_t colon = payload.find(':');
+    if (colon == std::string::npos || colon == 0) return dragNotAcceptedErr;
+    char* end = nullptr;
+    const unsigned long long serial = std::strtoull(payload.c_str(), &end, 10);
+    if (end != payload.c_str() + colon) return dragNotAcceptedErr;
+    DragRecord* drag = FromSerial(serial);
+    if (!drag) return dragNotAcceptedErr;
+    // Every index must name one of the drag's items.
+    std::stringstream indices(payload.substr(colon + 1));
+    std::string index;
+    size_t seen = 0;
+    while (std::getline(indices, index, ',')) {
+        char* e = nullptr;
+        const unsigned long long i = std::strtoull(index.c_str(), &e, 10);
+        if (index.empty() || *e || i >= drag->items.size()) return dragNotAcceptedErr;
+        ++seen;
+    }
+    if (seen == 0) return dragNotAcceptedErr;
+    drag->upModifiers = drag->modifiers = modifiers;
+    drag->action = (modifiers & cmdKey) ? kDragActionCopy : kDragActionMove;
+    return DropOn(drag, window, global);
+}
+
+namespace {
+const DragTestScript* sScript = nullptr;
+
+std::string UserTrashFiles() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    std::string base = data && *data == '/' ? data : std::string(std::getenv("HOME") ? std::getenv("HOME") : "") +
+                                                         "/.local/share";
+    return base + "/Trash/files";
+}
+}  // namespace
+
+const DragTestScript* TestScript() { return sScript; }
+
+bool AcceptDirectSaveURI(DragRef drag, const std::string& uri) {
+    drag->location = FSRef{};
+    drag->locationIsFS = drag->locationIsTrash = false;
+    std::string folder;
+    bool trash = false;
+    if (URIScheme(uri) == "trash") {
+        folder = UserTrashFiles();
+        trash = true;
+    } else {
+        std::string path = LocalPathOfFileURI(uri);
+        if (path.empty()) return false;
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        // The file manager names the item it expects inside the folder; nothing
+        // is made there: the folder is the location.
+        const size_t slash = path.rfind('/');
+        if (slash != std::string::npos && path.substr(slash + 1) == drag->directSaveName) {
+            const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+            if (IsFolderPath(parent)) path = parent;
+        }
+        if (!IsFolderPath(path)) return false;
+        folder = path;
+    }
+    FSRef ref;
+    if (FSPathMakeRef(folder, ref) != noErr) {
+        if (!trash) return false;
+        ref = FSRef{folder};  // the user's Trash before anything was ever put there
+    }
+    drag->location = ref;
+    drag->locationIsFS = true;
+    drag->locationIsTrash = trash || IsTrashFolder(ref);
+    for (const DragItem& item : drag->items)
+        if (drag->sendProc) drag->sendProc(kDragPromisedFlavor, drag->sendRefCon, item.ref, drag);
+    return true;
+}
+
 }  // namespace drag
+
+void SetDragTestScript(const DragTestScript* script) { drag::sScript = script; }
+
+OSErr SetDragDirectSaveName(DragRef drag, const std::string& name) {
+    if (!Known(drag)) return badDragRefErr;
+    const bool usable = !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+                        name.find('\0') == std::string::npos;
+    drag->directSaveName = usable ? name : "Untitled";
+    return noErr;
+}
+
+// A drag played from a test script: the same tracking and drop routines as
+// GTK input, the rows through their private target's data.
+OSErr drag::TrackScripted(DragRef drag, const DragTestScript& script) {
+    if (script.steps.empty()) return userCanceledErr;
+    for (size_t i = 0; i + 1 < script.steps.size(); ++i) {
+        const DragTestStep& s = script.steps[i];
+        Point global = s.where;
+        if (s.window) LocalToGlobal(s.window, global);
+        drag->modifiers = s.modifiers;
+        TrackOver(drag, s.window && HasHandlers(s.window) ? s.window : nullptr, global);
+    }
+    const DragTestStep& last = script.steps.back();
+    Point global = last.where;
+    if (last.window) LocalToGlobal(last.window, global);
+    drag->modifiers = last.modifiers;
+    WindowRef over = last.window && HasHandlers(last.window) ? last.window : nullptr;
+    TrackOver(drag, over, global);
+    if (script.cancel) {
+        LeaveHover(drag);
+        return userCanceledErr;
+    }
+    if (over) return DropRowsPayload(RowsPayload(drag), over, global, last.modifiers) == noErr ? OSErr{noErr}
+                                                                                           : OSErr{userCanceledErr};
+    LeaveHover(drag);
+    drag->upModifiers = last.modifiers;
+    if (last.window) return userCanceledErr;  // one of our windows that takes no drops
+    return !script.directSaveURI.empty() && AcceptDirectSaveURI(drag, script.directSaveURI) ? OSErr{noErr}
+                                                                                          : OSErr{userCanceledErr};
+}
 
 OSErr NewDrag(DragRef* outDrag) {
     if (!outDrag) return paramErr;
@@ -357,15 +487,13 @@ OSErr DragTestDeliver(DragRef drag, const std::vector<DragTestStep>& steps) {
         drag::TrackOver(drag, s.window && drag::HasHandlers(s.window) ? s.window : nullptr, global);
     }
     const DragTestStep& last = steps.back();
-    drag->upModifiers = drag->modifiers = last.modifiers;
-    drag->action = (last.modifiers & cmdKey) ? kDragActionCopy : kDragActionMove;
     if (!last.window || !drag::HasHandlers(last.window)) {
         drag::LeaveHover(drag);
         return dragNotAcceptedErr;
     }
     Point global = last.where;
     LocalToGlobal(last.window, global);
-    return drag::DropOn(drag, last.window, global);
+    return drag::DropRowsPayload(drag::RowsPayload(drag), last.window, global, last.modifiers);
 }
 
 OSErr DragTestDeliverURIs(const std::string& uriList, const std::vector<DragTestStep>& steps) {

@@ -86,6 +86,10 @@ OSErr SetDragSendProc(DragRef drag, DragSendDataProcPtr proc, void* refCon);
 // The drag image: a copy of the bitmap context's picture, shown with its top
 // left at `offset` from the pointer.
 OSErr SetDragImageFromContext(DragRef drag, CGContextRef image, Point offset);
+// The name offered to a file manager for a drag out (UTF-8, the first row's
+// file name). A name that cannot stand as one path component ("", ".", "..",
+// or holding '/') is offered as "Untitled" instead.
+OSErr SetDragDirectSaveName(DragRef drag, const std::string& name);
 // The drag serial the private target carries (never 0).
 uint64_t GetDragSerial(DragRef drag);
 

@@ -37,6 +37,7 @@ struct DragRecord {
     // The drop location of a drag out.
     FSRef location;
     bool locationIsFS = false, locationIsTrash = false;
+    std::string directSaveName;
     // The drag image (a cairo image surface) and its offset from the pointer.
     void* image = nullptr;
     Point imageOffset;
@@ -56,8 +57,27 @@ WindowRef HoverWindow();
 OSErr DropOn(DragRef drag, WindowRef window, Point global);
 // Another application's drag at its drop: its items from the text/uri-list.
 void ApplyItemsFromURIList(DragRef drag, const std::string& uriList);
+// The rows target's data of a drag, and the drop of such data on a window:
+// a stale serial or an index out of range is ignored (dragNotAcceptedErr).
+std::string RowsPayload(DragRef drag);
+OSErr DropRowsPayload(const std::string& payload, WindowRef window, Point global, uint16_t modifiers);
+// A drag out answered by a file manager with `uri`: sets the drop location
+// (a real folder or the Trash) and asks the send routine for the promise.
+// False when the URI names nowhere the program can copy to.
+bool AcceptDirectSaveURI(DragRef drag, const std::string& uri);
+// The script WaitMouseMoved and TrackDrag play, or null.
+const DragTestScript* TestScript();
+OSErr TrackScripted(DragRef drag, const DragTestScript& script);
+// URIs: the scheme (lower case, "" none); the path of a file:// URI of this
+// machine ("" otherwise); whether a path is an existing folder.
+std::string URIScheme(const std::string& uri);
+std::string LocalPathOfFileURI(const std::string& uri);
+bool IsFolderPath(const std::string& path);
 // The root folders of the mounted volumes.
 std::vector<std::string> MountedVolumeRoots();
+
+// A window is being disposed: its handlers go, and no message names it again.
+void ForgetWindow(WindowRef window);
 
 // GTK side.
 void MakeWindowDropTarget(WindowRef window);

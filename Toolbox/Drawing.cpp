@@ -116,6 +116,25 @@ CGContextRef CGBitmapContextCreate(int w, int h) {
     return c;
 }
 
+CGContextRef CGBitmapContextCreateARGB(void* data, int w, int h, int rowBytes) {
+    if (!data || w <= 0 || h <= 0 || rowBytes < cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w) ||
+        rowBytes % 4 != 0)
+        return nullptr;
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(static_cast<unsigned char*>(data), CAIRO_FORMAT_ARGB32, w, h, rowBytes);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_t* c = cairo_create(surface);
+    cairo_surface_destroy(surface);
+    cairo_set_operator(c, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(c);
+    cairo_set_operator(c, CAIRO_OPERATOR_OVER);
+    Data(c);
+    return c;
+}
+
 void CGContextRelease(CGContextRef c) {
     if (c) cairo_destroy(c);
 }

@@ -46,6 +46,10 @@ inline CGColor CGColorForRGB(const RGBColor& c) { return {c.red / 65535.0, c.gre
 // An offscreen context over a new RGB image of w x h pixels, cleared to
 // white; null when it cannot be made. Release with CGContextRelease.
 CGContextRef CGBitmapContextCreate(int w, int h);
+// An offscreen context over the caller's memory: w x h pixels of premultiplied
+// ARGB, `rowBytes` apart (at least 4 x w, a multiple of 4), cleared to
+// transparent. The memory must outlive the context.
+CGContextRef CGBitmapContextCreateARGB(void* data, int w, int h, int rowBytes);
 void CGContextRelease(CGContextRef c);
 // Writes the context's image as a PNG file; false on failure.
 bool CGBitmapContextWritePNG(CGContextRef c, const char* path);

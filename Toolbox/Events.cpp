@@ -3,10 +3,12 @@
 #include "Toolbox/Events.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 
 #include "Toolbox/Clock.h"
+#include "Toolbox/DragInternal.h"
 #include "Toolbox/GuiInternal.h"
 #include "Toolbox/Text.h"
 
@@ -126,6 +128,28 @@ void FlushEvents(uint16_t mask) {
 
 uint16_t GetCurrentKeyModifiers() { return sModifiers; }
 bool Button() { return sButtonDown; }
+
+bool WaitMouseMoved(Point start) {
+    if (const DragTestScript* script = drag::TestScript()) return script->mouseMoves;
+    if (!gui::EnsureGtk()) return false;
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return false;
+    GdkWindow* root = gdk_screen_get_root_window(gdk_screen_get_default());
+    gint threshold = 8;
+    g_object_get(gtk_settings_get_default(), "gtk-dnd-drag-threshold", &threshold, nullptr);
+    // The server's pointer, asked directly: no input is handled meanwhile, so
+    // the release stays queued for the press's own handling.
+    for (;;) {
+        gint x = 0, y = 0;
+        GdkModifierType mask = GdkModifierType(0);
+        gdk_window_get_device_position(root, pointer, &x, &y, &mask);
+        if (!(mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK))) return false;
+        if (std::abs(x - start.h) > threshold || std::abs(y - start.v) > threshold) return true;
+        g_usleep(10000);
+    }
+}
 
 uint32_t GetDblTime() {
     gint ms = 400;

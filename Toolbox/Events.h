@@ -125,6 +125,10 @@ void PostEventRecord(const EventRecord& event);
 // Modifier state and mouse button as the last input left them.
 uint16_t GetCurrentKeyModifiers();
 bool Button();
+// After a press at `start` (global): waits while the button is held until the
+// pointer leaves the desktop's drag threshold (true) or the button is let go
+// (false). Tests answer through the drag test script (Drag.h).
+bool WaitMouseMoved(Point start);
 // The desktop's double-click time, in ticks.
 uint32_t GetDblTime();
 

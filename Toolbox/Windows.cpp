@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Toolbox/Clock.h"
+#include "Toolbox/DragInternal.h"
 #include "Toolbox/GuiInternal.h"
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
@@ -519,6 +520,7 @@ OSStatus CreateNewWindow(WindowClass windowClass, uint32_t attributes, const Rec
 void DisposeWindow(WindowRef window) {
     if (!Known(window)) return;
     sOrder.erase(std::find(sOrder.begin(), sOrder.end(), window));
+    drag::ForgetWindow(window);
     if (sActive == window) sActive = nullptr;
     if (sLastPresented == window) sLastPresented = nullptr;
     gui::KillEventTarget(window->target.get());

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "Toolbox/DragInternal.h"
 #include "Toolbox/Finder.h"
 #include "Toolbox/Windows.h"
 #include "tests/support/TempDir.h"
@@ -227,6 +229,179 @@ TEST(DragTracking, AnotherApplicationsFilesAreKnownAtTheDrop) {
     RemoveTrackingHandler(LogTracking, w);
     RemoveReceiveHandler(LogReceive, w);
     DisposeWindow(w);
+}
+
+// The rows target's data names a drag by serial and its items by index: a
+// stale serial, an index out of range or damaged data reaches no handler.
+TEST(DragTracking, RowsDataNamingNoLiveDragOrItemIsIgnored) {
+    WindowRef w = NewTargetWindow(0);
+    ASSERT_TRUE(w);
+    ASSERT_EQ(InstallReceiveHandler(LogReceive, w, nullptr), noErr);
+    DragRef drag = nullptr, gone = nullptr;
+    ASSERT_EQ(NewDrag(&drag), noErr);
+    ASSERT_EQ(NewDrag(&gone), noErr);
+    const uint8_t data[4] = {};
+    AddDragItemFlavor(drag, 5, kRowFlavor, data, sizeof data, flavorSenderOnly);
+    AddDragItemFlavor(drag, 6, kRowFlavor, data, sizeof data, flavorSenderOnly);
+    const std::string serial = std::to_string(GetDragSerial(drag));
+    const std::string staleSerial = std::to_string(GetDragSerial(gone));
+    DisposeDrag(gone);
+    EXPECT_EQ(drag::RowsPayload(drag), serial + ":0,1");
+    const struct {
+        std::string payload;
+        OSErr expected;
+    } cases[] = {
+        {serial + ":0,1", noErr},
+        {serial + ":1", noErr},
+        {serial + ":0,2", dragNotAcceptedErr},
+        {serial + ":", dragNotAcceptedErr},
+        {serial + ":-1", dragNotAcceptedErr},
+        {serial + ":0,,1", dragNotAcceptedErr},
+        {staleSerial + ":0", dragNotAcceptedErr},
+        {"0:0", dragNotAcceptedErr},
+        {":0", dragNotAcceptedErr},
+        {"x" + serial + ":0", dragNotAcceptedErr},
+        {"", dragNotAcceptedErr},
+    };
+    for (const auto& c : cases) {
+        gLog = {};
+        EXPECT_EQ(drag::DropRowsPayload(c.payload, w, Point{110, 10}, 0), c.expected) << c.payload;
+        EXPECT_EQ(gLog.messages.size(), c.expected == noErr ? 1u : 0u) << c.payload;
+    }
+    DisposeDrag(drag);
+    DisposeWindow(w);
+}
+
+int gSendCalls = 0;
+OSErr CountSends(FlavorType type, void*, DragItemRef, DragRef drag) {
+    if (type != kDragPromisedFlavor) return badDragFlavorErr;
+    FSRef location;
+    bool isFS = false, isTrash = false;
+    GetDropLocationFSRef(drag, location, isFS, isTrash);
+    if (isFS) ++gSendCalls;  // the location is known when the promise is asked for
+    return noErr;
+}
+
+// A drag started by a press and played by the test script: over one of our
+// windows it drops there with the keys of the drop; outside, the file
+// manager's direct-save answer gives the location.
+TEST(DragTracking, AScriptedDragDropsOnOurWindowsOrAnswersTheFileManager) {
+    qvtest::TempDir dir;
+    ASSERT_TRUE(std::filesystem::create_directory(dir / "target"));
+    WindowRef source = NewTargetWindow(0), target = NewTargetWindow(400);
+    ASSERT_TRUE(source && target);
+    ASSERT_EQ(InstallTrackingHandler(LogTracking, target, nullptr), noErr);
+    ASSERT_EQ(InstallReceiveHandler(LogReceive, target, nullptr), noErr);
+
+    DragTestScript script;
+    script.mouseMoves = false;
+    SetDragTestScript(&script);
+    EXPECT_FALSE(WaitMouseMoved(Point{0, 0}));
+    script.mouseMoves = true;
+    EXPECT_TRUE(WaitMouseMoved(Point{0, 0}));
+
+    EventRecord press;
+    press.what = mouseDown;
+    press.window = source;
+    press.modifiers = optionKey;
+    press.where = {150, 50};
+
+    const auto newDrag = [] {
+        DragRef d = nullptr;
+        NewDrag(&d);
+        const uint8_t data[4] = {};
+        AddDragItemFlavor(d, 1, kRowFlavor, data, sizeof data, flavorSenderOnly);
+        AddDragItemFlavor(d, 1, kDragPromisedFlavor, nullptr, 0, 0);
+        SetDragSendProc(d, CountSends, nullptr);
+        SetDragDirectSaveName(d, "Photos");
+        return d;
+    };
+
+    // Onto our own window, Ctrl at the drop.
+    DragRef d = newDrag();
+    script.steps = {{source, {50, 50}}, {target, {20, 20}}, {target, {30, 30}, cmdKey}};
+    gLog = {};
+    EXPECT_EQ(TrackDrag(d, press), noErr);
+    EXPECT_EQ(gLog.messages, (std::vector<std::string>{"enter 20,20", "in 20,20", "in 30,30", "drop", "leave 30,30"}));
+    uint16_t now = 0, down = 0, up = 0;
+    GetDragModifiers(d, &now, &down, &up);
+    EXPECT_EQ(down, optionKey);
+    EXPECT_EQ(up, cmdKey);
+    DragAttributes attributes = 0;
+    GetDragAttributes(d, &attributes);
+    EXPECT_TRUE(attributes & kDragHasLeftSenderWindow);
+    DisposeDrag(d);
+
+    // Given up, and refused: no drop succeeds.
+    d = newDrag();
+    script.cancel = true;
+    EXPECT_EQ(TrackDrag(d, press), userCanceledErr);
+    script.cancel = false;
+    gLog = {};
+    gLog.answer = dragNotAcceptedErr;
+    EXPECT_EQ(TrackDrag(d, press), userCanceledErr);
+    DisposeDrag(d);
+
+    // Out to the file manager: what its answer makes the location.
+    const std::string folder = dir / "target";
+    FSRef folderRef;
+    ASSERT_EQ(FSPathMakeRef(folder, folderRef), noErr);
+    const struct {
+        std::string uri;
+        bool isFS, isTrash;
+        std::string location;  // "" for the user's Trash
+    } cases[] = {
+        {FileURIForPath(folder + "/Photos"), true, false, folder},  // the proposed item in the folder
+        {FileURIForPath(folder), true, false, folder},              // the folder itself
+        {FileURIForPath(folder + "/Other"), false, false, ""},      // a name nobody proposed
+        {FileURIForPath(dir / "missing/Photos"), false, false, ""},
+        {"trash:///", true, true, ""},
+        {"sftp://host" + folder, false, false, ""},
+        {"file://elsewhere.invalid" + folder, false, false, ""},
+        {"", false, false, ""},
+    };
+    for (const auto& c : cases) {
+        d = newDrag();
+        script.steps = {{source, {50, 50}}, {nullptr, {0, 0}}};
+        script.directSaveURI = c.uri;
+        gSendCalls = 0;
+        EXPECT_EQ(TrackDrag(d, press), c.isFS ? noErr : userCanceledErr) << c.uri;
+        FSRef location;
+        bool isFS = false, isTrash = false;
+        EXPECT_EQ(GetDropLocationFSRef(d, location, isFS, isTrash), noErr);
+        EXPECT_EQ(isFS, c.isFS) << c.uri;
+        EXPECT_EQ(isTrash, c.isTrash) << c.uri;
+        EXPECT_EQ(gSendCalls, c.isFS ? 1 : 0) << c.uri;
+        if (c.isFS && !c.isTrash) {
+            EXPECT_TRUE(FSCompareFSRefs(location, folderRef)) << c.uri;
+        }
+        if (c.isTrash) {
+            EXPECT_NE(location.path.find("/Trash/files"), std::string::npos);
+        }
+        DisposeDrag(d);
+    }
+    // Nothing is ever made at the proposed name.
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Photos"));
+    SetDragTestScript(nullptr);
+    DisposeWindow(target);
+    DisposeWindow(source);
+}
+
+// A name the file manager would take as a path is never offered.
+TEST(DragTracking, DirectSaveNamesAreSinglePathComponents) {
+    qvtest::TempDir dir;
+    const struct {
+        std::string name, offered;
+    } cases[] = {{"a.txt", "a.txt"}, {"", "Untitled"}, {".", "Untitled"}, {"..", "Untitled"},
+                 {"a/b", "Untitled"}, {std::string("a\0b", 3), "Untitled"}, {"..a", "..a"}};
+    for (const auto& c : cases) {
+        DragRef d = nullptr;
+        ASSERT_EQ(NewDrag(&d), noErr);
+        EXPECT_EQ(SetDragDirectSaveName(d, c.name), noErr);
+        // The file manager proposes the offered name in the folder: the folder is the location.
+        EXPECT_TRUE(drag::AcceptDirectSaveURI(d, FileURIForPath(dir.path() + "/" + c.offered))) << c.offered;
+        DisposeDrag(d);
+    }
 }
 
 }  // namespace
