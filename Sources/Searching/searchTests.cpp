@@ -353,6 +353,124 @@ bool LabeledDateTest(CatalogWindowInfo*, ParmHandle parm, const DataPtr& ref, co
 }
 
 // ---------------------------------------------------------------------------
+// The properties Find Duplicates compares
+
+bool DupOptionIsText(int16_t option) {
+    return option == kOptionName || option == kOptionKind || option == kOptionItemNote || option == kOptionComment;
+}
+
+// A note or a comment as compared: the letters upper case, so that texts
+// differing only in case are equal.
+static void UpperExtText(CatalogWindowInfo* cInfo, const DataPtr& ref, const FileDirInfo& record, int16_t id,
+                         std::string& text) {
+    Str255 raw;
+    ExtText(cInfo, ref, record, id, raw);
+    text.resize(raw[0]);
+    for (int i = 0; i < raw[0]; ++i) text[size_t(i)] = char(tb::MacRomanToUpper(raw[i + 1]));
+}
+
+static OSType KindCode(const FileDirInfo& record, bool creator) {
+    if (IsContainer(record)) {
+        const int16_t kind = int16_t(record.archiveType);
+        return creator ? GetArchiveCreator(kind) : GetArchiveType(kind);
+    }
+    return creator ? record.fileCreator : record.fileType;
+}
+
+// A container's count + 1; anything else counts as -1, that is 0.
+static uint64_t CountOf(const FileDirInfo& record, uint32_t count) {
+    return IsContainer(record) ? uint64_t(count) + 1 : 0;
+}
+
+uint64_t DupPropertyOf(CatalogWindowInfo* cInfo, int16_t option, const DataPtr& ref, const FileDirInfo& record,
+                       std::string& text) {
+    switch (option) {
+    case kOptionName: tb::CaseFoldUTF8(GetItemNameUTF8(cInfo, ref, record), text); return 0;
+    case kOptionKind: {
+        Str255 kind = {};
+        GetKindString(cInfo, ref, record, kind);
+        text.assign(reinterpret_cast<const char*>(kind + 1), kind[0]);
+        return 0;
+    }
+    case kOptionItemNote: UpperExtText(cInfo, ref, record, cInfo->noteExtID, text); return 0;
+    case kOptionComment: UpperExtText(cInfo, ref, record, cInfo->commentExtID, text); return 0;
+    case kOptionSize: return record.size;
+    case kOptionLabel: return (record.flags & kFDLabelMask) >> 7;
+    case kOptionCreated: return record.created;
+    case kOptionModified: return record.modified;
+    case kOptionDepth: return record.depth;
+    case kOptionType: return KindCode(record, false);
+    case kOptionCreator: return KindCode(record, true);
+    case kOptionLocked: return (record.flags & kFDLocked) ? 1 : 0;
+    case kOptionVisible: return (record.flags & kFDInvisible) ? 1 : 0;
+    case kOptionClass: return IsContainer(record) && KindCode(record, false) == tb::FourCC("    ") ? 0 : 1;
+    case kOptionItemsInFolder: return CountOf(record, record.childCount);
+    case kOptionAllItemsBelow: return CountOf(record, record.descendantCount);
+    case kOptionVersion: {
+        uint8_t word[4];
+        int16_t length = sizeof word;
+        int32_t version = INT32_MAX;  // none sorts last
+        if (GetExtData(ref, record, word, cInfo->versionExtID, length, cInfo->extScratchRefNum) &&
+            length >= int16_t(sizeof word))
+            version = int32_t(uint32_t(word[0]) << 24 | uint32_t(word[1]) << 16 | uint32_t(word[2]) << 8 | word[3]);
+        return uint64_t(int64_t(version) + (int64_t(1) << 31));
+    }
+    default: return 0;  // scan date, label date, free space: every pair is equal
+    }
+}
+
+static inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Digit runs by value, everything else byte by byte.
+static int CompareDigitsByValue(std::string_view a, std::string_view b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (IsDigit(a[i]) && IsDigit(b[j])) {
+            while (i < a.size() && a[i] == '0') ++i;
+            while (j < b.size() && b[j] == '0') ++j;
+            const size_t si = i, sj = j;
+            while (i < a.size() && IsDigit(a[i])) ++i;
+            while (j < b.size() && IsDigit(b[j])) ++j;
+            // Without leading zeros the longer run is the larger number.
+            if (i - si != j - sj) return i - si < j - sj ? -1 : 1;
+            if (const int c = a.substr(si, i - si).compare(b.substr(sj, j - sj))) return c < 0 ? -1 : 1;
+            continue;
+        }
+        if (a[i] != b[j]) return uint8_t(a[i]) < uint8_t(b[j]) ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size()) return 1;
+    return j < b.size() ? -1 : 0;
+}
+
+int DupCompareTexts(int16_t option, std::string_view a, std::string_view b) {
+    if (option == kOptionName)
+        if (const int byValue = CompareDigitsByValue(a, b)) return byValue;
+    const int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int DupCompareProperty(CatalogWindowInfo* cInfo, int16_t option, const FileDirInfo& a, const FileDirInfo& b,
+                       const DataPtr& refA, const DataPtr& refB) {
+    static std::string textA, textB;
+    const uint64_t na = DupPropertyOf(cInfo, option, refA, a, textA);
+    const uint64_t nb = DupPropertyOf(cInfo, option, refB, b, textB);
+    return DupOptionIsText(option) ? DupCompareTexts(option, textA, textB) : DupCompareNumbers(na, nb);
+}
+
+DupCompareProc DFMakeElm(int16_t option) {
+    static constexpr DupCompareProc kProcs[] = {
+        DFNameComp,     DFSizeComp,       DFKindComp,      DFLabelComp,     DFCrDateComp,       DFMdDateComp,
+        DFDepthComp,    DFTypeComp,       DFCreatorComp,   DFLockComp,      DFVisibleComp,      DFClassComp,
+        DFChildrenComp, DFDescendantComp, DFScDateComp,    DFLabelDateComp, DFFreeSpaceComp,    DFItemNoteComp,
+        DFVersionComp,  DFFinderCommentComp,
+    };
+    if (option < kOptionName || option > kOptionComment) return nullptr;
+    return kProcs[option - kOptionName];
+}
+
+// ---------------------------------------------------------------------------
 
 CriterionTest CriterionTestFor(int16_t criterion) {
     switch (criterion) {
