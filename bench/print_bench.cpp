@@ -4,7 +4,6 @@
 // wherever it lies), then the whole list in pages per second.
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,29 +18,19 @@
 #include "tests/support/ProcessorTime.h"
 
 using namespace qvtest;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-struct Run {
-    double wall, cpu;
-};
-
 // One print of the front catalog, the dialog answered at once.
-Run PrintRange(WindowRef w, const std::string& out, uint32_t first, uint32_t last) {
+TimedRun PrintRange(WindowRef w, const std::string& out, uint32_t first, uint32_t last) {
     CatalogWindowInfo* c = Catalog(w);
     tb::PMDefaultPrintSettings(c->printSettings);
     if (first) tb::PMSetPageRange(c->printSettings, first, last);
     std::remove(out.c_str());
     tb::PMSetPrintDialogHookForTests([] { tb::PMPrintDialogTestRespond(true); });
-    double cpu0, sys0, cpu1, sys1;
-    ProcessorSeconds(cpu0, sys0);
-    const auto t = Clock::now();
-    DoPrint(GetWindowRecord(w), w);
-    const double wall = std::chrono::duration<double>(Clock::now() - t).count();
-    ProcessorSeconds(cpu1, sys1);
+    const TimedRun run = TimeRun([&] { DoPrint(GetWindowRecord(w), w); });
     tb::PMSetPrintDialogHookForTests(nullptr);
-    return {wall, cpu1 - cpu0};
+    return run;
 }
 
 }  // namespace
@@ -62,14 +51,14 @@ int main() {
     tb::PMSetCustomPaperForTests(c->pageFormat, 612, 792);
     std::printf("%d items to print\n", CatalogPrintCount(c, 1));
 
-    const Run head = PrintRange(w, out, 1, 20);
-    const Run tail = PrintRange(w, out, 27000, 27020);
+    const TimedRun head = PrintRange(w, out, 1, 20);
+    const TimedRun tail = PrintRange(w, out, 27000, 27020);
     std::printf("pages 1-20: %.2f s wall, %.2f s processor\n", head.wall, head.cpu);
     std::printf("pages 27000-27020: %.2f s wall, %.2f s processor\n", tail.wall, tail.cpu);
     const double ratio = tail.wall / head.wall;
     std::printf("ratio %.2f (goal <= 1.5)\n", ratio);
 
-    const Run whole = PrintRange(w, out, 0, 0);
+    const TimedRun whole = PrintRange(w, out, 0, 0);
     const int pages = PrintPageCount(CatalogPrintCount(c, 1), PrintLinesPerPage(792, gCatalogPrintingLineHeight));
     const double rate = pages / whole.wall;
     std::printf("whole list: %d pages in %.2f s wall, %.2f s processor: %.0f pages/s (goal >= 300)\n", pages, whole.wall,
