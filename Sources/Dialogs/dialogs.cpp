@@ -42,12 +42,32 @@ AlertAnswerer sAnswerer;
 
 std::string TextOf(const unsigned char* p) { return tb::PStrToUTF8(p); }
 
-// The alert's main text or explanation with ^0..^3 filled in.
-std::string AlertText(const char* keyFormat, int16_t number, const unsigned char* const params[4]) {
-    tb::Str255 tmpl, text;
+// The alert's main text or explanation with ^0..^3 filled in by UTF-8
+// texts, so that a name Mac Roman cannot hold shows whole.
+std::string AlertText(const char* keyFormat, int16_t number, const std::string* params) {
+    tb::Str255 tmpl;
     UGetLocalizedPStringForIndex(keyFormat, number, tmpl);
-    UReplaceParamText(tmpl, params[0], params[1], params[2], params[3], text);
-    return TextOf(text);
+    std::string text, run;
+    const auto flush = [&] {
+        text += tb::MacRomanToUTF8(reinterpret_cast<const unsigned char*>(run.data()), run.size());
+        run.clear();
+    };
+    for (size_t i = 1; i <= tmpl[0]; ++i) {
+        const unsigned char c = tmpl[i];
+        const unsigned char next = i < tmpl[0] ? tmpl[i + 1] : 0;
+        if (c == '\\' && (next == 'r' || next == 'n')) {
+            run += char(13);
+            ++i;
+        } else if (c == '^' && next >= '0' && next <= '3') {
+            flush();
+            text += params[next - '0'];
+            ++i;
+        } else {
+            run += char(c);
+        }
+    }
+    flush();
+    return text;
 }
 
 // Button texts: one button, a cancel button with two or more keys, an other
@@ -72,11 +92,12 @@ int16_t EscapeButton(int16_t cancelButton) {
     return cancelButton;
 }
 
-int16_t ShowAlert(int16_t type, int16_t number, const unsigned char* const params[4], uint16_t flags) {
+int16_t ShowAlert(int16_t type, int16_t number, const unsigned char* const params[4], const std::string texts[4],
+                  uint16_t flags) {
     int16_t defaultButton = int16_t(flags & 0xF);
     int16_t cancelButton = int16_t(flags >> 8);
-    std::string message = AlertText("alert main text %ld", number, params);
-    std::string explanation = AlertText("alert sub text %ld", number, params);
+    std::string message = AlertText("alert main text %ld", number, texts);
+    std::string explanation = AlertText("alert sub text %ld", number, texts);
     if (sAnswerer) {
         AlertRequest request{type, number, {params[0], params[1], params[2], params[3]}, flags, message,
                              explanation};
@@ -86,6 +107,22 @@ int16_t ShowAlert(int16_t type, int16_t number, const unsigned char* const param
     std::string hotKeys(reinterpret_cast<const char*>(dAlertDLOGKeys + 1), dAlertDLOGKeys[0]);
     return tb::RunStandardAlert(type, message, explanation, buttons, defaultButton, EscapeButton(cancelButton),
                                 hotKeys);
+}
+
+int16_t RunAlert(int16_t type, int16_t number, const unsigned char* const params[4], const std::string texts[4],
+                 uint16_t flags) {
+    DADisablePendingDragActions();
+    DDDisableDragAndDrop();
+    UGetLocalizedPStringForIndex("alert hot keys %ld", number, dAlertDLOGKeys);
+    dAlertKeysCount = dAlertDLOGKeys[0];
+    dAlertCancelItem = uint16_t(flags >> 8);
+    const int16_t item = ShowAlert(type, number, params, texts, flags);
+    dAlertDLOGKeys[0] = 0;
+    dAlertKeysCount = 0;
+    dAlertCancelItem = 0xFFFF;
+    DDEnableDragAndDrop();
+    DAEnablePendingDragActions();
+    return item;
 }
 
 void ErrorAlert(int16_t number, tb::OSErr error) {
@@ -98,19 +135,26 @@ void ErrorAlert(int16_t number, tb::OSErr error) {
 
 tb::OSErr DStandardAlert(int16_t type, int16_t number, const unsigned char* p0, const unsigned char* p1,
                          const unsigned char* p2, const unsigned char* p3, uint16_t flags, int16_t* itemOut) {
-    DADisablePendingDragActions();
-    DDDisableDragAndDrop();
-    UGetLocalizedPStringForIndex("alert hot keys %ld", number, dAlertDLOGKeys);
-    dAlertKeysCount = dAlertDLOGKeys[0];
-    dAlertCancelItem = uint16_t(flags >> 8);
     const unsigned char* params[4] = {p0, p1, p2, p3};
-    int16_t item = ShowAlert(type, number, params, flags);
+    std::string texts[4];
+    for (int i = 0; i < 4; ++i)
+        if (params[i]) texts[i] = TextOf(params[i]);
+    const int16_t item = RunAlert(type, number, params, texts, flags);
     if (itemOut) *itemOut = item;
-    dAlertDLOGKeys[0] = 0;
-    dAlertKeysCount = 0;
-    dAlertCancelItem = 0xFFFF;
-    DDEnableDragAndDrop();
-    DAEnablePendingDragActions();
+    return tb::noErr;
+}
+
+tb::OSErr DStandardAlertUTF8(int16_t type, int16_t number, const std::array<std::string, 4>& texts, uint16_t flags,
+                             int16_t* itemOut) {
+    // The answerer of tests still sees each text in Mac Roman.
+    tb::Str255 macRoman[4];
+    const unsigned char* params[4];
+    for (int i = 0; i < 4; ++i) {
+        tb::UTF8ToPStr(texts[size_t(i)], macRoman[i], sizeof macRoman[i]);
+        params[i] = macRoman[i];
+    }
+    const int16_t item = RunAlert(type, number, params, texts.data(), flags);
+    if (itemOut) *itemOut = item;
     return tb::noErr;
 }
 

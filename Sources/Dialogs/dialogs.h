@@ -5,6 +5,7 @@
 // in place of the window.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -30,6 +31,11 @@ extern uint16_t dAlertCancelItem;
 // stores the button chosen into itemOut when given.
 tb::OSErr DStandardAlert(int16_t type, int16_t number, const unsigned char* p0, const unsigned char* p1,
                          const unsigned char* p2, const unsigned char* p3, uint16_t flags, int16_t* itemOut);
+
+// The same with UTF-8 texts for ^0..^3: names that Mac Roman cannot hold
+// show whole.
+tb::OSErr DStandardAlertUTF8(int16_t type, int16_t number, const std::array<std::string, 4>& texts, uint16_t flags,
+                             int16_t* itemOut);
 
 // A stop alert after which the program ends at once.
 [[noreturn]] void DeathAlert(int16_t number);

@@ -104,9 +104,7 @@ void DoGetInfo(WindowInfoHeader* record, WindowRef window) {
     tb::HiliteMenu(0);
     giParent = window;
     giParentInfo = record;
-    tb::Str255 name;
-    if (GetWindowFileName(record, name) != tb::noErr) name[0] = 0;
-    CatenatePStrings(title, name);
+    const std::string titleText = tb::PStrToUTF8(title) + GetWindowFileNameUTF8(record);
     currWindowMode = (gPrefFlags & kPrefGetInfoTwoItems) ? 1 : 0;
     if (ParentHasOneItem()) currWindowMode = 0;
 
@@ -123,7 +121,7 @@ void DoGetInfo(WindowInfoHeader* record, WindowRef window) {
         return;
     }
     getInfoWindow = w;
-    tb::SetWTitle(w, title);
+    tb::SetWTitleUTF8(w, titleText);
     tb::SetThemeWindowBackground(w, tb::kThemeBrushModelessDialogBackgroundActive);
     GIWEAddEventHandlersForGetInfoWindow(w);
     tb::SetWRefCon(w, header);

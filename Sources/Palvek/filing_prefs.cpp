@@ -119,10 +119,9 @@ static const bool sDefaultsSet = (SetDefaultPreferences(), true);
 
 // Asks alert `number` about the catalog by its window's file name; true for item 1.
 static bool ConfirmCopy(CatalogWindowInfo* record, int16_t number) {
-    tb::Str255 name;
-    if (GetWindowFileName(HeaderOf(record), name) != tb::noErr) name[0] = 0;
     int16_t item = 0;
-    DStandardAlert(kAlertCaution, number, name, nullptr, nullptr, nullptr, kAlertDefault1Cancel2, &item);
+    DStandardAlertUTF8(kAlertCaution, number, {GetWindowFileNameUTF8(HeaderOf(record)), "", "", ""},
+                       kAlertDefault1Cancel2, &item);
     return item == 1;
 }
 

@@ -126,10 +126,9 @@ bool DoSaveAs(CatalogWindowInfo* record, WindowRef window) {
 void DoRevert(CatalogWindowInfo* record, WindowRef window) {
     if (record->savedState || record->documentRefNum == 0) return;
     ClearUndoStack();
-    tb::Str255 name;
-    GetWindowFileName(HeaderOf(record), name);
     int16_t item = 2;
-    DStandardAlert(kAlertCaution, 87, name, nullptr, nullptr, nullptr, kAlertDefault1Cancel2, &item);
+    DStandardAlertUTF8(kAlertCaution, 87, {GetWindowFileNameUTF8(HeaderOf(record)), "", "", ""}, kAlertDefault1Cancel2,
+                       &item);
     if (item == 2) return;
     const tb::FSRef document = record->documentRef;
     const bool readOnly = record->readOnly != 0;

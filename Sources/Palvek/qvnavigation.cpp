@@ -282,11 +282,12 @@ int16_t QVNDoStandardPutFile(const unsigned char* defaultName, const unsigned ch
     return ChosenFile(err, reply, folder, fileName);
 }
 
-OSErr QVNAskSaveChanges(const unsigned char* docName, int16_t context, int16_t& button) {
+OSErr QVNAskSaveChanges(const std::string& docName, int16_t context, int16_t& button) {
     tb::Str255 contextText;
     UGetLocalizedPString(context == kSaveContextQuitting ? "save string quit str" : "save string close str",
                          contextText);
     button = 2;
-    DStandardAlert(kAlertCaution, 86, docName, contextText, nullptr, nullptr, kAlertDefault1Cancel2, &button);
+    DStandardAlertUTF8(kAlertCaution, 86, {docName, tb::PStrToUTF8(contextText), "", ""}, kAlertDefault1Cancel2,
+                       &button);
     return tb::noErr;
 }

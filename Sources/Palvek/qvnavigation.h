@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Sources/Palvek/dataMem.h"
@@ -48,4 +49,4 @@ int16_t QVNDoStandardPutFile(const unsigned char* defaultName, const unsigned ch
 // The save-changes question: context 1 closing, 2 quitting; button 1 Save,
 // 2 Cancel, 3 Don't Save.
 enum : int16_t { kSaveContextClosing = 1, kSaveContextQuitting = 2 };
-OSErr QVNAskSaveChanges(const unsigned char* docName, int16_t context, int16_t& button);
+OSErr QVNAskSaveChanges(const std::string& docName, int16_t context, int16_t& button);

@@ -81,15 +81,12 @@ bool SetupReportWindow(uint16_t kind, CatalogWindowInfo* cInfo, WindowRef catalo
     if (tb::CreateNewWindow(tb::kDocumentWindowClass, attributes, bounds, &window) != tb::noErr || !window)
         return false;
     tb::Str255 title;
-    if (kind == searchReportType) {
-        UGetLocalizedPString("misc string search report title", title);
-    } else {
-        UGetLocalizedPString("misc string disks to be labeled title", title);
-        tb::Str255 name;
-        if (GetWindowFileName(HeaderOf(cInfo), name) != tb::noErr) name[0] = 0;
-        CatenatePStrings(title, name);
-    }
-    tb::SetWTitle(window, title);
+    UGetLocalizedPString(kind == searchReportType ? "misc string search report title"
+                                                  : "misc string disks to be labeled title",
+                         title);
+    std::string titleText = tb::PStrToUTF8(title);
+    if (kind != searchReportType) titleText += GetWindowFileNameUTF8(HeaderOf(cInfo));
+    tb::SetWTitleUTF8(window, titleText);
     RWEAddEventHandlersForReportWindow(window);
 
     ReallocateBuffer();

@@ -176,9 +176,6 @@ void PrintACatalogDataRowInContext(tb::CGContextRef c, CatalogWindowInfo* cInfo,
 
 void PrintCatalogPageHeader(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::CGFloat width, int32_t page,
                             int32_t pages) {
-    tb::Str255 docName;
-    docName[0] = 0;
-    GetWindowFileName(HeaderOf(cInfo), docName);
     std::string where;
     if (cInfo->levelStack) {
         tb::Str255 path;
@@ -188,7 +185,7 @@ void PrintCatalogPageHeader(tb::CGContextRef c, CatalogWindowInfo* cInfo, tb::CG
     } else {
         where = Localized("misc string all disks");
     }
-    DrawTitleStrips(c, width, tb::PStrToUTF8(docName), where, PageIndicator(page, pages), true);
+    DrawTitleStrips(c, width, GetWindowFileNameUTF8(HeaderOf(cInfo)), where, PageIndicator(page, pages), true);
     for (int16_t kind = 0; kind < kColumnCount; ++kind) {
         const ColumnHeader* column = ShownColumn(cInfo, kind);
         if (!column) continue;

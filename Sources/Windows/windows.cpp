@@ -349,10 +349,25 @@ static std::string CutForTitleUTF8(std::string name) {
     return name + KeyText("character string ellipsis");
 }
 
+std::string GetWindowFileNameUTF8(WindowInfoHeader* record) {
+    CatalogWindowInfo* c = CatalogRecord(record);
+    if (!c) {
+        if (ReportWindowInfo* r = ReportRecord(record)) return GetWindowFileNameUTF8(HeaderOf(r->sourceInfo));
+        return record ? tb::GetWTitleUTF8(record->window) : std::string();
+    }
+    // A document's name is its file's, as the file manager shows it.
+    if (c->documentRefNum != 0 || (c->readOnly && !c->importedOldFormat)) {
+        tb::FSCatalogInfo info;
+        if (tb::FSGetCatalogInfo(c->documentRef, info) != tb::noErr) return std::string();
+        return tb::FSRefName(c->documentRef);
+    }
+    tb::Str255 name;
+    GetWindowFileName(record, name);
+    return tb::PStrToUTF8(name);
+}
+
 void SetUpWindowTitle(CatalogWindowInfo* record, WindowRef window) {
-    tb::Str255 fileName;
-    if (GetWindowFileName(HeaderOf(record), fileName) != tb::noErr) fileName[0] = 0;
-    std::string title = CutForTitleUTF8(tb::PStrToUTF8(fileName));
+    std::string title = CutForTitleUTF8(GetWindowFileNameUTF8(HeaderOf(record)));
     if (record->levelStack) {
         FileDirInfo item;
         GetFileData(record->levelStack->spec, item, record->scratchRefNum);
@@ -486,14 +501,13 @@ void RemoveWindowFromMenu(WindowRef window) {
 static void AppendWindowItem(WindowRef window) {
     tb::MenuRef view = tb::GetMenuHandle(kViewMenuID);
     WindowInfoHeader* record = GetWindowRecord(window);
-    tb::Str255 name;
-    if (!record || GetWindowFileName(record, name) != tb::noErr) name[0] = 0;
-    if (record && record->windowType == searchReportType) AppendKey(name, "menu item view menu search results");
-    if (record && record->windowType == labelReportType) AppendKey(name, "menu item view menu disks to be labeled");
+    std::string name = record ? GetWindowFileNameUTF8(record) : std::string();
+    if (record && record->windowType == searchReportType) name += KeyText("menu item view menu search results");
+    if (record && record->windowType == labelReportType) name += KeyText("menu item view menu disks to be labeled");
     // The text is set as it is: a name is never read as menu metacharacters.
     tb::AppendMenuItemText(view, kNoText);
     const uint16_t item = tb::CountMenuItems(view);
-    tb::SetMenuItemText(view, item, name);
+    tb::SetMenuItemTextUTF8(view, item, name);
     if (gWindowNumber <= 9) tb::SetItemCmd(view, item, uint8_t('0' + gWindowNumber));
     if (window == theFrontWindow && tb::IsWindowActive(window)) tb::CheckMenuItem(view, item, true);
 }
@@ -549,10 +563,8 @@ void WHandleDeactivatedWindow(WindowRef window) { DoActivateWindow(window, false
 // or a save that worked), 2 when it stays (Cancel, or a failed save).
 static int16_t AskAboutChanges(CatalogWindowInfo* record, WindowRef window, int16_t mode) {
     if (record->savedState) return 3;
-    tb::Str255 name;
-    if (GetWindowFileName(HeaderOf(record), name) != tb::noErr) name[0] = 0;
     int16_t answer = 2;
-    QVNAskSaveChanges(name, mode, answer);  // 1 Save, 2 Cancel, 3 Don't Save
+    QVNAskSaveChanges(GetWindowFileNameUTF8(HeaderOf(record)), mode, answer);  // 1 Save, 2 Cancel, 3 Don't Save
     if (answer == 1) answer = DoSave(record, window) ? 3 : 2;
     return answer == 3 ? 3 : 2;
 }

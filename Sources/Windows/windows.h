@@ -254,6 +254,8 @@ void SetUpWindowTitle(CatalogWindowInfo* record, WindowRef window);
 // The window's file name: the document's, the untitled name, a report's
 // source catalog's, or the window's title.
 tb::OSErr GetWindowFileName(WindowInfoHeader* record, tb::Str255 name);
+// The same whole, in UTF-8: a document's file name as it stands on disk.
+std::string GetWindowFileNameUTF8(WindowInfoHeader* record);
 void CDrawWindow(WindowRef window);
 void CMarkWindowContentAsDirty(CatalogWindowInfo* record);
 void CMarkWindowAsNeedingReorderSelections(CatalogWindowInfo* record);

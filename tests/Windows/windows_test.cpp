@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Sources/Dialogs/dialogs.h"
 #include "Sources/Drawing/display.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/menus.h"
 #include "Sources/Palvek/palvek.h"
 #include "Toolbox/Menus.h"
-#include "Toolbox/Navigation.h"
 #include "Toolbox/Navigation.h"
 #include "Toolbox/Windows.h"
 #include "tests/support/BuildOutput.h"
@@ -209,3 +209,29 @@ TEST_F(CatalogWindows, AWindowShowingDisksIsDrawn) {
 }
 
 }  // namespace
+
+// A document whose file name Mac Roman cannot hold shows that name whole: in
+// the title, the window list and the questions about it.
+TEST_F(CatalogWindows, ADocumentNameOutsideMacRomanShowsWhole) {
+    const std::string name = "Снимок ☃ Ürün.qvc";
+    SendDocuments(tb::kAEOpenDocuments, {WriteCatalog(name)});
+    RunLoopUntilIdle();
+    WindowRef doc = tb::FrontWindow();
+    ASSERT_NE(Catalog(doc), nullptr);
+    EXPECT_EQ(TitleOf(doc), name);
+    EXPECT_EQ(MenuText(kViewMenuID, GetMenuItemForWindow(doc)), name);
+    EXPECT_EQ(GetWindowFileNameUTF8(GetWindowRecord(doc)), name);
+
+    std::vector<std::string> messages;
+    SetAlertAnswerer([&](const AlertRequest& r) {
+        messages.push_back(r.message);
+        return int16_t(2);  // Cancel: the window stays
+    });
+    USetFileSavedState(Catalog(doc), doc, false);
+    TypeKey('w', true);
+    RunLoopUntilIdle();
+    SetAlertAnswerer(nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(name), std::string::npos) << messages[0];
+    EXPECT_EQ(messages[0].find('?' + std::string(" Ürün")), std::string::npos);
+}

@@ -124,9 +124,7 @@ std::vector<WindowRef> ListedWindows() {
 std::string TitleOf(WindowRef window) { return tb::GetWTitleUTF8(window); }
 
 std::string MenuText(int16_t menu, uint16_t item) {
-    unsigned char t[256];
-    tb::GetMenuItemText(tb::GetMenuHandle(menu), item, t);
-    return tb::MacRomanToUTF8(t + 1, t[0]);
+    return tb::GetMenuItemTextUTF8(tb::GetMenuHandle(menu), item);
 }
 
 CatalogWindowInfo* Catalog(WindowRef window) { return CatalogRecordOf(window); }
