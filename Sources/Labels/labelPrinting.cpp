@@ -1,10 +1,23 @@
-// Label positions on the sheets.
-// Calls the sheet layout in use and the start label.
+// Label positions on the sheets, the drawing of labels onto sheets with the
+// template in hand, and the print job of the label list.
 #include "Sources/Labels/labelPrinting.h"
 
+#include <algorithm>
+
+#include "Sources/Dialogs/dialogs.h"
+#include "Sources/DragAndDrop/dragAndDrop.h"
+#include "Sources/LabelEditorWindow/labelEditorClick.h"
 #include "Sources/Labels/labelDrawing.h"
 #include "Sources/Labels/labelFiles.h"
 #include "Sources/Labels/labelSheetDialogs.h"
+#include "Sources/Palvek/filing_filters.h"
+#include "Sources/Palvek/utilities.h"
+#include "Sources/Palvek/utilities_windows.h"
+#include "Sources/Reports/labelList.h"
+#include "Sources/Reports/reportWindow.h"
+#include "Sources/SearchDialogs/filterDialogs.h"
+#include "Sources/Windows/windows.h"
+#include "Toolbox/Printing.h"
 
 namespace {
 
@@ -60,20 +73,6 @@ tb::Rect LPLabelCellRect(const LabelSheetLayout& l, const PrintTweak& t, int32_t
 
 // ---------------------------------------------------------------------------
 // Drawing the labels of a catalog's label list, and the print job
-
-#include <algorithm>
-
-#include "Sources/Dialogs/dialogs.h"
-#include "Sources/DragAndDrop/dragAndDrop.h"
-#include "Sources/LabelEditorWindow/labelEditorClick.h"
-#include "Sources/Palvek/filing_filters.h"
-#include "Sources/Palvek/utilities.h"
-#include "Sources/Palvek/utilities_windows.h"
-#include "Sources/Reports/labelList.h"
-#include "Sources/Reports/reportWindow.h"
-#include "Sources/SearchDialogs/filterDialogs.h"
-#include "Sources/Windows/windows.h"
-#include "Toolbox/Printing.h"
 
 namespace {
 

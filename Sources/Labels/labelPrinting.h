@@ -1,6 +1,8 @@
 // Where labels sit on the label sheets: a label number's sheet, row and
 // column from the start label, the first label of a sheet, the number of
-// sheets a run fills, and a label's cell on the paper in points.
+// sheets a run fills, and a label's cell on the paper in points. Then the
+// drawing of a catalog's labels sheet by sheet, each disk with its own
+// template, and Labels > Print Labels.
 #pragma once
 
 #include <cstdint>
