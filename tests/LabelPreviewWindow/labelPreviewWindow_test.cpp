@@ -420,3 +420,35 @@ TEST_F(LabelPreview, ReopeningKeepsThePlaceAndSizeAndTheWindowKeepsItsSmallestSi
     EXPECT_EQ(e.dimensions.h, 400);
     EXPECT_EQ(e.dimensions.v, 275);
 }
+
+TEST_F(LabelPreview, ATemplateInHandServesWhileItsNameRepeatsAndABeepMarksOneThatCannotBeRead) {
+    WindowRef catalog = OpenListed({{"Alpha", 2, "Small"}, {"Beta", 1, "Gone"}});
+    AlertScript alerts(73, {1});
+    ASSERT_NE(OpenPreview(catalog), nullptr);
+    const tb::Point m = AreaMiddle();
+    EXPECT_TRUE(Render("cache-first").Black(m.h, m.v));
+    // The file changes under the preview: the next copy of the same disk keeps the template in hand.
+    folders.Put(folders.templates(), "Small", SquareTemplate(2, 1, 30), kLabelTemplateFileType);
+    Press(LPWCGetLabelScrollBarControl(), tb::kControlDownButtonPart);
+    Picture p = Render("cache-same-name");
+    EXPECT_TRUE(p.Black(m.h, m.v));
+    EXPECT_TRUE(p.White(m.h + 30, m.v));
+
+    // Beta names a missing template and the default is missing too: a beep, and a label without items.
+    SetPString(defaultLabelTemplate, sizeof defaultLabelTemplate, "Also Gone");
+    const uint32_t beeps = tb::SysBeepCount();
+    Press(LPWCGetLabelScrollBarControl(), tb::kControlDownButtonPart);
+    ASSERT_EQ(ShownDisk(), "Beta");
+    p = Render("cache-none");
+    EXPECT_GT(tb::SysBeepCount(), beeps);
+    EXPECT_EQ(lpCurrentListStart, nullptr);
+    EXPECT_TRUE(p.White(m.h, m.v));
+    EXPECT_TRUE(p.White(m.h + 30, m.v));
+
+    // Back on Alpha the name differs from the one in hand: the file is read again.
+    Press(LPWCGetLabelScrollBarControl(), tb::kControlUpButtonPart);
+    p = Render("cache-read-again");
+    EXPECT_TRUE(p.Black(m.h + 30, m.v));
+    EXPECT_TRUE(p.White(m.h, m.v));
+    EXPECT_EQ(alerts.shown(), std::vector<int16_t>{73});
+}
