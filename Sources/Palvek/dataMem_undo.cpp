@@ -13,6 +13,7 @@
 #include "Sources/GetInfoWindow/getInfo.h"
 #include "Sources/Interface/selection.h"
 #include "Sources/ItemManipulation/deleteItems.h"
+#include "Sources/Labels/labelServices.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Reports/labelList.h"
 #include "Sources/Reports/reportWindow.h"
@@ -28,6 +29,8 @@ namespace {
 // Takes a disk off the catalog's label list; an open label report follows,
 // since it shows the list's own block.
 void TakeOffLabelList(CatalogWindowInfo* cInfo, VolumeHandle volume) {
+    // The preview counts the labels of the list it opened with.
+    if (lpParentInfo == cInfo) LPCloseWindow();
     volume->volumeFlags &= ~kOnLabelListFlag;
     if (cInfo->labelListCount < 2) {
         tb::DisposeHandle(cInfo->labelList);

@@ -14,6 +14,7 @@
 #include "Sources/Labels/labelDialogs.h"
 #include "Sources/Labels/labelDrawing.h"
 #include "Sources/Labels/labelFiles.h"
+#include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/menus.h"
 #include "Toolbox/Controls.h"
@@ -366,6 +367,18 @@ TEST_F(LabelPreview, ChangesToTheListItsCopiesOrItsCatalogCloseIt) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(c->volumeListHead->labelTemplateName + 1),
                           c->volumeListHead->labelTemplateName[0]),
               MenuText(kLabelTemplateMenuID, 1));
+
+    // A listed disk leaves the catalog (deleted, or replaced by a new scan).
+    ASSERT_NE(OpenPreview(catalog), nullptr);
+    serial = tb::GetWindowSerial(previewWindow);
+    RemoveVolumeFromList(c, c->volumeListTail);
+    // As a deletion leaves it: the disk kept for Undo, released with the catalog.
+    gUndoMode = kUndoDelete;
+    gUndoWinInfo = c;
+    gUndoWindow = catalog;
+    RunLoopUntilIdle();
+    EXPECT_EQ(tb::WindowFromSerial(serial), nullptr);
+    ASSERT_EQ(uint32_t{c->labelListCount}, 1u);
 
     WindowRef report = OpenLabelReport(catalog, {});
     ASSERT_NE(report, nullptr);
