@@ -204,7 +204,10 @@ tb::OSStatus CWEClickHandler(tb::EventHandlerCallRef next, tb::EventRef event, v
     if (record) {
         switch (event->kind) {
             case tb::kEventMouseDown: {
-                RIEndEditBox(true, true);  // a click outside an open rename box abandons it
+                // A click outside an open rename box abandons it; any press
+                // (the second of a double click too) ends a pending open.
+                RIEndEditBox(true, true);
+                RICancelPendingEditBox();
                 gDragOccurred = false;
                 if (window != theFrontWindow) USelectWindow(window);
                 const uint16_t m = classic.modifiers;

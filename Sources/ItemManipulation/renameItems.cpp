@@ -284,8 +284,8 @@ void RIEndEditBox(bool cancel, bool force) {
         return;
     }
     DSetCursor(kCursorArrow);
-    std::string name = tb::GetEditTextUTF8(riEditBoxControl);
-    name.resize(tb::UTF8PrefixBytes(name, 255));
+    // Not cut: a name too long for the file system is refused as such.
+    const std::string name = tb::GetEditTextUTF8(riEditBoxControl);
     const DataPtr spec = riEntrySpec;
     FileDirInfo entry = Read(info, spec);
     const bool isRoot = spec.offset == kRootOffset;
