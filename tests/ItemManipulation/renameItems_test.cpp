@@ -96,14 +96,17 @@ protected:
         scanned->tree.File("pear.txt", 1);
         return OpenScanned();
     }
-    static void Key(WindowRef w, uint32_t keyval, uint16_t modifiers = 0) {
+    // Selected text is the X primary selection, which any other program's
+    // selection takes away (the field's selection then goes): a test selects
+    // and acts on the selection with no pass of the loop between (`idle` false).
+    static void Key(WindowRef w, uint32_t keyval, uint16_t modifiers = 0, bool idle = true) {
         tb::SimulateKey(w, keyval, modifiers);
-        RunLoopUntilIdle();
+        if (idle) RunLoopUntilIdle();
     }
-    static void Menu(int16_t menu, uint16_t item) {
+    static void Menu(int16_t menu, uint16_t item, bool idle = true) {
         MAdjustMenus();
         HandleMenuCommand((int32_t(menu) << 16) | item, false, false, false);
-        RunLoopUntilIdle();
+        if (idle) RunLoopUntilIdle();
     }
 
     std::unique_ptr<ScannedTree> scanned = std::make_unique<ScannedTree>();
@@ -224,10 +227,10 @@ TEST_F(RenameBox, KeysTypeIntoTheBoxAndSelectAllStaysInIt) {
     WindowRef w = ApplesAndPears();
     const DataPtr apple = Entry(w, "apple.txt");
     OpenBox(w, apple);
-    Key(w, 'a', tb::cmdKey);
+    Key(w, 'a', tb::cmdKey, false);
     Key(w, 'x');
     EXPECT_EQ(tb::GetEditTextUTF8(riEditBoxControl), "x");
-    Menu(kEditMenuID, 10);  // Select All: the box's text, not every entry
+    Menu(kEditMenuID, 10, false);  // Select All: the box's text, not every entry
     EXPECT_EQ(Catalog(w)->selectionEntries, 1u);
     int start = -1, end = -1;
     tb::GetEditTextSelection(riEditBoxControl, start, end);
@@ -247,6 +250,7 @@ TEST_F(RenameBox, TheEditCommandsActOnTheBoxsTextWithOneLevelOfUndo) {
     scanned->tree.File("apple.txt", 1);
     WindowRef w = OpenScanned();
     OpenBox(w, Entry(w, "apple.txt"));
+    Menu(kEditMenuID, 10, false);
     Menu(kEditMenuID, 6);  // Clear
     EXPECT_EQ(tb::GetEditTextUTF8(riEditBoxControl), "");
     EXPECT_EQ(FolderEntries(scanned->tree.root()), std::vector<std::string>{"apple.txt"}) << "nothing trashed";
@@ -256,7 +260,7 @@ TEST_F(RenameBox, TheEditCommandsActOnTheBoxsTextWithOneLevelOfUndo) {
     Menu(kEditMenuID, 1);  // Undo again: the text it undid
     EXPECT_EQ(tb::GetEditTextUTF8(riEditBoxControl), "");
     Menu(kEditMenuID, 1);
-    Menu(kEditMenuID, 10);
+    Menu(kEditMenuID, 10, false);
     Menu(kEditMenuID, 3);  // Cut
     EXPECT_EQ(tb::GetEditTextUTF8(riEditBoxControl), "");
     Menu(kEditMenuID, 5);  // Paste
