@@ -13,6 +13,7 @@
 
 #include "Toolbox/Bundle.h"
 #include "Toolbox/Clock.h"
+#include "Toolbox/Fonts.h"
 #include "Toolbox/ModalSupport.h"
 
 namespace tb {
@@ -119,8 +120,11 @@ gboolean OnDrawUserItem(GtkWidget* widget, cairo_t* cr, gpointer data) {
     return FALSE;
 }
 
+bool ListTakesKey(DialogRef d, const GdkEventKey* event);
+
 gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
     auto* d = static_cast<DialogRef>(data);
+    if (ListTakesKey(d, event)) return TRUE;
     d->keys.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
     return TRUE;
 }
@@ -159,6 +163,14 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
     return TRUE;
 }
 
+void BindList(DialogRef d, int16_t item, GtkWidget* scrolled, GtkTreeView* view);
+
+GtkTreeView* ListViewOf(GtkWidget* w) {
+    if (!GTK_IS_SCROLLED_WINDOW(w)) return nullptr;
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(w));
+    return child && GTK_IS_TREE_VIEW(child) ? GTK_TREE_VIEW(child) : nullptr;
+}
+
 GtkTextBuffer* TextBufferOf(GtkWidget* w) {
     return GTK_IS_TEXT_VIEW(w) ? gtk_text_view_get_buffer(GTK_TEXT_VIEW(w)) : nullptr;
 }
@@ -178,6 +190,8 @@ void BindItem(DialogRef d, int16_t item, GtkWidget* w) {
         g_signal_connect(w, "changed", G_CALLBACK(OnChanged), ref);
     } else if (GtkTextBuffer* buffer = TextBufferOf(w)) {
         g_signal_connect(buffer, "changed", G_CALLBACK(OnChanged), ref);
+    } else if (GtkTreeView* view = ListViewOf(w)) {
+        BindList(d, item, w, view);
     } else if (GTK_IS_DRAWING_AREA(w)) {
         // A user item only draws (group boxes, lines, texts), often over the
         // items it frames: without a window of its own it takes no clicks,
@@ -299,6 +313,7 @@ DialogItemKind GetDialogItemKind(DialogRef d, int16_t item) {
     if (GTK_IS_ENTRY(w) || GTK_IS_TEXT_VIEW(w)) return kDialogEditTextItem;
     if (GTK_IS_LABEL(w)) return kDialogStaticTextItem;
     if (GTK_IS_DRAWING_AREA(w)) return kDialogUserItem;
+    if (ListViewOf(w)) return kDialogListItem;
     return kDialogOtherItem;
 }
 
@@ -1133,6 +1148,360 @@ PopupSwatch GetDialogPopupSwatch(DialogRef d, int16_t item, int16_t entry) {
     auto* swatches =
         static_cast<std::vector<PopupSwatch>*>(g_object_get_data(G_OBJECT(d->items[size_t(item)]), kSwatchKey));
     return swatches && size_t(entry) <= swatches->size() ? (*swatches)[size_t(entry - 1)] : PopupSwatch();
+}
+
+// ---- Lists ----
+
+namespace {
+
+constexpr const char* kListKey = "qv-list";
+constexpr int kListRowHeight = 13;
+
+struct ListState {
+    GtkTreeView* view = nullptr;
+    GtkListStore* store = nullptr;
+    int32_t anchor = -1;        // the row Shift extends from
+    bool doubleClick = false;
+};
+
+ListState* ListOf(DialogRef d, int16_t item) {
+    if (!ValidItem(d, item)) return nullptr;
+    return static_cast<ListState*>(g_object_get_data(G_OBJECT(d->items[size_t(item)]), kListKey));
+}
+
+int32_t RowCount(const ListState* l) {
+    return gtk_tree_model_iter_n_children(GTK_TREE_MODEL(l->store), nullptr);
+}
+
+bool RowIter(const ListState* l, int32_t row, GtkTreeIter& iter) {
+    return row >= 0 && gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(l->store), &iter, nullptr, row);
+}
+
+GtkTreeSelection* SelectionOf(const ListState* l) { return gtk_tree_view_get_selection(l->view); }
+
+bool RowSelected(const ListState* l, int32_t row) {
+    GtkTreeIter iter;
+    return RowIter(l, row, iter) && gtk_tree_selection_iter_is_selected(SelectionOf(l), &iter);
+}
+
+void SetRowSelected(const ListState* l, int32_t row, bool selected) {
+    GtkTreeIter iter;
+    if (!RowIter(l, row, iter)) return;
+    if (selected) gtk_tree_selection_select_iter(SelectionOf(l), &iter);
+    else gtk_tree_selection_unselect_iter(SelectionOf(l), &iter);
+}
+
+void ScrollToRow(const ListState* l, int32_t row) {
+    if (!gtk_widget_get_realized(GTK_WIDGET(l->view))) return;
+    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+    gtk_tree_view_scroll_to_cell(l->view, path, nullptr, FALSE, 0, 0);
+    gtk_tree_path_free(path);
+}
+
+std::vector<int32_t> SelectedRows(const ListState* l) {
+    std::vector<int32_t> rows;
+    const int32_t n = RowCount(l);
+    GtkTreeIter iter;
+    if (!gtk_tree_model_get_iter_first(GTK_TREE_MODEL(l->store), &iter)) return rows;
+    for (int32_t row = 0; row < n; ++row) {
+        if (gtk_tree_selection_iter_is_selected(SelectionOf(l), &iter)) rows.push_back(row);
+        if (!gtk_tree_model_iter_next(GTK_TREE_MODEL(l->store), &iter)) break;
+    }
+    return rows;
+}
+
+// A click on `row` (-1: below the last row) with the modifier keys held.
+void ClickRow(DialogRef d, ListState* l, int32_t row, bool shift, bool ctrl) {
+    ++d->settingDepth;
+    if (row < 0) {
+        if (!shift && !ctrl) gtk_tree_selection_unselect_all(SelectionOf(l));
+    } else if (ctrl) {
+        SetRowSelected(l, row, !RowSelected(l, row));
+        l->anchor = row;
+    } else if (shift && l->anchor >= 0 && l->anchor < RowCount(l)) {
+        gtk_tree_selection_unselect_all(SelectionOf(l));
+        for (int32_t r = std::min(l->anchor, row); r <= std::max(l->anchor, row); ++r) SetRowSelected(l, r, true);
+    } else {
+        gtk_tree_selection_unselect_all(SelectionOf(l));
+        SetRowSelected(l, row, true);
+        l->anchor = row;
+    }
+    --d->settingDepth;
+}
+
+struct ListRef {
+    DialogRef dialog;
+    int16_t item;
+};
+
+gboolean OnListPress(GtkWidget* widget, GdkEventButton* event, gpointer data) {
+    auto* ref = static_cast<ListRef*>(data);
+    ListState* l = ListOf(ref->dialog, ref->item);
+    if (!l || event->button != 1) return TRUE;
+    if (event->window != gtk_tree_view_get_bin_window(l->view)) return FALSE;   // the header, the scroll bars
+    if (event->type == GDK_2BUTTON_PRESS) {
+        l->doubleClick = true;
+        QueueHit(ref->dialog, ref->item);
+        return TRUE;
+    }
+    if (event->type != GDK_BUTTON_PRESS) return TRUE;
+    GtkTreePath* path = nullptr;
+    int32_t row = -1;
+    if (gtk_tree_view_get_path_at_pos(l->view, int(event->x), int(event->y), &path, nullptr, nullptr, nullptr)) {
+        row = gtk_tree_path_get_indices(path)[0];
+        gtk_tree_path_free(path);
+    }
+    l->doubleClick = false;
+    ClickRow(ref->dialog, l, row, (event->state & GDK_SHIFT_MASK) != 0, (event->state & GDK_CONTROL_MASK) != 0);
+    QueueHit(ref->dialog, ref->item);
+    (void)widget;
+    return TRUE;
+}
+
+// Changes of GTK's own (keys of the view such as Home and End) are hits as well.
+void OnListSelectionChanged(GtkTreeSelection*, gpointer data) {
+    auto* ref = static_cast<ListRef*>(data);
+    if (ListState* l = ListOf(ref->dialog, ref->item)) l->doubleClick = false;
+    QueueHit(ref->dialog, ref->item);
+}
+
+// The list's keys: Ctrl+A, and Up and Down with or without Shift.
+bool ListKey(DialogRef d, int16_t item, ListState* l, uint32_t keyval, bool shift, bool ctrl) {
+    const bool up = keyval == GDK_KEY_Up || keyval == GDK_KEY_KP_Up;
+    const bool down = keyval == GDK_KEY_Down || keyval == GDK_KEY_KP_Down;
+    const bool all = ctrl && (keyval == GDK_KEY_a || keyval == GDK_KEY_A);
+    if (!all && !((up || down) && !ctrl)) return false;
+    const int32_t n = RowCount(l);
+    ++d->settingDepth;
+    if (all) {
+        gtk_tree_selection_select_all(SelectionOf(l));
+    } else if (n > 0) {
+        const std::vector<int32_t> rows = SelectedRows(l);
+        int32_t target = -1;
+        if (rows.empty()) target = up ? n - 1 : 0;
+        else if (up && rows.front() > 0) target = rows.front() - 1;
+        else if (down && rows.back() < n - 1) target = rows.back() + 1;
+        if (target >= 0) {
+            if (!shift) gtk_tree_selection_unselect_all(SelectionOf(l));
+            SetRowSelected(l, target, true);
+            l->anchor = target;
+            ScrollToRow(l, target);
+        }
+    }
+    --d->settingDepth;
+    l->doubleClick = false;
+    QueueHit(d, item);
+    return true;
+}
+
+bool ListTakesKey(DialogRef d, const GdkEventKey* event) {
+    for (size_t i = 1; i < d->items.size(); ++i) {
+        ListState* l = ListOf(d, int16_t(i));
+        if (!l || !gtk_widget_is_sensitive(d->items[i]) || !gtk_widget_get_visible(d->items[i])) continue;
+        return ListKey(d, int16_t(i), l, event->keyval, (event->state & GDK_SHIFT_MASK) != 0,
+                       (event->state & GDK_CONTROL_MASK) != 0);
+    }
+    return false;
+}
+
+void BindList(DialogRef d, int16_t item, GtkWidget* scrolled, GtkTreeView* view) {
+    auto* l = new ListState;
+    l->view = view;
+    l->store = gtk_list_store_new(1, G_TYPE_STRING);
+    gtk_tree_view_set_model(view, GTK_TREE_MODEL(l->store));
+    g_object_unref(l->store);   // the view holds it
+    g_object_set_data_full(G_OBJECT(scrolled), kListKey, l, [](gpointer p) { delete static_cast<ListState*>(p); });
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_ALWAYS);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled), GTK_SHADOW_IN);
+    gtk_tree_view_set_headers_visible(view, FALSE);
+    gtk_tree_view_set_enable_search(view, FALSE);
+    // The dialog handles the list's keys, so the view never takes the focus
+    // (taking it would move GTK's cursor and select a row of its own).
+    gtk_widget_set_can_focus(GTK_WIDGET(view), FALSE);
+    GtkCellRenderer* cell = gtk_cell_renderer_text_new();
+    const std::string family = FontNameForFontNumber(1);
+    g_object_set(cell, "size-points", 9.0, "ypad", 0, "ellipsize", PANGO_ELLIPSIZE_END, "background", "white",
+                 "foreground", "black", nullptr);
+    if (!family.empty()) g_object_set(cell, "family", family.c_str(), nullptr);
+    gtk_cell_renderer_set_fixed_size(cell, -1, kListRowHeight);
+    GtkTreeViewColumn* column = gtk_tree_view_column_new_with_attributes("", cell, "text", 0, nullptr);
+    gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_FIXED);
+    gtk_tree_view_column_set_expand(column, TRUE);
+    gtk_tree_view_append_column(view, column);
+    gtk_tree_view_set_fixed_height_mode(view, TRUE);
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(
+        css, "treeview { -GtkTreeView-vertical-separator: 0; background-color: white; padding: 0; }", -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(view)), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(view);
+    gtk_tree_selection_set_mode(selection, GTK_SELECTION_MULTIPLE);
+    auto* ref = new ListRef{d, item};
+    g_object_set_data_full(G_OBJECT(view), "qv-list-ref", ref, [](gpointer p) { delete static_cast<ListRef*>(p); });
+    g_signal_connect(view, "button-press-event", G_CALLBACK(OnListPress), ref);
+    g_signal_connect(selection, "changed", G_CALLBACK(OnListSelectionChanged), ref);
+}
+
+}  // namespace
+
+void SetDialogListRows(DialogRef d, int16_t item, const std::vector<std::string>& utf8) {
+    ListState* l = ListOf(d, item);
+    if (!l) return;
+    ++d->settingDepth;
+    gtk_list_store_clear(l->store);
+    for (const std::string& text : utf8) gtk_list_store_insert_with_values(l->store, nullptr, -1, 0, text.c_str(), -1);
+    --d->settingDepth;
+    l->anchor = -1;
+}
+
+int32_t CountDialogListRows(DialogRef d, int16_t item) {
+    ListState* l = ListOf(d, item);
+    return l ? RowCount(l) : 0;
+}
+
+std::string GetDialogListRowText(DialogRef d, int16_t item, int32_t row) {
+    ListState* l = ListOf(d, item);
+    GtkTreeIter iter;
+    if (!l || !RowIter(l, row, iter)) return std::string();
+    gchar* text = nullptr;
+    gtk_tree_model_get(GTK_TREE_MODEL(l->store), &iter, 0, &text, -1);
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+}
+
+void SetDialogListRowText(DialogRef d, int16_t item, int32_t row, const std::string& utf8) {
+    ListState* l = ListOf(d, item);
+    GtkTreeIter iter;
+    if (l && RowIter(l, row, iter)) gtk_list_store_set(l->store, &iter, 0, utf8.c_str(), -1);
+}
+
+void InsertDialogListRow(DialogRef d, int16_t item, int32_t row, const std::string& utf8) {
+    ListState* l = ListOf(d, item);
+    if (!l) return;
+    const int32_t n = RowCount(l);
+    gtk_list_store_insert_with_values(l->store, nullptr, row < 0 || row >= n ? -1 : row, 0, utf8.c_str(), -1);
+    if (l->anchor >= row && row >= 0 && row < n) ++l->anchor;
+}
+
+void DeleteDialogListRows(DialogRef d, int16_t item, int32_t row, int32_t count) {
+    ListState* l = ListOf(d, item);
+    if (!l || row < 0) return;
+    ++d->settingDepth;
+    GtkTreeIter iter;
+    for (; count > 0 && RowIter(l, row, iter); --count) gtk_list_store_remove(l->store, &iter);
+    --d->settingDepth;
+    l->anchor = -1;
+}
+
+bool IsDialogListRowSelected(DialogRef d, int16_t item, int32_t row) {
+    ListState* l = ListOf(d, item);
+    return l && RowSelected(l, row);
+}
+
+std::vector<int32_t> GetDialogListSelection(DialogRef d, int16_t item) {
+    ListState* l = ListOf(d, item);
+    return l ? SelectedRows(l) : std::vector<int32_t>();
+}
+
+void SelectDialogListRow(DialogRef d, int16_t item, int32_t row, bool selected) {
+    ListState* l = ListOf(d, item);
+    if (!l) return;
+    ++d->settingDepth;
+    SetRowSelected(l, row, selected);
+    --d->settingDepth;
+    if (selected) {
+        l->anchor = row;
+        ScrollToRow(l, row);
+    }
+}
+
+void ClearDialogListSelection(DialogRef d, int16_t item) {
+    ListState* l = ListOf(d, item);
+    if (!l) return;
+    ++d->settingDepth;
+    gtk_tree_selection_unselect_all(SelectionOf(l));
+    --d->settingDepth;
+}
+
+bool DialogListWasDoubleClick(DialogRef d, int16_t item) {
+    ListState* l = ListOf(d, item);
+    return l && l->doubleClick;
+}
+
+Rect GetDialogListRowRect(DialogRef d, int16_t item, int32_t row) {
+    ListState* l = ListOf(d, item);
+    Rect r;
+    GtkTreeIter iter;
+    if (!l || !RowIter(l, row, iter) || !gtk_widget_get_realized(GTK_WIDGET(l->view)) || !d->fixed) return r;
+    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+    GdkRectangle area;
+    gtk_tree_view_get_background_area(l->view, path, nullptr, &area);
+    gtk_tree_path_free(path);
+    int wx = 0, wy = 0;
+    gtk_tree_view_convert_bin_window_to_widget_coords(l->view, area.x, area.y, &wx, &wy);
+    int x = 0, y = 0;
+    if (!gtk_widget_translate_coordinates(GTK_WIDGET(l->view), d->fixed, wx, wy, &x, &y)) return r;
+    r.left = int16_t(x);
+    r.top = int16_t(y);
+    r.right = int16_t(x + area.width);
+    r.bottom = int16_t(y + area.height);
+    return r;
+}
+
+void DialogTestClickListRow(DialogRef d, int16_t item, int32_t row, bool shift, bool ctrl, bool doubleClick) {
+    ListState* l = ListOf(d, item);
+    if (!l || !gtk_widget_get_realized(GTK_WIDGET(l->view))) return;
+    ScrollToRow(l, std::max(0, row));
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    GdkRectangle area{0, 0, 0, 0};
+    if (row >= 0 && row < RowCount(l)) {
+        GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+        gtk_tree_view_get_background_area(l->view, path, nullptr, &area);
+        gtk_tree_path_free(path);
+    } else {
+        // Below the last row.
+        GdkWindow* bin = gtk_tree_view_get_bin_window(l->view);
+        area.y = gdk_window_get_height(bin) - 2;
+        area.height = 1;
+        area.width = 10;
+    }
+    GdkWindow* bin = gtk_tree_view_get_bin_window(l->view);
+    const int x = area.x + std::max(1, area.width / 2), y = area.y + area.height / 2;
+    const GdkModifierType state =
+        GdkModifierType((shift ? GDK_SHIFT_MASK : 0) | (ctrl ? GDK_CONTROL_MASK : 0));
+    const auto send = [&](GdkEventType type) {
+        GdkEvent* e = gdk_event_new(type);
+        e->button.window = GDK_WINDOW(g_object_ref(bin));
+        e->button.send_event = TRUE;
+        e->button.time = GDK_CURRENT_TIME;
+        e->button.x = x;
+        e->button.y = y;
+        gint rootX = 0, rootY = 0;
+        gdk_window_get_root_coords(bin, x, y, &rootX, &rootY);
+        e->button.x_root = rootX;
+        e->button.y_root = rootY;
+        e->button.button = 1;
+        e->button.state = guint(state) | (type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0);
+        gdk_event_set_device(e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+        gtk_main_do_event(e);
+        gdk_event_free(e);
+    };
+    send(GDK_BUTTON_PRESS);
+    send(GDK_BUTTON_RELEASE);
+    if (doubleClick) {
+        send(GDK_BUTTON_PRESS);
+        send(GDK_2BUTTON_PRESS);
+        send(GDK_BUTTON_RELEASE);
+    }
+}
+
+void DialogTestPressKeyWithShift(DialogRef d, uint32_t keyval, bool shift, bool ctrl) {
+    if (!d) return;
+    gui::SendKeyToWidget(d->window, keyval,
+                         GdkModifierType((shift ? GDK_SHIFT_MASK : 0) | (ctrl ? GDK_CONTROL_MASK : 0)));
 }
 
 }  // namespace tb

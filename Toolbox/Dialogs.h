@@ -27,6 +27,7 @@ enum DialogItemKind : int16_t {
     kDialogEditTextItem,     // GtkEntry, or GtkTextView for a field of several lines
     kDialogStaticTextItem,
     kDialogUserItem,         // GtkDrawingArea
+    kDialogListItem,         // GtkScrolledWindow holding a GtkTreeView
 };
 
 // Loads dialog `dialogID` from the bundle, invisible, titled by its file.
@@ -216,5 +217,38 @@ struct PopupSwatch {
 void SetDialogPopupSwatches(DialogRef dialog, int16_t item, const std::vector<PopupSwatch>& swatches);
 // The swatch shown before entry `entry`; shown false when none.
 PopupSwatch GetDialogPopupSwatch(DialogRef dialog, int16_t item, int16_t entry);
+
+// ---- Lists ----
+// A list item is a GtkScrolledWindow holding a GtkTreeView in the layout:
+// one column of text rows, 13 pixels high, in the application font at 9
+// points, on a white ground. Several rows can be selected: a click selects
+// its row alone, Shift extends the selection from the row clicked last,
+// Ctrl adds or removes one row. Ctrl+A selects every row; Up and Down select
+// the row above the first or below the last selected one (the last or the
+// first row when none is), with Shift added to the selection; these keys are
+// the list's before anything else of the dialog sees them. Every click, such
+// key and other change of the selection is a hit on the item. Rows count
+// from 0.
+void SetDialogListRows(DialogRef dialog, int16_t item, const std::vector<std::string>& utf8);
+int32_t CountDialogListRows(DialogRef dialog, int16_t item);
+std::string GetDialogListRowText(DialogRef dialog, int16_t item, int32_t row);
+void SetDialogListRowText(DialogRef dialog, int16_t item, int32_t row, const std::string& utf8);
+// Inserts a row before `row`; at or past the end it is appended. Not selected.
+void InsertDialogListRow(DialogRef dialog, int16_t item, int32_t row, const std::string& utf8);
+void DeleteDialogListRows(DialogRef dialog, int16_t item, int32_t row, int32_t count);
+bool IsDialogListRowSelected(DialogRef dialog, int16_t item, int32_t row);
+// The selected rows in order.
+std::vector<int32_t> GetDialogListSelection(DialogRef dialog, int16_t item);
+void SelectDialogListRow(DialogRef dialog, int16_t item, int32_t row, bool selected);
+void ClearDialogListSelection(DialogRef dialog, int16_t item);
+// Whether the list's last hit was the second click of a double click.
+bool DialogListWasDoubleClick(DialogRef dialog, int16_t item);
+// A row's rectangle in the dialog's coordinates (empty when it is not laid out).
+Rect GetDialogListRowRect(DialogRef dialog, int16_t item, int32_t row);
+// Test seam: a click on a row as the mouse gives it, with the modifier keys
+// held (a double click is two clicks, the second reported as such), and a
+// key pressed with Shift and Ctrl as given.
+void DialogTestClickListRow(DialogRef dialog, int16_t item, int32_t row, bool shift, bool ctrl, bool doubleClick);
+void DialogTestPressKeyWithShift(DialogRef dialog, uint32_t keyval, bool shift, bool ctrl);
 
 }  // namespace tb
