@@ -1261,6 +1261,7 @@ gboolean OnListPress(GtkWidget* widget, GdkEventButton* event, gpointer data) {
 // Changes of GTK's own (keys of the view such as Home and End) are hits as well.
 void OnListSelectionChanged(GtkTreeSelection*, gpointer data) {
     auto* ref = static_cast<ListRef*>(data);
+    if (ref->dialog->settingDepth) return;
     if (ListState* l = ListOf(ref->dialog, ref->item)) l->doubleClick = false;
     QueueHit(ref->dialog, ref->item);
 }
@@ -1320,8 +1321,7 @@ void BindList(DialogRef d, int16_t item, GtkWidget* scrolled, GtkTreeView* view)
     gtk_widget_set_can_focus(GTK_WIDGET(view), FALSE);
     GtkCellRenderer* cell = gtk_cell_renderer_text_new();
     const std::string family = FontNameForFontNumber(1);
-    g_object_set(cell, "size-points", 9.0, "ypad", 0, "ellipsize", PANGO_ELLIPSIZE_END, "background", "white",
-                 "foreground", "black", nullptr);
+    g_object_set(cell, "size-points", 9.0, "ypad", 0, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
     if (!family.empty()) g_object_set(cell, "family", family.c_str(), nullptr);
     gtk_cell_renderer_set_fixed_size(cell, -1, kListRowHeight);
     GtkTreeViewColumn* column = gtk_tree_view_column_new_with_attributes("", cell, "text", 0, nullptr);
@@ -1329,9 +1329,14 @@ void BindList(DialogRef d, int16_t item, GtkWidget* scrolled, GtkTreeView* view)
     gtk_tree_view_column_set_expand(column, TRUE);
     gtk_tree_view_append_column(view, column);
     gtk_tree_view_set_fixed_height_mode(view, TRUE);
+    // A tree view's rows are at least as high as its expanders (their size
+    // and 4 pixels): small expanders let the rows keep the cell's height.
     GtkCssProvider* css = gtk_css_provider_new();
     gtk_css_provider_load_from_data(
-        css, "treeview { -GtkTreeView-vertical-separator: 0; background-color: white; padding: 0; }", -1, nullptr);
+        css,
+        "treeview { -GtkTreeView-vertical-separator: 0; -GtkTreeView-expander-size: 8; -GtkWidget-focus-line-width: 0; }"
+        "treeview:not(:selected) { background-color: white; color: black; }",
+        -1, nullptr);
     gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(view)), GTK_STYLE_PROVIDER(css),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
@@ -1425,9 +1430,11 @@ void ClearDialogListSelection(DialogRef d, int16_t item) {
     --d->settingDepth;
 }
 
-bool DialogListWasDoubleClick(DialogRef d, int16_t item) {
+bool DialogListTakeDoubleClick(DialogRef d, int16_t item) {
     ListState* l = ListOf(d, item);
-    return l && l->doubleClick;
+    if (!l || !l->doubleClick) return false;
+    l->doubleClick = false;
+    return true;
 }
 
 Rect GetDialogListRowRect(DialogRef d, int16_t item, int32_t row) {
@@ -1453,13 +1460,19 @@ Rect GetDialogListRowRect(DialogRef d, int16_t item, int32_t row) {
 void DialogTestClickListRow(DialogRef d, int16_t item, int32_t row, bool shift, bool ctrl, bool doubleClick) {
     ListState* l = ListOf(d, item);
     if (!l || !gtk_widget_get_realized(GTK_WIDGET(l->view))) return;
-    ScrollToRow(l, std::max(0, row));
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
     GdkRectangle area{0, 0, 0, 0};
     if (row >= 0 && row < RowCount(l)) {
+        // The row is scrolled into view first, as a user would.
+        ScrollToRow(l, row);
         GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-        gtk_tree_view_get_background_area(l->view, path, nullptr, &area);
+        for (int wait = 0; wait < 500; ++wait) {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            gtk_tree_view_get_background_area(l->view, path, nullptr, &area);
+            const int height = gdk_window_get_height(gtk_tree_view_get_bin_window(l->view));
+            if (area.y >= 0 && area.y + area.height <= height) break;
+            g_usleep(2000);
+        }
         gtk_tree_path_free(path);
     } else {
         // Below the last row.

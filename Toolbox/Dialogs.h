@@ -241,8 +241,9 @@ bool IsDialogListRowSelected(DialogRef dialog, int16_t item, int32_t row);
 std::vector<int32_t> GetDialogListSelection(DialogRef dialog, int16_t item);
 void SelectDialogListRow(DialogRef dialog, int16_t item, int32_t row, bool selected);
 void ClearDialogListSelection(DialogRef dialog, int16_t item);
-// Whether the list's last hit was the second click of a double click.
-bool DialogListWasDoubleClick(DialogRef dialog, int16_t item);
+// True once after the second click of a double click on the list (the
+// hits of both clicks may be waiting: only one of them acts on it).
+bool DialogListTakeDoubleClick(DialogRef dialog, int16_t item);
 // A row's rectangle in the dialog's coordinates (empty when it is not laid out).
 Rect GetDialogListRowRect(DialogRef dialog, int16_t item, int32_t row);
 // Test seam: a click on a row as the mouse gives it, with the modifier keys

@@ -117,6 +117,24 @@ bool DecodeFilter(const uint8_t* bytes, size_t length, ParmHandle* filter) {
     return true;
 }
 
+namespace {
+
+bool Fail(tb::OSErr* err, tb::OSErr value) {
+    if (err) *err = value;
+    return false;
+}
+
+// The user's file of that name in the filters folder, when there is one.
+bool UserFilterFile(const std::string& fileName, tb::FSRef& out) {
+    tb::FSRef folder;
+    if (UFindParmFolder(false, folder) != tb::noErr) return false;
+    out = tb::FSRefChild(folder, fileName);
+    tb::FSCatalogInfo info;
+    return tb::FSGetCatalogInfo(out, info) == tb::noErr;
+}
+
+}  // namespace
+
 bool CreateFSRefForFilter(const unsigned char* name, tb::FSRef* out) {
     std::string fileName;
     tb::FSRef ref;
@@ -127,10 +145,18 @@ bool CreateFSRefForFilter(const unsigned char* name, tb::FSRef* out) {
     return true;
 }
 
-bool WriteFilterToDisk(ParmHandle filter, const unsigned char* name, bool replace) {
+bool FilterIsReadOnly(const unsigned char* name) {
+    std::string fileName;
+    tb::FSRef ref;
+    return FilterFileName(name, fileName) && !UserFilterFile(fileName, ref) && CreateFSRefForFilter(name, nullptr);
+}
+
+bool WriteFilterToDisk(ParmHandle filter, const unsigned char* name, bool replace, tb::OSErr* err) {
     tb::FSRef folder;
     std::string fileName;
-    if (!FilterFileName(name, fileName) || UFindParmFolder(true, folder) != tb::noErr) return false;
+    if (!FilterFileName(name, fileName)) return Fail(err, tb::bdNamErr);
+    if (FilterIsReadOnly(name)) return Fail(err, tb::afpAccessDenied);
+    if (const tb::OSErr e = UFindParmFolder(true, folder); e != tb::noErr) return Fail(err, e);
     const tb::FSRef target = tb::FSRefChild(folder, fileName);
     // Without replace an existing filter keeps its access mode and Finder
     // information; a file of another kind is never overwritten.
@@ -139,13 +165,13 @@ bool WriteFilterToDisk(ParmHandle filter, const unsigned char* name, bool replac
     const bool keep = !replace && tb::FSGetCatalogInfo(target, old) == tb::noErr &&
                       tb::FSGetAccessMode(target, oldMode) == tb::noErr;
     if (keep && (old.finderInfo.fdType != kFilterFileType || old.finderInfo.fdCreator != kCatalogCreator))
-        return false;
+        return Fail(err, tb::dupFNErr);
     std::vector<uint8_t> bytes;
     EncodeFilter(filter, bytes);
-    const OSErr err = WriteFileReplacing(target, kFilterFileType, [&](tb::FSIORefNum refNum) {
+    const OSErr e = WriteFileReplacing(target, kFilterFileType, [&](tb::FSIORefNum refNum) {
         return bytes.empty() ? tb::OSErr(tb::noErr) : tb::FSWriteFork(refNum, 0, bytes.data(), bytes.size());
     }, nullptr);
-    if (err != tb::noErr) return false;
+    if (e != tb::noErr) return Fail(err, e);
     if (keep) {
         tb::FSSetAccessMode(target, oldMode);
         tb::WriteFinderInfo(target, old.finderInfo);
@@ -153,31 +179,36 @@ bool WriteFilterToDisk(ParmHandle filter, const unsigned char* name, bool replac
     return true;
 }
 
-bool ReadFilterFromDisk(ParmHandle* filter, const unsigned char* name) {
+bool ReadFilterFromDisk(ParmHandle* filter, const unsigned char* name, tb::OSErr* err) {
     *filter = nullptr;
+    std::string fileName;
+    if (!FilterFileName(name, fileName)) return Fail(err, tb::bdNamErr);
     tb::FSRef ref;
-    if (!CreateFSRefForFilter(name, &ref)) return false;
+    if (!CreateFSRefForFilter(name, &ref)) return Fail(err, tb::fnfErr);
     tb::FSIORefNum refNum = 0;
-    if (tb::FSOpenFork(ref, tb::fsRdPerm, refNum) != tb::noErr) return false;
+    if (const tb::OSErr e = tb::FSOpenFork(ref, tb::fsRdPerm, refNum); e != tb::noErr) return Fail(err, e);
     uint64_t size = 0;
     std::vector<uint8_t> bytes;
-    bool ok = tb::FSGetForkSize(refNum, size) == tb::noErr && size < (64u << 20);
-    if (ok) {
+    tb::OSErr e = tb::FSGetForkSize(refNum, size);
+    if (e == tb::noErr && size >= (64u << 20)) e = tb::eofErr;
+    if (e == tb::noErr && size) {
         bytes.resize(size_t(size));
         size_t actual = 0;
-        ok = size == 0 || (tb::FSReadFork(refNum, 0, bytes.data(), bytes.size(), &actual) == tb::noErr &&
-                           actual == bytes.size());
+        e = tb::FSReadFork(refNum, 0, bytes.data(), bytes.size(), &actual);
+        if (e == tb::noErr && actual != bytes.size()) e = tb::eofErr;
     }
-    ok = tb::FSCloseFork(refNum) == tb::noErr && ok;
-    return ok && DecodeFilter(bytes.data(), bytes.size(), filter);
+    const tb::OSErr closed = tb::FSCloseFork(refNum);
+    if (e == tb::noErr) e = closed;
+    if (e != tb::noErr) return Fail(err, e);
+    return DecodeFilter(bytes.data(), bytes.size(), filter) || Fail(err, tb::eofErr);
 }
 
-bool DeleteFilterFromDisk(const unsigned char* name) {
-    // Only the user's own filters go; shipped ones are read only.
-    tb::FSRef folder;
+bool DeleteFilterFromDisk(const unsigned char* name, tb::OSErr* err) {
     std::string fileName;
-    if (!FilterFileName(name, fileName) || UFindParmFolder(false, folder) != tb::noErr) return false;
-    const tb::FSRef ref = tb::FSRefChild(folder, fileName);
-    tb::FSCatalogInfo info;
-    return tb::FSGetCatalogInfo(ref, info) == tb::noErr && tb::FSDeleteObject(ref) == tb::noErr;
+    if (!FilterFileName(name, fileName)) return Fail(err, tb::bdNamErr);
+    tb::FSRef ref;
+    if (!UserFilterFile(fileName, ref))
+        return Fail(err, CreateFSRefForFilter(name, nullptr) ? tb::OSErr(tb::afpAccessDenied) : tb::OSErr(tb::fnfErr));
+    if (const tb::OSErr e = tb::FSDeleteObject(ref); e != tb::noErr) return Fail(err, e);
+    return true;
 }

@@ -351,7 +351,7 @@ void HandleItemsCommand(uint16_t item) {
 void HandleSearchCommand(uint16_t item) {
     switch (item) {
         case 1: DoFind(CatalogRecord(winInfo), theFrontWindow); break;
-        case 2: break;   // Find with Filter seam: DoFilterFind(winInfo, theFrontWindow).
+        case 2: DoFilterFind(CatalogRecord(winInfo), theFrontWindow); break;
         case 3:
         case 4:
             if (CatalogWindowInfo* c = CatalogRecord(winInfo)) {

@@ -559,7 +559,7 @@ void ChangeConnector(EditSession& s, tb::DialogRef dialog) {
 void FilterEditHit(EditSession& s, tb::DialogRef dialog, int16_t item) {
     switch (item) {
     case kFEList:
-        if (tb::DialogListWasDoubleClick(dialog, kFEList) &&
+        if (tb::DialogListTakeDoubleClick(dialog, kFEList) &&
             tb::GetDialogListSelection(dialog, kFEList).size() == 1) {
             tb::FlashDialogItem(dialog, kFEEdit, 8);
             EditCriterion(s, dialog);

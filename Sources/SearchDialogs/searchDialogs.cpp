@@ -14,7 +14,11 @@
 #include "Sources/Drawing/display.h"
 #include "Sources/Palvek/qvnavigation.h"
 #include "Sources/Palvek/utilities_draw.h"
+#include "Sources/Palvek/filing_filters.h"
+#include "Sources/Palvek/utilities_files.h"
 #include "Sources/SearchDialogs/filterDialogs.h"
+#include "Sources/SearchDialogs/filterOptionDialogs.h"
+#include "Sources/Searching/searching_filters.h"
 #include "Sources/Searching/searching_window.h"
 #include "Sources/Windows/windows.h"
 #include "Toolbox/Clock.h"
@@ -230,10 +234,11 @@ int16_t RowItemOf(int16_t item) { return int16_t((item - 11) % kSDRowItemCount +
 
 // ---- Opening ----
 
-void FillScopePopup(WindowInfoHeader* record, tb::DialogRef d, uint8_t withinSelections, uint8_t selectionsOnly) {
+void FillScopePopup(WindowInfoHeader* record, tb::DialogRef d, int16_t popup, uint8_t withinSelections,
+                    uint8_t selectionsOnly) {
     CatalogWindowInfo* c = record && record->windowType == 0 ? CatalogRecord(record) : nullptr;
     if (!c) {
-        tb::SetDialogPopupItems(d, kSDScopePopup, {});
+        tb::SetDialogPopupItems(d, popup, {});
         return;
     }
     std::vector<std::string> entries{Localized("dialog box string on all disks menu item")};
@@ -254,8 +259,8 @@ void FillScopePopup(WindowInfoHeader* record, tb::DialogRef d, uint8_t withinSel
         if (withinSelections) value = int16_t(entries.size() - 1);
         if (selectionsOnly) value = int16_t(entries.size());
     }
-    tb::SetDialogPopupItems(d, kSDScopePopup, entries);
-    tb::SetDialogItemValue(d, kSDScopePopup, value);
+    tb::SetDialogPopupItems(d, popup, entries);
+    tb::SetDialogItemValue(d, popup, value);
 }
 
 void FillRowFromParm(tb::DialogRef d, int16_t row, const SearchParm& p, const SearchParm* previous) {
@@ -291,7 +296,7 @@ void SDInitializeFindDialog(WindowInfoHeader* record, tb::DialogRef d, ParmHandl
     sd = FindDialogState();
     tb::SetDialogPopupItems(d, kSDResultPopup, NumberedTexts("find result string %ld"));
     tb::SetDialogItemValue(d, kSDResultPopup, list ? 3 : findAll ? 2 : 1);
-    FillScopePopup(record, d, withinSelections, selectionsOnly);
+    FillScopePopup(record, d, kSDScopePopup, withinSelections, selectionsOnly);
     FillRowPopups(d, 1);
     if (!chain) {
         SearchParm blank{};
@@ -398,14 +403,14 @@ bool BuildChain(tb::DialogRef d, ParmHandle& chain, int16_t& itemHit) {
     return true;
 }
 
-void WriteFlags(tb::DialogRef d, uint8_t& allDisks, uint8_t& withinSelections, uint8_t& selectionsOnly,
-                uint8_t& findAll, uint8_t& list) {
-    const int16_t scope = tb::GetDialogItemValue(d, kSDScopePopup);
-    const int16_t scopes = tb::CountDialogPopupItems(d, kSDScopePopup);
+void WriteFlags(tb::DialogRef d, int16_t scopePopup, int16_t resultPopup, uint8_t& allDisks,
+                uint8_t& withinSelections, uint8_t& selectionsOnly, uint8_t& findAll, uint8_t& list) {
+    const int16_t scope = tb::GetDialogItemValue(d, scopePopup);
+    const int16_t scopes = tb::CountDialogPopupItems(d, scopePopup);
     allDisks = scope == 1;
     withinSelections = scopes > 2 && scope == scopes - 1;
     selectionsOnly = scopes > 2 && scope == scopes;
-    const int16_t result = tb::GetDialogItemValue(d, kSDResultPopup);
+    const int16_t result = tb::GetDialogItemValue(d, resultPopup);
     findAll = result == 2 || result == 3;
     list = result == 3;
 }
@@ -650,7 +655,7 @@ bool DoFindDialog(WindowInfoHeader* record, tb::WindowRef window, ParmHandle& ch
         if (item == 1) {
             if (BuildChain(d, chain, item)) {
                 item = 1;
-                WriteFlags(d, allDisks, withinSelections, selectionsOnly, findAll, list);
+                WriteFlags(d, kSDScopePopup, kSDResultPopup, allDisks, withinSelections, selectionsOnly, findAll, list);
                 break;
             }
             continue;
@@ -680,6 +685,378 @@ bool DoFindDialog(WindowInfoHeader* record, tb::WindowRef window, ParmHandle& ch
         }
     }
     DDisposeDialog(d);
+    tb::SetApplicationCursor(tb::kArrowCursor);
+    return item == 1;
+}
+
+// ---------------------------------------------------------------------------
+// Find with Filter
+
+namespace {
+
+// The open dialog's state: the caller's slots and name, which slot is
+// current, and the popup's last value.
+struct FilterFindState {
+    ParmHandle* untitled = nullptr;
+    ParmHandle* saved = nullptr;
+    unsigned char* name = nullptr;   // Str31
+    uint8_t* useFilter = nullptr;
+    bool savedOnly = false;
+    bool savedCurrent = false;
+    int16_t lastPopup = 1;
+    std::vector<std::string> head;   // the popup's entries before the saved filters
+    std::vector<std::string> names;  // the saved filters' names, Mac Roman, in popup order
+    std::string summary;
+    WindowInfoHeader* record = nullptr;
+    tb::WindowRef window = nullptr;
+};
+
+FilterFindState ff;
+
+ParmHandle& CurrentSlot() { return ff.savedCurrent ? *ff.saved : *ff.untitled; }
+int16_t FirstNameEntry() { return int16_t(ff.head.size() + 1); }
+bool SavedChosen() { return ff.name[0] != 0; }
+
+void SetName(const unsigned char* name) { tb::PStrCopy(ff.name, name, sizeof(tb::Str31)); }
+
+void LoadSavedNames(tb::DialogRef d) {
+    tb::FSRef folder;
+    UFindParmFolder(false, folder);
+    std::vector<std::string> files;
+    ULoadParmMenu(files, folder);
+    ff.names.clear();
+    std::vector<std::string> entries = ff.head;
+    for (const std::string& file : files) {
+        tb::Str255 text;
+        tb::FileNameToPStr(file.data(), file.size(), text);
+        if (text[0] > 31) continue;   // no Str31 holds it
+        ff.names.emplace_back(reinterpret_cast<const char*>(text + 1), text[0]);
+        entries.push_back(tb::PStrToUTF8(text));
+    }
+    tb::SetDialogPopupItems(d, kFFFilterPopup, entries);
+}
+
+// The popup entry of a saved filter's name; 0 when the menu has none.
+int16_t EntryOfName(const unsigned char* name) {
+    const std::string wanted(reinterpret_cast<const char*>(name + 1), name[0]);
+    for (size_t i = 0; i < ff.names.size(); ++i)
+        if (ff.names[i] == wanted) return int16_t(FirstNameEntry() + int16_t(i));
+    return 0;
+}
+
+void EnableFilterItems(tb::DialogRef d) {
+    const bool on = *ff.useFilter != 0;
+    SDFilterFindEnableCorrectButtons(d, on);
+    tb::HiliteDialogItem(d, kFFDelete, on && SavedChosen() ? 0 : 255);
+}
+
+void Redraw(tb::DialogRef d) {
+    ff.summary = BuildFilterString(CurrentSlot());
+    tb::InvalDialogItem(d, kFFSummary);
+}
+
+// After a failed read or write: the untitled filter, the saved slot empty.
+void ResetToUntitled(tb::DialogRef d) {
+    DisposeFilter(*ff.saved);
+    *ff.saved = nullptr;
+    ff.name[0] = 0;
+    LoadSavedNames(d);
+    if (!ff.savedOnly) tb::SetDialogItemValue(d, kFFFilterPopup, 1);
+    ff.savedCurrent = false;
+    ff.lastPopup = 1;
+    EnableFilterItems(d);
+    Redraw(d);
+}
+
+// Reads the named filter into the saved slot, its former tree freed.
+bool ReadSaved(tb::DialogRef d, const unsigned char* name) {
+    DisposeFilter(*ff.saved);
+    *ff.saved = nullptr;
+    SetName(name);
+    tb::OSErr err = tb::noErr;
+    if (!ReadFilterFromDisk(ff.saved, ff.name, &err)) {
+        FileError(8, err);
+        ResetToUntitled(d);
+        return false;
+    }
+    ff.savedCurrent = true;
+    return true;
+}
+
+// Shows the saved filter of that name as the chosen one.
+void ChooseSaved(tb::DialogRef d) {
+    LoadSavedNames(d);
+    const int16_t entry = EntryOfName(ff.name);
+    if (entry) tb::SetDialogItemValue(d, kFFFilterPopup, entry);
+    ff.lastPopup = entry ? entry : 1;
+    ff.savedCurrent = true;
+    EnableFilterItems(d);
+}
+
+void ChooseFromPopup(tb::DialogRef d) {
+    const int16_t value = tb::GetDialogItemValue(d, kFFFilterPopup);
+    if (value == ff.lastPopup || value < 1) return;
+    if (ff.savedOnly || value != 1) {
+        const size_t index = size_t(value - FirstNameEntry());
+        if (value < FirstNameEntry() || index >= ff.names.size()) return;
+        tb::Str31 name;
+        name[0] = uint8_t(ff.names[index].size());
+        std::memcpy(name + 1, ff.names[index].data(), name[0]);
+        if (!ReadSaved(d, name)) return;
+    } else {
+        ff.name[0] = 0;
+        ff.savedCurrent = false;
+    }
+    ff.lastPopup = value;
+    EnableFilterItems(d);
+    MaxMinFilter(CurrentSlot(), false);
+    Redraw(d);
+}
+
+bool EditorOK(ParmHandle& tree) {
+    return DoEditFilterDialog(ff.record, ff.window, tree, kCriterionDialogID,
+                              "dialog box string find items whose prompt");
+}
+
+void EditCurrent(tb::DialogRef d) {
+    ParmHandle& slot = CurrentSlot();
+    MaxMinFilter(slot, false);
+    // Cancel puts back this copy: kept in memory, so no file of the folder
+    // is written for it and no other running copy reads it.
+    ParmHandle kept = CopyFilter(slot);
+    if (slot && !kept) {
+        ShowNoMoreRAMBox(18);
+        return;
+    }
+    if (EditorOK(slot)) {
+        DisposeFilter(kept);
+        if (ff.savedCurrent) {
+            MaxMinFilter(slot, false);
+            tb::OSErr err = tb::noErr;
+            if (!WriteFilterToDisk(slot, ff.name, false, &err)) {
+                FileError(9, err);
+                ResetToUntitled(d);
+                return;
+            }
+        }
+    } else {
+        DisposeFilter(slot);
+        slot = kept;
+    }
+    Redraw(d);
+}
+
+// Asks for a new filter's name; a name the menu holds needs alert 65's
+// Replace. False for Cancel.
+bool AskForNewName(tb::Str31 name) {
+    name[0] = 0;
+    for (;;) {
+        if (!DoNewParmDialog(ff.record, ff.window, name)) return false;
+        if (!EntryOfName(name)) return true;
+        int16_t answer = 0;
+        DStandardAlert(kAlertCaution, 65, name, name, nullptr, nullptr, kAlertDefault1Cancel2, &answer);
+        if (answer == 1) return true;
+    }
+}
+
+// Writes `tree` under the new name and reads it back into the saved slot,
+// whose former tree (`tree` itself when it was the saved one) is freed;
+// false (the alert shown, the untitled filter chosen) on failure.
+bool SaveUnder(tb::DialogRef d, ParmHandle tree, const unsigned char* newName) {
+    MaxMinFilter(tree, false);
+    SetName(newName);
+    tb::OSErr err = tb::noErr;
+    if (!WriteFilterToDisk(tree, ff.name, true, &err)) {
+        FileError(9, err);
+        ResetToUntitled(d);
+        return false;
+    }
+    ParmHandle back = nullptr;
+    if (!ReadFilterFromDisk(&back, ff.name, &err)) {
+        FileError(8, err);
+        ResetToUntitled(d);
+        return false;
+    }
+    DisposeFilter(*ff.saved);
+    *ff.saved = back;
+    ChooseSaved(d);
+    return true;
+}
+
+void NewFilter(tb::DialogRef d) {
+    tb::Str31 newName;
+    if (!AskForNewName(newName)) return;
+    const bool wasSaved = ff.savedCurrent;
+    ParmHandle& slot = CurrentSlot();
+    ParmHandle remembered = slot;
+    slot = nullptr;
+    if (!EditorOK(slot)) {
+        DisposeFilter(slot);
+        slot = remembered;
+        Redraw(d);
+        return;
+    }
+    DisposeFilter(remembered);
+    if (!wasSaved) {
+        DisposeFilter(*ff.saved);
+        *ff.saved = nullptr;
+    }
+    // A new tree of the saved slot gives way to the copy read back; one of
+    // the untitled slot stays there as the untitled filter.
+    SaveUnder(d, slot, newName);
+    Redraw(d);
+}
+
+void SaveAs(tb::DialogRef d) {
+    tb::Str31 newName;
+    if (!AskForNewName(newName)) return;
+    SaveUnder(d, CurrentSlot(), newName);
+    Redraw(d);
+}
+
+void DeleteSaved(tb::DialogRef d) {
+    if (!SavedChosen()) return;
+    int16_t answer = 0;
+    DStandardAlert(kAlertCaution, 66, ff.name, ff.name, nullptr, nullptr, kAlertDefault1Cancel2, &answer);
+    if (answer == 1) {
+        tb::OSErr err = tb::noErr;
+        if (!DeleteFilterFromDisk(ff.name, &err)) {
+            // A shipped filter, or one the system keeps: it stays chosen.
+            FileError(9, err);
+        } else {
+            DisposeFilter(*ff.saved);
+            *ff.saved = nullptr;
+            ff.name[0] = 0;
+            ff.savedCurrent = false;
+            LoadSavedNames(d);
+            ff.lastPopup = 1;
+            if (ff.savedOnly && !ff.names.empty()) {
+                // Saved filters only: the first one left is chosen.
+                tb::Str31 first;
+                first[0] = uint8_t(ff.names.front().size());
+                std::memcpy(first + 1, ff.names.front().data(), first[0]);
+                if (ReadSaved(d, first)) ChooseSaved(d);
+            } else {
+                tb::SetDialogItemValue(d, kFFFilterPopup, 1);
+            }
+            EnableFilterItems(d);
+        }
+    }
+    Redraw(d);
+}
+
+void FilterDisplayProc(tb::DialogRef d, int16_t item, void* context, const tb::Rect& rect, void*) {
+    auto c = static_cast<tb::CGContextRef>(context);
+    if (item == kFFSummary) {
+        UFillQDRect(c, nullptr, &rect, windowCompBkgnd);
+        UDrawInBoxInContext(c, nullptr, rect);
+        tb::Rect box = rect;
+        UInsetQDRect(&box, 5, 3);
+        UDrawMultiLineStringInContext(c, nullptr, ff.summary, box, tb::GetDialogItemValue(d, kFFUseFilter) != 0);
+    } else {
+        // The frame; the filter popup stands on its top edge, over it.
+        tb::Rect frame = rect;
+        const tb::Rect popup = tb::GetDialogItemRect(d, kFFFilterPopup);
+        frame.top = int16_t(std::max<int>(rect.top, (popup.top + popup.bottom) / 2));
+        UDrawGrooveBoxInContext(c, nullptr, &frame);
+    }
+}
+
+}  // namespace
+
+void SDFilterFindEnableCorrectButtons(tb::DialogRef d, bool on) {
+    for (int16_t item = kFFEdit; item <= kFFNew; ++item) tb::HiliteDialogItem(d, item, on ? 0 : 255);
+}
+
+std::string SDFilterFindSummary() { return ff.summary; }
+
+bool DoFilterFindDialog(WindowInfoHeader* record, tb::WindowRef window, ParmHandle& untitled, ParmHandle& saved,
+                        unsigned char* name, int16_t dialogID, uint8_t& useFilter, uint8_t& allDisks,
+                        uint8_t& withinSelections, uint8_t& selectionsOnly, uint8_t& findAll, uint8_t& list,
+                        bool savedOnly) {
+    tb::Str255 keys;
+    tb::DialogRef d = DLoadDialog(dialogID, keys);
+    if (!d) return false;
+    const FilterFindState before = ff;   // a dialog of this kind opened from within one
+    ff = FilterFindState();
+    ff.untitled = &untitled;
+    ff.saved = &saved;
+    ff.name = name;
+    if (name[0] > 31) name[0] = 31;
+    ff.useFilter = &useFilter;
+    ff.savedOnly = savedOnly;
+    ff.record = record;
+    ff.window = window;
+    if (!savedOnly) {
+        // The untitled filter and the separator come from the layout.
+        for (int16_t e = 1; e <= 2 && e <= tb::CountDialogPopupItems(d, kFFFilterPopup); ++e)
+            ff.head.push_back(tb::GetDialogPopupItemText(d, kFFFilterPopup, e));
+    }
+    LoadSavedNames(d);
+    if (savedOnly && !name[0] && !ff.names.empty()) {
+        tb::Str31 first;
+        first[0] = uint8_t(ff.names.front().size());
+        std::memcpy(first + 1, ff.names.front().data(), first[0]);
+        ReadSaved(d, first);
+    }
+    if (name[0] && !EntryOfName(name)) {
+        // The filter's file is gone: the untitled filter stands in.
+        DisposeFilter(saved);
+        saved = nullptr;
+        name[0] = 0;
+    }
+    ff.savedCurrent = name[0] != 0;
+    tb::SetDialogPopupItems(d, kFFResultPopup, NumberedTexts("find result string %ld"));
+    tb::SetDialogItemValue(d, kFFResultPopup, list ? 3 : findAll ? 2 : 1);
+    FillScopePopup(record, d, kFFScopePopup, withinSelections, selectionsOnly);
+    tb::SetDialogItemValue(d, kFFUseFilter, useFilter ? 1 : 0);
+    const int16_t entry = name[0] ? EntryOfName(name) : 1;
+    if (entry && (entry <= tb::CountDialogPopupItems(d, kFFFilterPopup))) tb::SetDialogItemValue(d, kFFFilterPopup, entry);
+    ff.lastPopup = entry ? entry : 1;
+    tb::SetDialogUserItemProc(d, kFFSummary, FilterDisplayProc, nullptr);
+    tb::SetDialogUserItemProc(d, kFFFrame, FilterDisplayProc, nullptr);
+    tb::SetDialogUserItemProc(d, kFFLine, LineDrawProc, nullptr);
+    tb::SetDialogDefaultItem(d, 1);
+    EnableFilterItems(d);
+    Redraw(d);
+    tb::ShowDialog(d);
+
+    tb::EventRecord event;
+    int16_t item = 0;
+    for (int round = 0;; ++round) {
+        DRunDialogScript(d, round);
+        ff.summary = BuildFilterString(CurrentSlot());
+        item = HandleMModal(record, window, d, event, true, false, 0, 0, keys);
+        if (item == 2) break;
+        if (item == 1) {
+            if (CurrentSlot() || !useFilter || savedOnly) break;
+            tb::SysBeep();
+            continue;
+        }
+        if (item >= kFFEdit && item <= kFFNew && !useFilter) {
+            useFilter = 1;
+            tb::SetDialogItemValue(d, kFFUseFilter, 1);
+            EnableFilterItems(d);
+            tb::InvalDialogItem(d, kFFSummary);
+        }
+        switch (item) {
+        case kFFUseFilter:
+            useFilter = useFilter ? 0 : 1;
+            tb::SetDialogItemValue(d, kFFUseFilter, useFilter);
+            EnableFilterItems(d);
+            tb::InvalDialogItem(d, kFFSummary);
+            break;
+        case kFFFilterPopup: ChooseFromPopup(d); break;
+        case kFFEdit: EditCurrent(d); break;
+        case kFFDelete: DeleteSaved(d); break;
+        case kFFNew: NewFilter(d); break;
+        case kFFSaveAs: SaveAs(d); break;
+        default: break;
+        }
+    }
+    WriteFlags(d, kFFScopePopup, kFFResultPopup, allDisks, withinSelections, selectionsOnly, findAll, list);
+    DDisposeDialog(d);
+    ff = before;
     tb::SetApplicationCursor(tb::kArrowCursor);
     return item == 1;
 }

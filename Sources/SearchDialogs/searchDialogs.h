@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Searching/searching.h"
@@ -106,3 +107,39 @@ int16_t SDRowMaxChars(int16_t row);
 int16_t SDCurrentOperatorPopup(int16_t row);
 CFGregorianDate SDFindDate(int16_t row);
 int16_t SDSelectedDateField(int16_t row);
+
+// ---- Find with Filter ----
+
+constexpr int16_t kFilterFindDialogID = 145;
+constexpr int16_t kDuplicateFilterDialogID = 151;
+constexpr int16_t kSavedFilterDialogID = 159;
+enum : int16_t {
+    kFFEdit = 5,
+    kFFSaveAs = 6,
+    kFFDelete = 7,
+    kFFFilterPopup = 8,
+    kFFNew = 9,
+    kFFSummary = 10,
+    kFFUseFilter = 11,
+    kFFFrame = 12,
+    kFFScopePopup = 13,
+    kFFResultPopup = 14,
+    kFFLine = 17,
+};
+
+// Chooses, edits, names and deletes the filter a search runs with: the
+// untitled one (`untitled`) or a saved one read from its file into `saved`,
+// named by `name` (a Str31; empty: the untitled one is chosen). Dialog 145
+// (Find with Filter) or 151 (Find Duplicates) offer both; with `savedOnly`
+// (dialog 159) only saved filters are offered. The slots, the name and the
+// use-filter flag keep every change also on Cancel (trees replaced or read
+// over are freed); the scope and result flags are written on OK and on
+// Cancel. True for OK.
+bool DoFilterFindDialog(WindowInfoHeader* record, tb::WindowRef window, ParmHandle& untitled, ParmHandle& saved,
+                        unsigned char* name, int16_t dialogID, uint8_t& useFilter, uint8_t& allDisks,
+                        uint8_t& withinSelections, uint8_t& selectionsOnly, uint8_t& findAll, uint8_t& list,
+                        bool savedOnly);
+// Enables or disables items 5 to 9 together.
+void SDFilterFindEnableCorrectButtons(tb::DialogRef dialog, bool on);
+// Test seam: the summary the open dialog shows.
+std::string SDFilterFindSummary();

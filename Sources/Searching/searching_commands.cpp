@@ -7,12 +7,14 @@
 #include <cstring>
 
 #include "Sources/Dialogs/dialogs.h"
+#include "Sources/Palvek/filing_filters.h"
 #include "Sources/Interface/selection.h"
 #include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Reports/reportWindow.h"
 #include "Sources/SearchDialogs/filterDialogs.h"
 #include "Sources/SearchDialogs/searchDialogs.h"
+#include "Sources/Searching/searching_filters.h"
 #include "Sources/Searching/searching_window.h"
 #include "Sources/Windows/windows.h"
 #include "Toolbox/Dialogs.h"
@@ -26,6 +28,7 @@ tb::Str31 parmInUse = {0};
 uint8_t recentSearchWasSimple = 1;
 uint8_t gSSAllDisks = 0, gSSWithinSelections = 0, gSSSelectionsOnly = 0, gSSFindAll = 1, gSSBuildList = 1;
 uint8_t gFSAllDisks = 0, gFSWithinSelections = 0, gFSSelectionsOnly = 0, gFSFindAll = 1, gFSBuildList = 1;
+uint8_t gFSUseFilter = 1;
 
 namespace {
 
@@ -46,6 +49,17 @@ void ArmSearchProgress(const char* messageKey, bool useBar, int32_t steps, bool 
     UGetLocalizedPString("progress bar string search default aux text", aux);
     StartStatusBox(title, text, useBar, true, steps, abortable);
     SetStatusWindowAuxText(aux);
+}
+
+// A dialog's five choices; listing implies finding every hit.
+SearchChoices Choices(uint8_t allDisks, uint8_t within, uint8_t only, uint8_t findAll, uint8_t list) {
+    SearchChoices choices;
+    choices.allDisks = allDisks != 0;
+    choices.withinSelections = within != 0;
+    choices.selectionsOnly = only != 0;
+    choices.findAll = findAll != 0 || list != 0;
+    choices.list = list != 0;
+    return choices;
 }
 
 void SelectDisksBy(CatalogWindowInfo* cInfo, tb::Window* window, int16_t criterion, uint32_t value) {
@@ -149,13 +163,42 @@ void DoFind(CatalogWindowInfo* cInfo, tb::Window* window) {
         EnableAllMenus();
         return;
     }
-    SearchChoices choices;
-    choices.allDisks = gSSAllDisks != 0;
-    choices.withinSelections = gSSWithinSelections != 0;
-    choices.selectionsOnly = gSSSelectionsOnly != 0;
-    choices.findAll = gSSFindAll != 0 || gSSBuildList != 0;
-    choices.list = gSSBuildList != 0;
-    RunFindSearch(cInfo, window, gSearchParm, choices, false);
+    RunFindSearch(cInfo, window, gSearchParm,
+                  Choices(gSSAllDisks, gSSWithinSelections, gSSSelectionsOnly, gSSFindAll, gSSBuildList), false);
+    EnableAllMenus();
+}
+
+void DoFilterFind(CatalogWindowInfo* cInfo, tb::Window* window) {
+    if (!cInfo) return;
+    tb::HiliteMenu(0);
+    tb::SetApplicationCursor(tb::kArrowCursor);
+    DisableAllMenus();
+    if (parmInUse[0]) {
+        // The file may have changed or gone since the last search.
+        DisposeFilter(gSavedFilterParm);
+        gSavedFilterParm = nullptr;
+        if (!ReadFilterFromDisk(&gSavedFilterParm, parmInUse)) parmInUse[0] = 0;
+    }
+    const bool ok = DoFilterFindDialog(HeaderOf(cInfo), window, gUntitledFilterParm, gSavedFilterParm, parmInUse,
+                                       kFilterFindDialogID, gFSUseFilter, gFSAllDisks, gFSWithinSelections,
+                                       gFSSelectionsOnly, gFSFindAll, gFSBuildList, false);
+    recentSearchWasSimple = 0;
+    // Find Again repeats a copy: no dialog reading over a slot can free it.
+    if (!SetRepeatedFilter(parmInUse[0] ? gSavedFilterParm : gUntitledFilterParm)) ShowNoMoreRAMBox(18);
+    ResolveFilter(gFilterParm);
+    if (!ok) {
+        EnableAllMenus();
+        return;
+    }
+    HideSearchResultWindow();
+    DisposeSearchResults();
+    // With the box off no filter is chosen, so there is nothing to search with.
+    if (!gFSUseFilter || !gFilterParm || !Parm(gFilterParm).test) {
+        EnableAllMenus();
+        return;
+    }
+    RunFindSearch(cInfo, window, gFilterParm,
+                  Choices(gFSAllDisks, gFSWithinSelections, gFSSelectionsOnly, gFSFindAll, gFSBuildList), true);
     EnableAllMenus();
 }
 

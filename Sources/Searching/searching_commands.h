@@ -26,11 +26,16 @@ extern uint8_t recentSearchWasSimple;
 // The scope and result choices of the Find dialog and of the Find with Filter dialog.
 extern uint8_t gSSAllDisks, gSSWithinSelections, gSSSelectionsOnly, gSSFindAll, gSSBuildList;
 extern uint8_t gFSAllDisks, gFSWithinSelections, gFSSelectionsOnly, gFSFindAll, gFSBuildList;
+// The use-filter box of the Find with Filter dialog.
+extern uint8_t gFSUseFilter;
 
 // Whether Find Again and Find All have criteria to repeat.
 bool HavePreviousSearch();
 
 void DoFind(CatalogWindowInfo* cInfo, tb::Window* window);
+// Find with Filter: the untitled or a saved filter chosen and edited in its
+// dialog, then searched with; Find Again and Find All repeat it.
+void DoFilterFind(CatalogWindowInfo* cInfo, tb::Window* window);
 void DoFindAgain(CatalogWindowInfo* cInfo, tb::Window* window);
 void DoFindAll(CatalogWindowInfo* cInfo, tb::Window* window);
 // Select the disks whose label was never printed, and those scanned since

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -127,6 +129,71 @@ TEST_F(FilterFiles, OtherFilesAndUnsafeNamesAreNeverWritten) {
     std::string kept((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(kept, "keep me");
     for (const char* name : {".", "..", "._Mine", ""}) EXPECT_FALSE(WriteFilterToDisk(tree, P(name), true)) << name;
+    DisposeFilter(tree);
+}
+
+TEST_F(FilterFiles, FailuresGiveTheirOwnErrors) {
+    ParmHandle tree = Node(1, "abc");
+    tb::OSErr err = tb::noErr;
+    ParmHandle back = nullptr;
+    EXPECT_FALSE(ReadFilterFromDisk(&back, P("Missing"), &err));
+    EXPECT_EQ(err, tb::fnfErr);
+    EXPECT_FALSE(WriteFilterToDisk(tree, P("._Mine"), true, &err));
+    EXPECT_EQ(err, tb::bdNamErr);
+    EXPECT_FALSE(DeleteFilterFromDisk(P("Missing"), &err));
+    EXPECT_EQ(err, tb::fnfErr);
+    // A damaged file: a node cut short.
+    ASSERT_TRUE(WriteFilterToDisk(tree, P("Cut"), true, &err));
+    tb::FSRef ref;
+    ASSERT_TRUE(CreateFSRefForFilter(P("Cut"), &ref));
+    ASSERT_EQ(truncate(ref.path.c_str(), 20), 0);
+    EXPECT_FALSE(ReadFilterFromDisk(&back, P("Cut"), &err));
+    EXPECT_EQ(err, tb::eofErr);
+    EXPECT_EQ(back, nullptr);
+    // A folder where the file would be cannot be read or written over.
+    tb::FSRef folder;
+    ASSERT_EQ(UFindParmFolder(true, folder), tb::noErr);
+    ASSERT_TRUE(std::filesystem::create_directory(folder.path + "/Folder"));
+    EXPECT_FALSE(ReadFilterFromDisk(&back, P("Folder"), &err));
+    EXPECT_NE(err, tb::noErr);
+    EXPECT_NE(err, tb::fnfErr);
+    DisposeFilter(tree);
+}
+
+TEST_F(FilterFiles, AShippedFilterIsReadOnly) {
+    const char* old = std::getenv("XDG_DATA_DIRS");
+    const std::string savedDirs = old ? old : "";
+    setenv("XDG_DATA_DIRS", (dir / "ship").c_str(), 1);
+    const std::string shipped = dir / "ship/quorvane/filters/Shipped";
+    std::filesystem::create_directories(dir / "ship/quorvane/filters");
+    ParmHandle tree = Node(1, "abc");
+    std::vector<uint8_t> bytes;
+    EncodeFilter(tree, bytes);
+    std::ofstream(shipped, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   std::streamsize(bytes.size()));
+    tb::FSRef ref;
+    ref.path = shipped;
+    tb::FinderInfo info;
+    info.fdType = tb::FourCC("PARM");
+    info.fdCreator = tb::FourCC("qVoR");
+    ASSERT_EQ(tb::WriteFinderInfo(ref, info), tb::noErr);
+
+    EXPECT_TRUE(FilterIsReadOnly(P("Shipped")));
+    ParmHandle back = nullptr;
+    EXPECT_TRUE(ReadFilterFromDisk(&back, P("Shipped")));
+    DisposeFilter(back);
+    tb::OSErr err = tb::noErr;
+    for (bool replace : {false, true}) {
+        EXPECT_FALSE(WriteFilterToDisk(tree, P("Shipped"), replace, &err));
+        EXPECT_EQ(err, tb::afpAccessDenied);
+    }
+    EXPECT_FALSE(DeleteFilterFromDisk(P("Shipped"), &err));
+    EXPECT_EQ(err, tb::afpAccessDenied);
+    EXPECT_TRUE(std::filesystem::exists(shipped));
+    EXPECT_FALSE(std::filesystem::exists(dir / "quorvane/filters/Shipped")) << "no user's copy hides it";
+    EXPECT_FALSE(FilterIsReadOnly(P("Mine")));
+    if (old) setenv("XDG_DATA_DIRS", savedDirs.c_str(), 1);
+    else unsetenv("XDG_DATA_DIRS");
     DisposeFilter(tree);
 }
 

@@ -5,11 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Sources/Drawing/display.h"
+#include "Sources/Dialogs/dialogs.h"
 #include "Sources/Interface/selection.h"
+#include "Sources/Palvek/filing.h"
+#include "Sources/Palvek/filing_filters.h"
 #include "Sources/SearchDialogs/filterDialogs.h"
 #include "Sources/Searching/searching_window.h"
 #include "Toolbox/Clock.h"
@@ -17,7 +26,10 @@
 #include "Toolbox/Drawing.h"
 #include "Toolbox/Text.h"
 #include "tests/support/CatalogBuilder.h"
+#include "Toolbox/FinderInfo.h"
 #include "tests/support/DialogRun.h"
+#include "tests/support/FilterBuilder.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/ListLines.h"
 
 
@@ -459,3 +471,269 @@ TEST(FindDialogDates, TodayAndYesterdayAreCalendarDays) {
 }
 
 }  // namespace
+
+// ---- Find with Filter ----
+
+namespace {
+
+const unsigned char* P(const std::string& s, tb::Str255 buf) {
+    buf[0] = uint8_t(s.size());
+    std::memcpy(buf + 1, s.data(), s.size());
+    return buf;
+}
+
+std::set<std::string> FilesIn(const std::string& folder) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) names.insert(e.path().filename().string());
+    return names;
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class FilterFindDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* var : {"XDG_DATA_HOME", "XDG_DATA_DIRS"}) {
+            const char* old = std::getenv(var);
+            savedEnv_.emplace_back(var, old ? std::optional<std::string>(old) : std::nullopt);
+        }
+        setenv("XDG_DATA_HOME", (dir_ / "user").c_str(), 1);
+        setenv("XDG_DATA_DIRS", (dir_ / "ship").c_str(), 1);
+        SetAlertAnswerer([this](const AlertRequest& r) -> int16_t {
+            alerts_.push_back(r.number);
+            if (answers_.empty()) return 1;
+            const int16_t answer = answers_.front();
+            answers_.erase(answers_.begin());
+            return answer;
+        });
+        DiskSpec disk;
+        disk.name = "Disk";
+        disk.items = {File("one", 10)};
+        catalog_.AddDisk(disk);
+    }
+    void TearDown() override {
+        SetAlertAnswerer(nullptr);
+        DisposeFilter(untitled_);
+        DisposeFilter(saved_);
+        for (const auto& [var, value] : savedEnv_) {
+            if (value) setenv(var, value->c_str(), 1);
+            else unsetenv(var);
+        }
+    }
+    std::string UserFolder() { return dir_ / "user/quorvane/filters"; }
+    void Save(const std::string& name, ParmHandle tree) {
+        tb::Str255 buf;
+        ASSERT_TRUE(WriteFilterToDisk(tree, P(name, buf), true));
+        DisposeFilter(tree);
+    }
+    void Ship(const std::string& name, ParmHandle tree) {
+        std::vector<uint8_t> bytes;
+        EncodeFilter(tree, bytes);
+        DisposeFilter(tree);
+        const std::string folder = dir_ / "ship/quorvane/filters";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                 std::streamsize(bytes.size()));
+        tb::FSRef ref;
+        ref.path = folder + "/" + name;
+        tb::FinderInfo info{};
+        info.fdType = tb::FourCC("PARM");
+        info.fdCreator = kCatalogCreator;
+        tb::WriteFinderInfo(ref, info);
+    }
+    void ChooseName(const std::string& name) { P(name, name_); }
+    std::string Name() const { return std::string(reinterpret_cast<const char*>(name_ + 1), name_[0]); }
+    std::vector<std::string> PopupEntries(tb::DialogRef d) {
+        std::vector<std::string> entries;
+        for (int16_t e = 1; e <= tb::CountDialogPopupItems(d, kFFFilterPopup); ++e)
+            entries.push_back(tb::GetDialogPopupItemText(d, kFFFilterPopup, e));
+        return entries;
+    }
+    bool Run(std::vector<DialogAction> actions, int16_t dialog = kFilterFindDialogID, bool savedOnly = false) {
+        const size_t count = actions.size();
+        DialogRun run(std::move(actions));
+        const bool ok = DoFilterFindDialog(HeaderOf(catalog_.info()), nullptr, untitled_, saved_, name_, dialog,
+                                           useFilter_, flags_.allDisks, flags_.within, flags_.selectionOnly,
+                                           flags_.findAll, flags_.list, savedOnly);
+        EXPECT_EQ(run.done(), count) << "not every action ran";
+        return ok;
+    }
+    static DialogAction ExpectSummary(const std::string& text) {
+        return [text](tb::DialogRef) { EXPECT_EQ(SDFilterFindSummary(), text); };
+    }
+    static DialogAction ExpectEnabled(int16_t item, bool on) {
+        return [item, on](tb::DialogRef d) { EXPECT_EQ(tb::GetDialogItemHilite(d, item) != 255, on) << item; };
+    }
+
+    TempDir dir_;
+    std::vector<std::pair<const char*, std::optional<std::string>>> savedEnv_;
+    CatalogBuilder catalog_;
+    ParmHandle untitled_ = nullptr, saved_ = nullptr;
+    tb::Str31 name_ = {0};
+    uint8_t useFilter_ = 1;
+    Flags flags_;
+    std::vector<int16_t> alerts_, answers_;
+};
+
+ParmHandle NameIs(const std::string& text) { return Criterion(kCritName, kTextIs, text); }
+
+}  // namespace
+
+TEST_F(FilterFindDialog, TheUntitledAndTheSavedFiltersAreChosenInThePopup) {
+    Save("Reports", Chain({NameIs("r"), NameIs("s")}, {kConnectOr}));
+    untitled_ = NameIs("u");
+    const bool ok = Run({
+        [this](tb::DialogRef d) {
+            EXPECT_EQ(PopupEntries(d), (std::vector<std::string>{"Untitled filter", "-", "Reports"}));
+        },
+        ExpectSummary("Name is “u” "),
+        ExpectEnabled(kFFDelete, false),
+        Choose(kFFFilterPopup, 3),
+        ExpectSummary("Name is “r” or Name is “s” "),
+        ExpectEnabled(kFFDelete, true),
+        Choose(kFFFilterPopup, 1),
+        ExpectSummary("Name is “u” "),
+        ExpectEnabled(kFFDelete, false),
+        Choose(kFFFilterPopup, 3),
+        // Turning the filter off dims it and disables its commands.
+        Click(kFFUseFilter),
+        [](tb::DialogRef d) {
+            for (int16_t item = kFFEdit; item <= kFFNew; ++item) EXPECT_EQ(tb::GetDialogItemHilite(d, item), 255);
+        },
+        Click(kFFUseFilter),
+        ExpectEnabled(kFFDelete, true),
+        Choose(kFFScopePopup, 1),
+        Choose(kFFResultPopup, 2),
+        Click(1),
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Name(), "Reports");
+    ASSERT_NE(saved_, nullptr);
+    EXPECT_EQ(Parm(Parm(saved_).next).previous, saved_);
+    EXPECT_EQ(useFilter_, 1);
+    EXPECT_EQ(flags_.allDisks, 1);
+    EXPECT_EQ(flags_.findAll, 1);
+    EXPECT_EQ(flags_.list, 0);
+}
+
+TEST_F(FilterFindDialog, EditorCancelRestoresTheFilterFromMemoryAndOKRewritesItsFile) {
+    ParmHandle g = Group({NameIs("a"), NameIs("b")}, {kConnectXor});
+    Save("Mine", Chain({g, NameIs("c")}, {kConnectAnd}));
+    const std::string file = UserFolder() + "/Mine";
+    const std::string before = FileBytes(file);
+    ChooseName("Mine");
+    ASSERT_TRUE(ReadFilterFromDisk(&saved_, name_));
+    const std::string summary = "[ Name is “a” or else Name is “b” ] and Name is “c” ";
+    Run({
+        ExpectSummary(summary),
+        Click(kFFEdit),
+        [](tb::DialogRef d) { tb::DialogTestPressKeyWithShift(d, 'a', false, true); },
+        Click(kFEDelete),
+        [this](tb::DialogRef) {
+            EXPECT_EQ(FilesIn(UserFolder()), std::set<std::string>{"Mine"}) << "nothing written for the edit";
+        },
+        Click(2),
+        ExpectSummary(summary),
+        Click(kFFEdit),
+        [](tb::DialogRef d) { tb::DialogTestClickListRow(d, kFEList, 2, false, false, false); },
+        Click(kFEDelete),
+        Click(1),
+        ExpectSummary("[ Name is “a” or else Name is “b” ] "),
+        Click(2),
+    });
+    EXPECT_EQ(FilesIn(UserFolder()), std::set<std::string>{"Mine"});
+    EXPECT_NE(FileBytes(file), before) << "OK wrote the edited filter back";
+    ParmHandle back = nullptr;
+    ASSERT_TRUE(ReadFilterFromDisk(&back, name_));
+    EXPECT_EQ(BuildFilterString(back), "[ Name is “a” or else Name is “b” ] ");
+    DisposeFilter(back);
+    // The tree in the slot is whole: every link points back.
+    ASSERT_NE(saved_, nullptr);
+    EXPECT_EQ(Parm(Parm(Parm(saved_).firstChild).next).parent, saved_);
+}
+
+TEST_F(FilterFindDialog, SavedFiltersOnlyChecksNamesFromTheFirstEntryAndMakesNewOnes) {
+    Save("A", NameIs("a"));
+    Save("B", NameIs("b"));
+    answers_ = {2};   // alert 65 for "A": ask for a name again
+    const bool ok = Run(
+        {
+            [this](tb::DialogRef d) {
+                const std::vector<std::string> entries = PopupEntries(d);
+                EXPECT_EQ(std::set<std::string>(entries.begin(), entries.end()), (std::set<std::string>{"A", "B"}));
+                EXPECT_EQ(Name(), entries.front()) << "the first saved filter is chosen";
+            },
+            Click(kFFNew),
+            Text(4, "A"),
+            Click(1),
+            Text(4, "C"),
+            Click(1),
+            Click(kFENew),
+            Text(RowItem(1, kSDValueField), "c"),
+            Click(1),
+            Click(1),
+            ExpectSummary("Name contains “c” "),
+            Click(1),
+        },
+        kSavedFilterDialogID, true);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(alerts_, std::vector<int16_t>{65});
+    EXPECT_EQ(Name(), "C");
+    EXPECT_EQ(FilesIn(UserFolder()), (std::set<std::string>{"A", "B", "C"}));
+    ParmHandle a = nullptr;
+    tb::Str255 buf;
+    ASSERT_TRUE(ReadFilterFromDisk(&a, P("A", buf)));
+    EXPECT_EQ(BuildFilterString(a), "Name is “a” ") << "A was not replaced";
+    DisposeFilter(a);
+}
+
+TEST_F(FilterFindDialog, AFilterWhoseFileIsGoneGivesWayToTheUntitledOne) {
+    untitled_ = NameIs("u");
+    saved_ = NameIs("old");
+    ChooseName("Gone");
+    Run({ExpectSummary("Name is “u” "), ExpectEnabled(kFFDelete, false), Click(1)});
+    EXPECT_EQ(Name(), "");
+    EXPECT_EQ(saved_, nullptr);
+}
+
+TEST_F(FilterFindDialog, AShippedFilterIsNeverWrittenNorDeleted) {
+    Ship("Shipped", NameIs("s"));
+    const std::string shipped = dir_ / "ship/quorvane/filters/Shipped";
+    const std::string before = FileBytes(shipped);
+    ChooseName("Shipped");
+    ASSERT_TRUE(ReadFilterFromDisk(&saved_, name_));
+    Run({
+        Click(kFFDelete),   // alert 66, Delete: refused
+        ExpectEnabled(kFFDelete, true),
+        ExpectSummary("Name is “s” "),
+        Click(kFFEdit),
+        [](tb::DialogRef d) { tb::DialogTestClickListRow(d, kFEList, 0, false, false, false); },
+        Click(kFEDelete),
+        Click(1),           // the write is refused: the untitled filter
+        ExpectEnabled(kFFDelete, false),
+        Click(2),
+    });
+    EXPECT_EQ(alerts_, (std::vector<int16_t>{66, 9, 9}));
+    EXPECT_EQ(FileBytes(shipped), before);
+    EXPECT_TRUE(FilesIn(UserFolder()).empty()) << "no copy of the user's hides it";
+    EXPECT_EQ(Name(), "");
+}
+
+TEST_F(FilterFindDialog, OKWithTheFilterOnAndNoFilterBeepsAndStays) {
+    const uint32_t beeps = tb::SysBeepCount();
+    flags_.list = 1;
+    const bool ok = Run({
+        ExpectSummary("No filter"),
+        Click(1),
+        [beeps](tb::DialogRef) { EXPECT_EQ(tb::SysBeepCount(), beeps + 1); },
+        Choose(kFFResultPopup, 1),
+        Click(2),
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(flags_.list, 0) << "the choices are written on Cancel too";
+    EXPECT_EQ(flags_.findAll, 0);
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,15 @@
 #include "Sources/SearchDialogs/searchDialogs.h"
 #include "Sources/Searching/searching_window.h"
 #include "Toolbox/Menus.h"
+#include "Sources/Palvek/filing_filters.h"
+#include "Sources/Reports/reportWindow.h"
 #include "tests/support/CatalogBuilder.h"
 #include "tests/support/DialogRun.h"
+#include "tests/support/FilterBuilder.h"
 #include "tests/support/ListLines.h"
 #include "tests/support/ProgressClock.h"
 #include "tests/support/ReportWindow.h"
+#include "tests/support/TempDir.h"
 
 using namespace qvtest;
 
@@ -45,6 +50,14 @@ protected:
         gSearchParm = nullptr;
         DisposeFilter(gFilterParm);
         gFilterParm = nullptr;
+        DisposeFilter(gUntitledFilterParm);
+        gUntitledFilterParm = nullptr;
+        DisposeFilter(gSavedFilterParm);
+        gSavedFilterParm = nullptr;
+        parmInUse[0] = 0;
+        gFSUseFilter = 1;
+        gFSAllDisks = gFSWithinSelections = gFSSelectionsOnly = 0;
+        gFSFindAll = gFSBuildList = 1;
         recentSearchWasSimple = 1;
         gSSAllDisks = gSSWithinSelections = gSSSelectionsOnly = 0;
         gSSFindAll = gSSBuildList = 1;
@@ -200,6 +213,64 @@ TEST_F(FindCommands, TheLabelCommandsSelectTheDisksThatNeedALabel) {
     ChooseMenu(kLabelsMenuID, 19);
     EXPECT_TRUE(alerts.empty());
     EXPECT_EQ(Selected(w), (std::vector<std::string>{"Backup"}));
+}
+
+// ---- Find with Filter ----
+
+class FilterFindCommand : public FindCommands {
+protected:
+    void SetUp() override {
+        FindCommands::SetUp();
+        const char* old = std::getenv("XDG_DATA_HOME");
+        savedHome_ = old ? old : "";
+        setenv("XDG_DATA_HOME", dir_.path().c_str(), 1);
+    }
+    void TearDown() override {
+        FindCommands::TearDown();
+        setenv("XDG_DATA_HOME", savedHome_.c_str(), 1);
+    }
+    static void FilterFind(std::vector<DialogAction> actions) {
+        DialogRun run(std::move(actions));
+        ChooseMenu(kSearchMenuID, 2);
+    }
+    TempDir dir_;
+    std::string savedHome_;
+};
+
+TEST_F(FilterFindCommand, ASavedFilterIsSearchedWithAndFindAllRepeatsItsOwnCopy) {
+    WindowRef w = OpenTwoDisks();
+    ParmHandle notes = Criterion(kCritName, kTextContains, "note");
+    const unsigned char name[] = "\005Notes";
+    ASSERT_TRUE(WriteFilterToDisk(notes, name, true));
+    DisposeFilter(notes);
+    tb::PStrCopy(parmInUse, name, sizeof parmInUse);
+    FilterFind({Choose(kFFResultPopup, 3), Click(1)});
+    ASSERT_NE(FrontReport(), nullptr);
+    EXPECT_EQ(RowNames(FrontReport()), (std::vector<std::string>{"alpha note", "beta note", "note copy"}));
+    EXPECT_EQ(recentSearchWasSimple, 0);
+    ASSERT_NE(gFilterParm, nullptr);
+    EXPECT_NE(gFilterParm, gSavedFilterParm) << "Find Again repeats a copy of its own";
+    EXPECT_TRUE(MenuEnabled(kSearchMenuID, 0));
+
+    // The next Find with Filter reads the saved filter again over its slot;
+    // the filter Find All repeats is untouched by that.
+    FilterFind({Click(2)});
+    HideSearchResultWindow();
+    DoFindAll(Catalog(w), w);
+    EXPECT_EQ(Selected(w).size(), 3u) << "at the top level every disk is searched";
+}
+
+TEST_F(FilterFindCommand, AFilterWhoseFileWasDeletedGivesWayToTheUntitledOne) {
+    WindowRef w = OpenTwoDisks();
+    const unsigned char name[] = "\004Gone";
+    tb::PStrCopy(parmInUse, name, sizeof parmInUse);
+    gSavedFilterParm = Criterion(kCritName, kTextContains, "note");
+    gUntitledFilterParm = Criterion(kCritName, kTextIs, "delta");
+    FilterFind({Choose(kFFResultPopup, 3), Click(1)});
+    EXPECT_EQ(parmInUse[0], 0);
+    ASSERT_NE(FrontReport(), nullptr);
+    EXPECT_EQ(RowNames(FrontReport()), (std::vector<std::string>{"delta"}));
+    (void)w;
 }
 
 }  // namespace
