@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -158,6 +159,11 @@ struct Cell {
     double left, top, right, bottom;
     bool Holds(const PdfWord& w) const {
         return w.left >= left && w.right <= right && w.top >= top && w.bottom <= bottom;
+    }
+    // Whether the word opens the templates' name field, 100 x 24 points around the cell's centre.
+    bool Opens(const PdfWord& w) const {
+        const double x = (left + right) / 2 - 50, y = (top + bottom) / 2;
+        return std::abs(w.left - x) < 3 && w.top >= y - 13 && w.bottom <= y + 13;
     }
 };
 constexpr Cell kTopLeft{36, 36, 180, 108}, kTopRight{198, 36, 342, 108}, kBottomLeft{36, 126, 180, 198},
@@ -338,6 +344,7 @@ TEST_F(LabelPrint, EachCopyOfEachDiskGetsALabelWithItsOwnTemplateFromTheStartLab
     ASSERT_EQ(Find(pages[0], "A").size(), 1u);
     EXPECT_TRUE(kBottomRight.Holds(Find(pages[0], "A")[0]));
     ASSERT_EQ(Find(pages[0], "Own").size(), 1u);
+    EXPECT_TRUE(kBottomRight.Opens(Find(pages[0], "Own")[0]));
     EXPECT_TRUE(Find(pages[0], "B").empty());
     // Sheet 2: A's second copy, then B with the default template, on the top row.
     ASSERT_EQ(Find(pages[1], "A").size(), 1u);
@@ -345,8 +352,8 @@ TEST_F(LabelPrint, EachCopyOfEachDiskGetsALabelWithItsOwnTemplateFromTheStartLab
     ASSERT_EQ(Find(pages[1], "B").size(), 1u);
     EXPECT_TRUE(kTopRight.Holds(Find(pages[1], "B")[0]));
     ASSERT_EQ(Find(pages[1], "Dflt").size(), 1u);
-    EXPECT_TRUE(kTopRight.Holds(Find(pages[1], "Dflt")[0]));
-    EXPECT_TRUE(Find(pages[1], "Own").size() == 1u && kTopLeft.Holds(Find(pages[1], "Own")[0]));
+    EXPECT_TRUE(kTopRight.Opens(Find(pages[1], "Dflt")[0]));
+    EXPECT_TRUE(Find(pages[1], "Own").size() == 1u && kTopLeft.Opens(Find(pages[1], "Own")[0]));
 
     // Every printed disk is stamped and the catalog has changed.
     EXPECT_NE(uint32_t{a_->labelDate}, 0u);
@@ -385,6 +392,32 @@ TEST_F(LabelPrint, CopiesMakeOneDocumentAndOnlyTheSheetsOfTheRangeArePrintedAndS
     EXPECT_EQ(Find(PdfWords(out_)[0], "B").size(), 1u);
     EXPECT_NE(uint32_t{a_->labelDate}, 0u);  // its second copy is on sheet 2
     EXPECT_NE(uint32_t{b_->labelDate}, 0u);
+}
+
+TEST_F(LabelPrint, TheCatalogsPaperIsUsedForTheJobAndKeptAsItWas) {
+    WindowRef w = OpenListed();
+    ASSERT_NE(w, nullptr);
+    CatalogWindowInfo* c = Catalog(w);
+    if (!c->pageFormat) tb::PMNewPageFormat(c->pageFormat);
+    tb::PMSetCustomPaperForTests(c->pageFormat, 400, 300);
+    tb::Handle before = nullptr;
+    ASSERT_EQ(tb::PMFlattenPageFormat(c->pageFormat, before), tb::kPMNoError);
+    AlertScript alerts(73, {1});
+    Print();
+    double width = 0, height = 0;
+    ASSERT_TRUE(PdfPageSize(out_, width, height));
+    EXPECT_NEAR(width, 400, 0.5);
+    EXPECT_NEAR(height, 300, 0.5);
+    // The labels sit where the layout puts them on that paper.
+    ASSERT_FALSE(PdfWords(out_).empty());
+    ASSERT_EQ(Find(PdfWords(out_)[0], "Own").size(), 1u);
+    EXPECT_TRUE(kBottomRight.Opens(Find(PdfWords(out_)[0], "Own")[0]));
+    tb::Handle after = nullptr;
+    ASSERT_EQ(tb::PMFlattenPageFormat(c->pageFormat, after), tb::kPMNoError);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(after->bytes), after->size),
+              std::string(reinterpret_cast<const char*>(before->bytes), before->size));
+    tb::DisposeHandle(before);
+    tb::DisposeHandle(after);
 }
 
 TEST_F(LabelPrint, TheOutlineFramesTheLabelAreaCutToTheSmallerOfTemplateAndLabel) {

@@ -47,6 +47,15 @@ int PdfPageCount(const std::string& path) {
     return std::atoi(m[1].str().c_str());
 }
 
+bool PdfPageSize(const std::string& path, double& width, double& height) {
+    const std::string info = CommandOutput("pdfinfo " + Quoted(path) + " 2>/dev/null");
+    std::smatch m;
+    if (!std::regex_search(info, m, std::regex("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"))) return false;
+    width = std::atof(m[1].str().c_str());
+    height = std::atof(m[2].str().c_str());
+    return true;
+}
+
 std::vector<std::vector<PdfWord>> PdfWords(const std::string& path) {
     std::vector<std::vector<PdfWord>> pages;
     const std::string html = CommandOutput("pdftotext -bbox " + Quoted(path) + " - 2>/dev/null");

@@ -18,6 +18,8 @@ struct PdfWord {
 
 // The number of pages; 0 when the file is missing or not a PDF.
 int PdfPageCount(const std::string& path);
+// The size of the first page in points; false when it cannot be read.
+bool PdfPageSize(const std::string& path, double& width, double& height);
 // The words of each page, in reading order.
 std::vector<std::vector<PdfWord>> PdfWords(const std::string& path);
 // Page `page` (from 1) rendered in grey at 72 dpi: value 0 (black) to 255
