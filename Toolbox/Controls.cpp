@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "Toolbox/Fonts.h"
@@ -13,7 +15,7 @@
 
 namespace tb {
 
-enum class ControlKind { scrollBar, pushButton, progressBar, editText };
+enum class ControlKind { scrollBar, pushButton, progressBar, editText, popupButton };
 
 struct Control {
     ControlKind kind = ControlKind::scrollBar;
@@ -37,6 +39,13 @@ struct Control {
     bool editPending = false;  // beforeEdit holds the text before the edit under way
     bool settingText = false;
     GtkCssProvider* css = nullptr;
+    uint32_t commandID = 0;
+    bool synced = false;  // the widget shows value, range and view size as they are
+    // Popup buttons: the menu, the title and the label showing both.
+    MenuRef menu = nullptr;
+    std::string title;
+    GtkWidget* label = nullptr;
+    bool tracking = false;
 };
 
 namespace {
@@ -58,8 +67,20 @@ void SyncProgress(Control* c) {
     gtk_progress_bar_set_fraction(bar, span > 0 ? double(c->value - c->minimum) / span : 0.0);
 }
 
+// The popup's label: its title, then the chosen item's text.
+void SyncPopupLabel(Control* c) {
+    std::string text = c->title;
+    if (c->menu && c->value >= 1 && c->value <= CountMenuItems(c->menu)) {
+        if (!text.empty()) text += " ";
+        text += GetMenuItemTextUTF8(c->menu, MenuItemIndex(c->value));
+    }
+    if (text != gtk_label_get_text(GTK_LABEL(c->label))) gtk_label_set_text(GTK_LABEL(c->label), text.c_str());
+}
+
 void SyncAdjustment(Control* c) {
+    c->synced = true;
     if (c->kind == ControlKind::progressBar) SyncProgress(c);
+    if (c->kind == ControlKind::popupButton) SyncPopupLabel(c);
     if (!c->adjustment) return;
     c->syncing = true;
     const double page = std::max<int>(1, c->viewSize);
@@ -123,6 +144,31 @@ void OnClicked(GtkButton*, gpointer data) {
     TrackControlPart(c, kControlButtonPart);
 }
 
+void SendCommand(Control* c) {
+    if (!c->commandID) return;
+    Event e;
+    e.eventClass = kEventClassCommand;
+    e.kind = kEventCommandProcess;
+    e.window = c->window;
+    e.commandID = c->commandID;
+    SendEventToEventTarget(&e, GetWindowEventTarget(c->window));
+}
+
+// The menu opens over the button with the chosen item under the pointer's row.
+void OnPopupClicked(GtkButton*, gpointer data) {
+    auto* c = static_cast<Control*>(data);
+    if (c->tracking || !c->menu || c->hilite == kControlInactivePart) return;
+    gui::NoteUserInput(0, false);
+    Point corner{c->bounds.bottom, c->bounds.left};
+    LocalToGlobal(c->window, corner);
+    c->tracking = true;
+    const int32_t result = PopUpMenuSelect(c->menu, corner.v, corner.h, MenuItemIndex(std::max<int16_t>(0, c->value)));
+    if (!Known(c)) return;
+    c->tracking = false;
+    if (result == 0 || (result >> 16) != GetMenuID(c->menu)) return;
+    PopupButtonTestChoose(c, uint16_t(result & 0xFFFF));
+}
+
 Control* NewControl(WindowRef window, ControlKind kind, const Rect& bounds, GtkWidget* widget) {
     auto* c = new Control;
     c->kind = kind;
@@ -170,6 +216,66 @@ OSStatus CreatePushButtonControl(WindowRef window, const Rect& bounds, const uns
     return noErr;
 }
 
+OSStatus CreatePopupButtonControl(WindowRef window, const Rect& bounds, const unsigned char* title, MenuRef menu,
+                                  ControlActionProcPtr action, ControlRef* outControl) {
+    if (outControl) *outControl = nullptr;
+    if (!gui::ContentWidget(window)) return paramErr;
+    GtkWidget* button = gtk_button_new();
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
+    GtkWidget* label = gtk_label_new("");
+    gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    // The button keeps the width it was given whatever the item's text.
+    gtk_label_set_width_chars(GTK_LABEL(label), 1);
+    gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
+    gtk_box_pack_end(GTK_BOX(box), gtk_image_new_from_icon_name("pan-down-symbolic", GTK_ICON_SIZE_MENU), FALSE,
+                     FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(button), box);
+    gtk_widget_show_all(box);
+    Control* c = NewControl(window, ControlKind::popupButton, bounds, button);
+    c->menu = menu;
+    c->title = gui::PToUTF8(title);
+    c->label = label;
+    c->action = action;
+    c->minimum = 1;
+    c->maximum = 1;
+    c->value = 1;
+    SyncAdjustment(c);
+    g_signal_connect(button, "clicked", G_CALLBACK(OnPopupClicked), c);
+    Place(c);
+    if (outControl) *outControl = c;
+    return noErr;
+}
+
+MenuRef GetControlPopupMenu(ControlRef c) { return Known(c) ? c->menu : nullptr; }
+
+void PopupButtonTestChoose(ControlRef c, uint16_t item) {
+    if (!Known(c) || c->kind != ControlKind::popupButton || c->hilite == kControlInactivePart) return;
+    c->value = int16_t(std::clamp<int>(item, c->minimum, std::max(c->minimum, c->maximum)));
+    SyncAdjustment(c);
+    TrackControlPart(c, kControlMenuPart);
+}
+
+void SetControlCommandID(ControlRef c, uint32_t commandID) {
+    if (Known(c)) c->commandID = commandID;
+}
+uint32_t GetControlCommandID(ControlRef c) { return Known(c) ? c->commandID : 0; }
+
+void SetControlFontStyle(ControlRef c, const TextStyle& style) {
+    if (!Known(c) || (c->kind != ControlKind::pushButton && c->kind != ControlKind::popupButton)) return;
+    const int size = std::clamp<int>(style.size, 1, 999);
+    char css[256];
+    std::snprintf(css, sizeof css,
+                  "button { min-height: 0; min-width: 0; padding: 0 4px; font-size: %dpx; %s%s}", size,
+                  (style.face & kFaceBold) ? "font-weight: bold; " : "", (style.face & kFaceItalic) ? "font-style: italic; " : "");
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(c->widget), GTK_STYLE_PROVIDER(provider),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    // The label inherits the size from the button.
+    g_object_unref(provider);
+}
+
 OSStatus CreateProgressBarControl(WindowRef window, const Rect& bounds, int16_t value, int16_t minimum,
                                   int16_t maximum, bool indeterminate, ControlRef* outControl) {
     if (outControl) *outControl = nullptr;
@@ -195,11 +301,20 @@ void SetControlIndeterminate(ControlRef c, bool indeterminate) {
 bool IsControlIndeterminate(ControlRef c) { return Known(c) && c->indeterminate; }
 
 void SetControlTitle(ControlRef c, const unsigned char* title) {
+    if (Known(c) && c->kind == ControlKind::popupButton) {
+        c->title = gui::PToUTF8(title);
+        SyncPopupLabel(c);
+        return;
+    }
     if (!Known(c) || c->kind != ControlKind::pushButton) return;
     gtk_button_set_label(GTK_BUTTON(c->widget), gui::PToUTF8(title).c_str());
 }
 void GetControlTitle(ControlRef c, unsigned char* title) {
     title[0] = 0;
+    if (Known(c) && c->kind == ControlKind::popupButton) {
+        gui::UTF8ToP(c->title, title);
+        return;
+    }
     if (!Known(c) || c->kind != ControlKind::pushButton) return;
     const char* label = gtk_button_get_label(GTK_BUTTON(c->widget));
     if (label) gui::UTF8ToP(label, title);
@@ -391,14 +506,19 @@ void DisposeControlsOf(WindowRef window) {
 }  // namespace gui
 
 int16_t GetControlValue(ControlRef c) { return Known(c) ? c->value : 0; }
+// A change that changes nothing asks GTK for nothing: a window that sets
+// its ranges while it draws would otherwise be drawn again at once.
 void SetControlValue(ControlRef c, int16_t value) {
     if (!Known(c)) return;
-    c->value = int16_t(std::clamp(value, c->minimum, std::max(c->minimum, c->maximum)));
+    const auto clamped = int16_t(std::clamp(value, c->minimum, std::max(c->minimum, c->maximum)));
+    if (clamped == c->value && c->synced && c->kind != ControlKind::progressBar) return;  // a pulse each time
+    c->value = clamped;
     SyncAdjustment(c);
 }
 int16_t GetControlMinimum(ControlRef c) { return Known(c) ? c->minimum : 0; }
 void SetControlMinimum(ControlRef c, int16_t minimum) {
     if (!Known(c)) return;
+    if (minimum != c->minimum) c->synced = false;
     c->minimum = minimum;
     if (c->maximum < minimum) c->maximum = minimum;
     SetControlValue(c, c->value);
@@ -406,12 +526,13 @@ void SetControlMinimum(ControlRef c, int16_t minimum) {
 int16_t GetControlMaximum(ControlRef c) { return Known(c) ? c->maximum : 0; }
 void SetControlMaximum(ControlRef c, int16_t maximum) {
     if (!Known(c)) return;
+    if (std::max(c->minimum, maximum) != c->maximum) c->synced = false;
     c->maximum = std::max(c->minimum, maximum);
     SetControlValue(c, c->value);
 }
 int16_t GetControlViewSize(ControlRef c) { return Known(c) ? c->viewSize : 0; }
 void SetControlViewSize(ControlRef c, int16_t viewSize) {
-    if (!Known(c)) return;
+    if (!Known(c) || (viewSize == c->viewSize && c->synced)) return;
     c->viewSize = viewSize;
     SyncAdjustment(c);
 }
@@ -466,6 +587,9 @@ void HiliteControl(ControlRef c, ControlPartCode part) {
 ControlPartCode GetControlHilite(ControlRef c) { return Known(c) ? c->hilite : 0; }
 
 void DrawControls(WindowRef window) {
+    // A popup's menu may have changed its texts since.
+    for (Control* c : sControls)
+        if (c->window == window && c->kind == ControlKind::popupButton) SyncPopupLabel(c);
     // Within the window's own drawing GTK draws the controls right after it.
     if (gui::DrawingWindow() == window) return;
     for (Control* c : sControls)
@@ -473,8 +597,10 @@ void DrawControls(WindowRef window) {
 }
 
 void TrackControlPart(ControlRef c, ControlPartCode part) {
-    if (!Known(c) || c->hilite == kControlInactivePart || !c->action) return;
-    c->action(c, part);
+    if (!Known(c) || c->hilite == kControlInactivePart) return;
+    if (c->action) c->action(c, part);
+    // The action may have disposed of the control or its window.
+    if (Known(c) && (part == kControlButtonPart || part == kControlMenuPart)) SendCommand(c);
 }
 
 void GetScrollBarThumb(ControlRef c, double& start, double& length) {

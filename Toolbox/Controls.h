@@ -13,6 +13,13 @@
 //   thumb was dragged, the new value already set. For a scroll bar the action
 //   decides every value change itself (GTK never moves the thumb on its own);
 //   a push button's action gets kControlButtonPart.
+// - A popup button shows its title and the text of the item its value names
+//   (1 = the first item of its menu); a click opens the menu under it
+//   (PopUpMenuSelect), and a choice sets the value and reaches the action as
+//   kControlMenuPart. Its maximum is the caller's: set it to the item count.
+// - A push button or popup button with a command ID (SetControlCommandID)
+//   also sends {kEventClassCommand, kEventCommandProcess} with that ID
+//   (event->commandID) to its window's target after each click or choice.
 // - HiliteControl(c, 255) makes a control inactive, 0 active again.
 // - Tests press a part with TrackControlPart, which runs what a click does.
 #pragma once
@@ -20,8 +27,10 @@
 #include <cstdint>
 #include <string>
 
+#include "Toolbox/Drawing.h"
 #include "Toolbox/Events.h"
 #include "Toolbox/MacTypes.h"
+#include "Toolbox/Menus.h"
 
 namespace tb {
 
@@ -32,6 +41,7 @@ using ControlActionProcPtr = void (*)(ControlRef control, ControlPartCode part);
 
 enum : ControlPartCode {
     kControlNoPart = 0,
+    kControlMenuPart = 2,
     kControlButtonPart = 10,
     kControlUpButtonPart = 20,
     kControlDownButtonPart = 21,
@@ -46,13 +56,25 @@ OSStatus CreateScrollBarControl(WindowRef window, const Rect& bounds, int16_t va
 // `title`: a Mac Roman length-prefixed string, shown as plain text.
 OSStatus CreatePushButtonControl(WindowRef window, const Rect& bounds, const unsigned char* title,
                                  ControlActionProcPtr action, ControlRef* outControl);
+// `title`: Mac Roman, plain text, may be empty. The menu stays the caller's.
+OSStatus CreatePopupButtonControl(WindowRef window, const Rect& bounds, const unsigned char* title, MenuRef menu,
+                                  ControlActionProcPtr action, ControlRef* outControl);
+MenuRef GetControlPopupMenu(ControlRef control);
+// Test seam: what choosing item `item` of the popup's menu does.
+void PopupButtonTestChoose(ControlRef control, uint16_t item);
+void SetControlCommandID(ControlRef control, uint32_t commandID);
+// SetControlFontStyle: a push button's or popup button's text in the
+// style's size (points as the drawing layer counts them), its padding made
+// small so that the button keeps to a short rectangle.
+void SetControlFontStyle(ControlRef control, const TextStyle& style);
+uint32_t GetControlCommandID(ControlRef control);
 // A progress bar shows value against minimum..maximum; an indeterminate one
 // pulses each time its value is set or it is made indeterminate again.
 OSStatus CreateProgressBarControl(WindowRef window, const Rect& bounds, int16_t value, int16_t minimum,
                                   int16_t maximum, bool indeterminate, ControlRef* outControl);
 void SetControlIndeterminate(ControlRef control, bool indeterminate);
 bool IsControlIndeterminate(ControlRef control);
-// A push button's title (Mac Roman, length-prefixed).
+// A push button's or popup button's title (Mac Roman, length-prefixed).
 void SetControlTitle(ControlRef control, const unsigned char* title);
 void GetControlTitle(ControlRef control, unsigned char* title);
 void DisposeControl(ControlRef control);

@@ -713,7 +713,7 @@ CursorKind ApplicationCursor() { return sApplicationCursor; }
 void SetApplicationCursor(CursorKind kind) {
     sApplicationCursor = kind;
     if (!HaveDisplay()) return;
-    static const char* const kNames[] = {"default", "text", "wait", "progress", "row-resize", "col-resize", "grab", "grabbing"};
+    static const char* const kNames[] = {"default", "text", "wait", "progress", "row-resize", "col-resize", "grab", "grabbing", "crosshair"};
     GdkDisplay* display = gdk_display_get_default();
     GdkCursor* cursor = gdk_cursor_new_from_name(display, kNames[kind]);
     GList* windows = gtk_window_list_toplevels();

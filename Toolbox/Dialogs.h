@@ -129,7 +129,8 @@ void DialogTestSetClipboardText(const std::string& utf8);
 std::string DialogTestClipboardText();
 
 // The pointer over every window of the application.
-// The list's cursors: up-down and left-right resize, open and closed hand.
+// The list's cursors: up-down and left-right resize, open and closed hand;
+// the cross of drawing tools.
 enum CursorKind {
     kArrowCursor,
     kIBeamCursor,
@@ -139,6 +140,7 @@ enum CursorKind {
     kColResizeCursor,
     kGrabCursor,
     kGrabbingCursor,
+    kCrossCursor,
 };
 void SetApplicationCursor(CursorKind kind);
 // The kind last set.

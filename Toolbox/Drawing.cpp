@@ -174,6 +174,12 @@ void CGContextClipToRect(CGContextRef c, const CGRect& r) {
     cairo_clip(c);
 }
 
+CGRect CGContextGetClipBoundingBox(CGContextRef c) {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(c, &x1, &y1, &x2, &y2);
+    return CGRectMake(x1, y1, x2 - x1, y2 - y1);
+}
+
 void CGContextSetLineWidth(CGContextRef c, CGFloat w) {
     Data(c);
     cairo_set_line_width(c, w);

@@ -59,6 +59,8 @@ RGBColor CGBitmapContextPixel(CGContextRef c, int x, int y);
 void CGContextSaveGState(CGContextRef c);
 void CGContextRestoreGState(CGContextRef c);
 void CGContextClipToRect(CGContextRef c, const CGRect& r);
+// The area drawing can reach: the clip's bounding box.
+CGRect CGContextGetClipBoundingBox(CGContextRef c);
 void CGContextSetLineWidth(CGContextRef c, CGFloat w);
 void CGContextSetRGBFillColor(CGContextRef c, CGFloat r, CGFloat g, CGFloat b, CGFloat a);
 void CGContextSetRGBStrokeColor(CGContextRef c, CGFloat r, CGFloat g, CGFloat b, CGFloat a);

@@ -198,6 +198,7 @@ struct Event {
     bool dimensionsSet = false;
     int16_t commandMenuID = 0;      // command process: the menu and item chosen
     uint16_t commandItem = 0;
+    uint32_t commandID = 0;         // command process from a control: the control's command ID
     void* menu = nullptr;           // path select: the handler sets the menu to show
     int16_t volume = 0;             // volume mounted or unmounted
     void* platformEvent = nullptr;  // the GDK event behind it; null for synthetic events

@@ -1,9 +1,6 @@
-// The label services the application core calls, as far as they reach
-// without the label editor's window: no editor is open before it exists.
+// The label services the application core calls that belong to no label
+// window: the name of the sheet layout in use. The label editor's and the
+// label preview's closing are their windows' own.
 #include "Sources/Labels/labelServices.h"
 
 tb::Str31 currentLabelSheetLayoutName = {0};
-
-void LECloseWindow() {
-    // The label editor, once it exists, asks about its template here.
-}

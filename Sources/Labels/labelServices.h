@@ -1,7 +1,6 @@
 // What the application core calls of disk labels: closing the label editor
 // and the label preview (with the window it belongs to, lpParent), and the
-// name of the label sheet layout in use. The label editor comes with its
-// own window; until then none is ever open, and its call answers for that.
+// name of the label sheet layout in use.
 #pragma once
 
 #include "Sources/LabelPreviewWindow/labelPreviewWindow.h"
@@ -11,5 +10,6 @@
 // The label sheet layout in use, by name (at most 31 characters).
 extern tb::Str31 currentLabelSheetLayoutName;
 
-// Closes the label editor, asking about an unsaved template; a Cancel clears gQuit.
+// Closes the label editor, asking about an unsaved template; whenever the
+// editor stays open a quit in progress is called off (labelEditorWindow).
 void LECloseWindow();

@@ -13,6 +13,7 @@
 #include "Sources/ItemManipulation/renameItems.h"
 #include "Sources/Drawing/drawData.h"
 #include "Sources/Scanning/scanner_batch.h"
+#include "Sources/LabelEditorWindow/labelEditorWindow.h"
 #include "Sources/Labels/labelDialogs.h"
 #include "Sources/Labels/labelSheetDialogs.h"
 #include "Sources/Labels/labelFiles.h"
@@ -292,11 +293,28 @@ void HandleFileCommand(CatalogWindowInfo* c, uint16_t item, bool shift, bool opt
     }
 }
 
+// The label editor's Edit commands: Cut is Copy then Clear; Clear (also the
+// Backspace key) deletes the selected items.
+void HandleLabelEditorEditCommand(uint16_t item) {
+    switch (item) {
+        case 3:  // Clipboard seam: LEDoCopySelection() (labelEditorClipboard), then Clear's LEDeleteSelection().
+        case 4:  // Clipboard seam: LEDoCopySelection() (labelEditorClipboard).
+        case 5:  // Clipboard seam: LEDoPasteItem() (labelEditorClipboard).
+        case 6:  // Item seam: LEDeleteSelection() (labelEditorClick).
+        case 10: // Item seam: LEDoSelectAll() (labelEditorClick).
+        default: break;
+    }
+}
+
 void HandleEditCommand(CatalogWindowInfo* c, uint16_t item, bool shift) {
+    if (winInfo && winInfo->windowType == labelEditorType) {
+        HandleLabelEditorEditCommand(item);
+        return;
+    }
     switch (item) {
         case 1: DoUndo(); break;
         case 3: DoCut(c, theFrontWindow, shift); break;
-        case 4: DoCopy(c, shift); break;  // The label editor's copy comes first once it exists.
+        case 4: DoCopy(c, shift); break;
         case 5: DoPaste(c, theFrontWindow); break;
         case 6:
             if (ReportWindowInfo* r = ReportRecord(winInfo); r && r->windowType == labelReportType)
@@ -307,7 +325,7 @@ void HandleEditCommand(CatalogWindowInfo* c, uint16_t item, bool shift) {
             if (ReportWindowInfo* r = ReportRecord(winInfo)) DoReportCopyPath(r);
             else DoCopyPath(c);
             break;
-        case 10:  // Select All; the label editor's comes with it.
+        case 10:  // Select All
             if (CatalogWindowInfo* record = CatalogRecord(winInfo)) DoSelectAll(record, theFrontWindow);
             else if (ReportWindowInfo* report = ReportRecord(winInfo)) RDoSelectAll(report, theFrontWindow);
             break;
@@ -393,7 +411,7 @@ void HandleDisksCommand(CatalogWindowInfo* c, uint16_t item) {
 
 void HandleLabelsCommand(uint16_t item) {
     switch (item) {
-        case 1: break;   // Label editor seam: LELabelEditor().
+        case 1: LELabelEditor(); break;
         case 4: DoDiskLabelCopiesDialog(winInfo, theFrontWindow); break;
         case 6:
             if (CatalogWindowInfo* c = CatalogRecord(winInfo)) LRAddSelectionsToList(c);
@@ -510,7 +528,7 @@ void MAdjustMenus() {
         case labelPreviewType: LPDisableTheMenus(); break;
         case searchReportType:
         case labelReportType: RAdjustMenusForReportWindow(); break;
-        // The label editor sets the menus for itself once it exists.
+        case labelEditorType: LEAdjustMenusForLabelEditorWindow(); break;
         default: break;
     }
 }

@@ -24,6 +24,7 @@
 #include "Sources/EventHandling/catalogWindowEvents.h"
 #include "Sources/GetInfoWindow/getInfo.h"
 #include "Sources/Interface/selection.h"
+#include "Sources/LabelEditorWindow/labelEditorWindow.h"
 #include "Sources/Labels/labelServices.h"
 #include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Palvek/menus.h"
@@ -631,6 +632,7 @@ void DoCloseWindow(WindowRef window) {
         return;
     }
     RemoveWindowFromMenu(window);
+    if (window == leWindow) LEWindowClosing(window);
     if (lpParent && lpParent == window) LPCloseWindow();
     if (giParent && giParent == window) GICloseWindow();
     WindowInfoHeader* record = GetWindowRecord(window);
