@@ -23,6 +23,10 @@ uint32_t leWindowDrawCount = 0;
 namespace {
 
 tb::EventLoopTimerRef sg_leweMouseStillDownTimer = nullptr;
+
+// The bars' live action routines (the label preview has its own of these names).
+void ViewHScrollBarActionHandler(tb::ControlRef control, tb::ControlPartCode part);
+void ViewVScrollBarActionHandler(tb::ControlRef control, tb::ControlPartCode part);
 // Wheel movement of fine-scrolling devices not yet a whole point.
 double sWheelRemainder = 0;
 
@@ -253,6 +257,8 @@ void LEWCSetViewVScrollBarMaximumValue(int32_t v) { tb::SetControlMaximum(sg_lew
 int32_t LEWCGetViewHScrollBarCurrentValue() { return Even(tb::GetControlValue(sg_lewcViewHScrollBar)); }
 int32_t LEWCGetViewVScrollBarCurrentValue() { return Even(tb::GetControlValue(sg_lewcViewVScrollBar)); }
 
+namespace {
+
 void ViewHScrollBarActionHandler(tb::ControlRef control, tb::ControlPartCode part) {
     if (StepBar(control, part)) LEViewHScrollBarChangedTo(LEWCGetViewHScrollBarCurrentValue());
 }
@@ -260,6 +266,8 @@ void ViewHScrollBarActionHandler(tb::ControlRef control, tb::ControlPartCode par
 void ViewVScrollBarActionHandler(tb::ControlRef control, tb::ControlPartCode part) {
     if (StepBar(control, part)) LEViewVScrollBarChangedTo(LEWCGetViewVScrollBarCurrentValue());
 }
+
+}  // namespace
 
 void LEViewHScrollBarChangedTo(int32_t) { LEDrawWindow(leWindow); }
 void LEViewVScrollBarChangedTo(int32_t) { LEDrawWindow(leWindow); }

@@ -39,8 +39,6 @@ void LEWCSetViewVScrollBarMaximumValue(int32_t value);
 // The value truncated toward zero to an even number.
 int32_t LEWCGetViewHScrollBarCurrentValue();
 int32_t LEWCGetViewVScrollBarCurrentValue();
-void ViewHScrollBarActionHandler(tb::ControlRef control, tb::ControlPartCode part);
-void ViewVScrollBarActionHandler(tb::ControlRef control, tb::ControlPartCode part);
 
 // Event routing (records in global coordinates).
 bool LEHandleMouseDown(const tb::EventRecord& event);
