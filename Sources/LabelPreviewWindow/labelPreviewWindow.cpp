@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 
 #include "Sources/LabelEditorWindow/labelEditorClick.h"
 #include "Sources/LabelPreviewWindow/labelPreviewWindowControls.h"
@@ -24,6 +25,7 @@
 #include "Sources/SearchDialogs/filterDialogs.h"
 #include "Toolbox/Dialogs.h"
 #include "Toolbox/Menus.h"
+#include "Toolbox/Text.h"
 #include "Toolbox/Windows.h"
 
 WindowRef previewWindow = nullptr;
@@ -201,10 +203,9 @@ void DoLabelPreview(WindowInfoHeader* record, WindowRef window) {
     lpParentInfo = cInfo;
     CheckExistanceOfDiskLabelTemplates(cInfo);
 
-    tb::Str255 title, name;
-    UGetLocalizedPString("misc string label preview title", title);
-    if (GetWindowFileName(record, name) != tb::noErr) name[0] = 0;
-    CatenatePStrings(title, name);
+    tb::Str255 prefix;
+    UGetLocalizedPString("misc string label preview title", prefix);
+    const std::string title = tb::PStrToUTF8(prefix) + GetWindowFileNameUTF8(record);
 
     const int16_t width = int16_t(std::max<int>(lpWindowRect.right - lpWindowRect.left, kLPMinimumWidth));
     const int16_t height = int16_t(std::max<int>(lpWindowRect.bottom - lpWindowRect.top, kLPMinimumHeight));
@@ -235,7 +236,7 @@ void DoLabelPreview(WindowInfoHeader* record, WindowRef window) {
         return;
     }
     previewWindow = w;
-    tb::SetWTitle(w, title);
+    tb::SetWTitleUTF8(w, title);
     tb::SetThemeWindowBackground(w, tb::kThemeBrushDialogBackgroundActive);
     lpCurrentDiskLabelItem = 0;
     tb::SetWRefCon(w, header);

@@ -303,9 +303,11 @@ TEST_F(LabelPreview, LabelNumbersPast32767AndAStartLabelBeyondTheLayout) {
 }
 
 TEST_F(LabelPreview, MenusFollowTheWindowInFrontAndTheCommandReusesOrReplacesThePreview) {
-    WindowRef first = OpenListed({{"Alpha", 1, "Small"}}, "first.qvc");
+    WindowRef first = OpenListed({{"Alpha", 1, "Small"}}, "Étiquettes 写真.qvc");
     WindowRef w = OpenPreview(first);
     ASSERT_NE(w, nullptr);
+    // The catalog's file name whole, though Mac Roman has no form for part of it.
+    EXPECT_EQ(TitleOf(w), "Label Preview: Étiquettes 写真.qvc");
     MAdjustMenus();
     EXPECT_TRUE(Enabled(kFileMenuID, 4));
     for (uint16_t item : {1, 2, 5, 6, 7, 9, 11, 12}) EXPECT_FALSE(Enabled(kFileMenuID, item)) << item;
