@@ -383,6 +383,13 @@ TEST_F(LabelPrint, CopiesMakeOneDocumentAndOnlyTheSheetsOfTheRangeArePrintedAndS
     EXPECT_EQ(uint32_t{b_->labelDate}, 0u);
     EXPECT_EQ(Catalog(w)->savedState, 0);
 
+    // A range past the last sheet prints and stamps nothing, and is no error.
+    a_->labelDate = b_->labelDate = 0;
+    Print(true, 1, 3, 4);
+    EXPECT_EQ(uint32_t{a_->labelDate}, 0u);
+    EXPECT_EQ(uint32_t{b_->labelDate}, 0u);
+    EXPECT_EQ(alerts.shown(), (std::vector<int16_t>{73, 73, 73}));
+
     // A label report stands for its catalog; sheet 2 alone stamps B.
     a_->labelDate = b_->labelDate = 0;
     WindowRef report = OpenLabelReport(w, {});
