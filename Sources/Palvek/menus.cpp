@@ -37,7 +37,10 @@
 #include "Sources/Reports/reportKeys.h"
 #include "Sources/Reports/reportSelection.h"
 #include "Sources/Reports/reportWindow.h"
+#include "Sources/SearchDialogs/filterOptionDialogs.h"
 #include "Sources/Searching/searching_commands.h"
+#include "Sources/Searching/searching_duplicates.h"
+#include "Sources/Searching/searching_filters.h"
 #include "Sources/Drawing/windowComponents_status.h"
 #include "Sources/Windows/printing.h"
 #include "Toolbox/AppleEvents.h"
@@ -379,10 +382,10 @@ void HandleSearchCommand(uint16_t item) {
                 DrawSelectionSize(c, theFrontWindow);
             }
             break;
-        case 6: break;   // Filter from Item seam: DoMakeFilterFromFile(winInfo).
-        case 7: break;   // Auto Filter Options seam: DoAutoFilterOptionsDialog(winInfo, theFrontWindow).
-        case 9: break;   // Find Duplicates seam: DoFindDuplicateFiles(winInfo, theFrontWindow).
-        case 10: break;  // Duplicate Options seam: DoDuplicateFileOptionsDialog(winInfo, theFrontWindow).
+        case 6: DoMakeFilterFromFile(CatalogRecord(winInfo)); break;
+        case 7: DoAutoFilterOptionsDialog(winInfo, theFrontWindow); break;
+        case 9: DoFindDuplicateFiles(CatalogRecord(winInfo), theFrontWindow); break;
+        case 10: DoDuplicateFileOptionsDialog(winInfo, theFrontWindow); break;
         default: break;
     }
 }

@@ -218,20 +218,21 @@ static bool CompareNumber(uint64_t n, int16_t op, uint64_t value) {
     }
 }
 
-// Bytes as KB: a remainder above 512 rounds up.
-static uint64_t BytesToKB(uint64_t bytes) { return bytes / 1024 + (bytes % 1024 > 512 ? 1 : 0); }
+uint32_t SizeInKB(uint64_t bytes) {
+    return uint32_t(std::min<uint64_t>(bytes / 1024 + (bytes % 1024 > 512 ? 1 : 0), kSizeLimitKB));
+}
 
 bool SizeTest(CatalogWindowInfo*, ParmHandle parm, const DataPtr& ref, const FileDirInfo& record) {
     uint64_t bytes = record.size;
     if (IsRoot(record)) bytes = record.size >= ref.volume->freeBytes ? record.size - ref.volume->freeBytes : 0;
     const SearchParm& p = Parm(parm);
-    return CompareNumber(BytesToKB(bytes), p.op, p.value);
+    return CompareNumber(SizeInKB(bytes), p.op, p.value);
 }
 
 bool FreeSpaceTest(CatalogWindowInfo*, ParmHandle parm, const DataPtr& ref, const FileDirInfo& record) {
     if (!IsRoot(record)) return false;
     const SearchParm& p = Parm(parm);
-    return CompareNumber(BytesToKB(ref.volume->freeBytes), p.op, p.value);
+    return CompareNumber(SizeInKB(ref.volume->freeBytes), p.op, p.value);
 }
 
 bool SerialTest(CatalogWindowInfo*, ParmHandle parm, const DataPtr& ref, const FileDirInfo& record) {

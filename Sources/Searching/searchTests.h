@@ -20,6 +20,12 @@ bool StringIsTst(const unsigned char* text, const unsigned char* pattern, bool m
 // The pattern as the tests compare it: A-Z folded to a-z unless matchCase.
 void FoldSearchPattern(const unsigned char* text, bool matchCase, unsigned char* pattern);
 
+// A byte count in KB as the size criteria count it: a remainder above 512
+// rounds up, and the count stops at the criteria's limit kSizeLimitKB, so a
+// size criterion at the limit holds for every larger item (a disk of 4 TiB
+// and more included).
+uint32_t SizeInKB(uint64_t bytes);
+
 bool NameTest(CatalogWindowInfo*, ParmHandle, const DataPtr&, const FileDirInfo&);
 bool SizeTest(CatalogWindowInfo*, ParmHandle, const DataPtr&, const FileDirInfo&);
 bool KindTest(CatalogWindowInfo*, ParmHandle, const DataPtr&, const FileDirInfo&);

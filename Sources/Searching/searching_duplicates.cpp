@@ -16,9 +16,12 @@
 #include "Sources/Drawing/display.h"
 #include "Sources/Interface/selection.h"
 #include "Sources/MoreInterface/operationStatus.h"
+#include "Sources/Palvek/filing_filters.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Reports/reportWindow.h"
+#include "Sources/SearchDialogs/filterDialogs.h"
+#include "Sources/SearchDialogs/searchDialogs.h"
 #include "Sources/Searching/searching_window.h"
 #include "Sources/Windows/windows.h"
 
@@ -547,4 +550,41 @@ bool RunDuplicateSearch(CatalogWindowInfo* cInfo, tb::Window* window, bool usePr
     searchResultHandle = nullptr;
     searchResultCount = 0;
     return true;
+}
+
+void DoFindDuplicateFiles(CatalogWindowInfo* cInfo, tb::Window* window) {
+    if (!cInfo) return;
+    tb::HiliteMenu(0);
+    tb::SetApplicationCursor(tb::kArrowCursor);
+    DisableAllMenus();
+    if (dupParmInUse[0]) {
+        // The file may have changed or gone since the last run.
+        DisposeFilter(gSavedFilterParm);
+        gSavedFilterParm = nullptr;
+        if (!ReadFilterFromDisk(&gSavedFilterParm, dupParmInUse)) dupParmInUse[0] = 0;
+    }
+    const bool ok = DoFilterFindDialog(HeaderOf(cInfo), window, gUntitledFilterParm, gSavedFilterParm, dupParmInUse,
+                                       kDuplicateFilterDialogID, useDupFilter, gDSAllDisks, gDSWithinSelections,
+                                       gDSSelectionsOnly, gDSFindAll, gDSBuildList, false);
+    ParmHandle& slot = dupParmInUse[0] ? gSavedFilterParm : gUntitledFilterParm;
+    gDupFilterParm = slot;
+    ResolveFilter(gDupFilterParm);
+    if (ok) {
+        SearchChoices choices;
+        choices.allDisks = gDSAllDisks != 0;
+        choices.withinSelections = gDSWithinSelections != 0;
+        choices.selectionsOnly = gDSSelectionsOnly != 0;
+        choices.findAll = true;
+        choices.list = gDSBuildList != 0;
+        RunDuplicateSearch(cInfo, window, useDupFilter != 0 && gDupFilterParm, gDupFilterParm, choices);
+    }
+    // An empty filter the dialog left behind goes with its slot.
+    if (gDupFilterParm && !Parm(gDupFilterParm).test) {
+        DisposeFilter(gDupFilterParm);
+        slot = nullptr;
+    }
+    // The pre-filter is one of the slots, which the next dialog may free: it
+    // is not kept past the run.
+    gDupFilterParm = nullptr;
+    EnableAllMenus();
 }

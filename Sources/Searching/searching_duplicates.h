@@ -16,7 +16,8 @@
 #include "Toolbox/MacTypes.h"
 #include "Toolbox/Memory.h"
 
-// The pre-filter of the last run; the saved filter used as pre-filter (at most
+// The pre-filter while a run lasts (one of the filter slots, none between
+// runs); the saved filter used as pre-filter (at most
 // 31 characters, empty: the untitled filter); whether only items the
 // pre-filter passes are candidates; and the dialog's scope and result choices
 // (find all has no effect here).
@@ -111,3 +112,8 @@ bool DFCollectCandidates(CatalogWindowInfo* cInfo, DupKeys& keys, DupScope scope
 // duplicates were found and shown.
 bool RunDuplicateSearch(CatalogWindowInfo* cInfo, tb::Window* window, bool usePrefilter, ParmHandle prefilter,
                         const SearchChoices& choices);
+
+// Search > Find Duplicates: the Find with Filter dialog in its duplicates
+// form (151) chooses the pre-filter, its use, the scope and the result; then
+// RunDuplicateSearch. An empty filter the dialog leaves is freed with its slot.
+void DoFindDuplicateFiles(CatalogWindowInfo* cInfo, tb::Window* window);

@@ -14,15 +14,22 @@
 #include "Sources/Interface/selection.h"
 #include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Palvek/filing_prefs.h"
+#include "Sources/Palvek/filing_filters.h"
+#include "Sources/Palvek/menus.h"
 #include "Sources/Reports/reportWindow.h"
+#include "Sources/SearchDialogs/filterDialogs.h"
+#include "Sources/SearchDialogs/searchDialogs.h"
+#include "Sources/Searching/searching_commands.h"
 #include "Sources/Searching/searchTests.h"
 #include "Toolbox/Text.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/CatalogBuilder.h"
+#include "tests/support/DialogRun.h"
 #include "tests/support/FilterBuilder.h"
 #include "tests/support/MemoryBudget.h"
 #include "tests/support/ProgressClock.h"
 #include "tests/support/ReportWindow.h"
+#include "tests/support/TempDir.h"
 
 using namespace qvtest;
 
@@ -390,6 +397,103 @@ TEST_F(FindDuplicates, KeysThatCannotBeHeldAreAlert19AndNoOtherVerdict) {
     EXPECT_EQ(std::count(alerts.begin(), alerts.end(), int16_t(23)), 0);
     EXPECT_EQ(FrontReport(), nullptr);
     EXPECT_EQ(searchResultHandle, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Search > Find Duplicates, with the dialog
+
+class FindDuplicatesCommand : public FindDuplicates {
+protected:
+    void SetUp() override {
+        FindDuplicates::SetUp();
+        const char* old = std::getenv("XDG_DATA_HOME");
+        savedHome_ = old ? old : "";
+        setenv("XDG_DATA_HOME", dir_.path().c_str(), 1);
+        Reset();
+    }
+    void TearDown() override {
+        Reset();
+        setenv("XDG_DATA_HOME", savedHome_.c_str(), 1);
+        FindDuplicates::TearDown();
+    }
+    static void Reset() {
+        for (ParmHandle* slot : {&gUntitledFilterParm, &gSavedFilterParm, &gFilterParm}) {
+            DisposeFilter(*slot);
+            *slot = nullptr;
+        }
+        parmInUse[0] = dupParmInUse[0] = 0;
+        useDupFilter = 0;
+        gDSAllDisks = gDSWithinSelections = gDSSelectionsOnly = 0;
+        gDSFindAll = gDSBuildList = 1;
+        recentSearchWasSimple = 1;
+    }
+    static void Run(int16_t menuItem, std::vector<DialogAction> actions) {
+        DialogRun run(std::move(actions));
+        ChooseMenu(kSearchMenuID, uint16_t(menuItem));
+    }
+    static void Save(const char* name, ParmHandle tree) {
+        tb::Str31 p;
+        p[0] = uint8_t(std::strlen(name));
+        std::memcpy(p + 1, name, p[0]);
+        ASSERT_TRUE(WriteFilterToDisk(tree, p, true));
+        DisposeFilter(tree);
+    }
+    static void Use(tb::Str31 slot, const char* name) {
+        slot[0] = uint8_t(std::strlen(name));
+        std::memcpy(slot + 1, name, slot[0]);
+    }
+    TempDir dir_;
+    std::string savedHome_;
+};
+
+TEST_F(FindDuplicatesCommand, TheUntitledPrefilterChoosesAmongTheCopies) {
+    OpenDisks({Disk("Work", 1, {Folder("A", {File("log", 1), File("data", 2)}),
+                                Folder("B", {File("log", 1), File("data", 2)})})});
+    gUntitledFilterParm = Criterion(kCritName, kTextIs, "data");
+    useDupFilter = 1;
+    Run(9, {Choose(kFFResultPopup, 3), Click(1)});
+    ASSERT_NE(FrontReport(), nullptr);
+    EXPECT_EQ(RowNames(FrontReport()), (std::vector<std::string>{"data", "data"}));
+    EXPECT_EQ(recentSearchWasSimple, 1) << "Find Duplicates leaves what Find Again repeats";
+    EXPECT_EQ(gDupFilterParm, nullptr) << "no slot is named between runs";
+    EXPECT_TRUE(alerts.empty());
+}
+
+// Find with Filter on a saved filter, then Find Duplicates reading another
+// saved filter over the same slot: Find All still repeats the first filter
+// (a freed tree here is what the sanitizer run catches).
+TEST_F(FindDuplicatesCommand, FindAllAfterFindDuplicatesReadAnotherFilterOverTheSlot) {
+    WindowRef w = OpenDisks({Disk("Work", 1, {Folder("Docs", {File("beta note", 2), File("alpha note", 1)}),
+                                              File("gamma", 3), File("gamma", 3)})});
+    Save("Notes", Criterion(kCritName, kTextContains, "note"));
+    Save("Gammas", Criterion(kCritName, kTextIs, "gamma"));
+    Use(parmInUse, "Notes");
+    Run(2, {Choose(kFFResultPopup, 3), Click(1)});
+    ASSERT_NE(FrontReport(), nullptr);
+    Use(dupParmInUse, "Gammas");
+    useDupFilter = 1;
+    Run(9, {Choose(kFFResultPopup, 3), Click(1)});
+    ASSERT_NE(FrontReport(), nullptr);
+    EXPECT_EQ(RowNames(FrontReport()), (std::vector<std::string>{"gamma", "gamma"}));
+    HideSearchResultWindow();
+    DoFindAll(Catalog(w), w);
+    std::vector<std::string> selected;
+    for (SelectionEntry* e = Catalog(w)->selectionHead; e; e = e->next) selected.push_back(ItemName(Catalog(w), e->spec));
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, (std::vector<std::string>{"alpha note", "beta note"}));
+}
+
+TEST_F(FindDuplicatesCommand, CancelChangesNothingAndAnEmptyFilterLeftIsFreed) {
+    OpenDisks({Disk("Work", 1, {File("a", 1), File("a", 1)})});
+    Run(9, {Click(2)});
+    EXPECT_EQ(FrontReport(), nullptr);
+    EXPECT_TRUE(alerts.empty());
+    // A record that resolves to no test: the filter is empty.
+    gUntitledFilterParm = Criterion(11, 1);
+    Run(9, {Choose(kFFResultPopup, 3), Click(1)});
+    ASSERT_NE(FrontReport(), nullptr) << "without the filter every item is a candidate";
+    EXPECT_EQ(RowNames(FrontReport()), (std::vector<std::string>{"a", "a"}));
+    EXPECT_EQ(gUntitledFilterParm, nullptr);
 }
 
 }  // namespace
