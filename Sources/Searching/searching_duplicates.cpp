@@ -24,6 +24,7 @@
 #include "Sources/SearchDialogs/searchDialogs.h"
 #include "Sources/Searching/searching_window.h"
 #include "Sources/Windows/windows.h"
+#include "Toolbox/Menus.h"
 
 ParmHandle gDupFilterParm = nullptr;
 tb::Str31 dupParmInUse = {0};

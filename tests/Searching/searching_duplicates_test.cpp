@@ -470,6 +470,8 @@ TEST_F(FindDuplicatesCommand, FindAllAfterFindDuplicatesReadAnotherFilterOverThe
     Use(parmInUse, "Notes");
     Run(2, {Choose(kFFResultPopup, 3), Click(1)});
     ASSERT_NE(FrontReport(), nullptr);
+    // Back to the catalog window, whose command Find Duplicates is.
+    HideSearchResultWindow();
     Use(dupParmInUse, "Gammas");
     useDupFilter = 1;
     Run(9, {Choose(kFFResultPopup, 3), Click(1)});
