@@ -737,3 +737,54 @@ TEST_F(FilterFindDialog, OKWithTheFilterOnAndNoFilterBeepsAndStays) {
     EXPECT_EQ(flags_.list, 0) << "the choices are written on Cancel too";
     EXPECT_EQ(flags_.findAll, 0);
 }
+
+TEST_F(FilterFindDialog, NewReplacesAnExistingFilterOnlyWhenAskedAndDeleteReturnsToTheUntitledOne) {
+    Save("Old", NameIs("old"));
+    untitled_ = NameIs("u");
+    answers_ = {1, 1};   // alert 65: Replace; alert 66: Delete
+    const bool ok = Run({
+        // Cancelling New keeps the filter that was current.
+        Click(kFFNew),
+        Text(4, "Other"),
+        Click(1),
+        Click(kFENew),
+        Text(RowItem(1, kSDValueField), "x"),
+        Click(1),
+        Click(2),
+        ExpectSummary("Name is “u” "),
+        // New under an existing name, replaced when alert 65 says so.
+        Click(kFFNew),
+        Text(4, "Old"),
+        Click(1),
+        Click(kFENew),
+        Text(RowItem(1, kSDValueField), "new"),
+        Click(1),
+        Click(1),
+        ExpectSummary("Name contains “new” "),
+        ExpectEnabled(kFFDelete, true),
+        [this](tb::DialogRef) {
+            ParmHandle back = nullptr;
+            tb::Str255 buf;
+            ASSERT_TRUE(ReadFilterFromDisk(&back, P("Old", buf)));
+            EXPECT_EQ(BuildFilterString(back), "Name contains “new” ");
+            DisposeFilter(back);
+        },
+        // The untitled slot made the new tree: it stays there as the untitled filter.
+        Choose(kFFFilterPopup, 1),
+        ExpectSummary("Name contains “new” "),
+        Choose(kFFFilterPopup, 3),
+        Click(kFFDelete),
+        ExpectSummary("Name contains “new” "),
+        ExpectEnabled(kFFDelete, false),
+        [this](tb::DialogRef d) {
+            EXPECT_EQ(tb::GetDialogItemValue(d, kFFFilterPopup), 1);
+            EXPECT_EQ(PopupEntries(d), (std::vector<std::string>{"Untitled filter", "-"}));
+        },
+        Click(1),
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(alerts_, (std::vector<int16_t>{65, 66}));
+    EXPECT_TRUE(FilesIn(UserFolder()).empty());
+    EXPECT_EQ(Name(), "");
+    EXPECT_EQ(saved_, nullptr);
+}
