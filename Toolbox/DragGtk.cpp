@@ -7,6 +7,8 @@
 #endif
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -365,20 +367,39 @@ OSErr SetDragImageFromContext(DragRef drag, CGContextRef image, Point offset) {
     cairo_surface_flush(source);
     const int w = cairo_image_surface_get_width(source), h = cairo_image_surface_get_height(source);
     if (w <= 0 || h <= 0) return paramErr;
-    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    // Only what was drawn travels: without a compositor the window showing
+    // the image is opaque, so transparent margins would cover the screen.
+    int left = w, top = h, right = -1, bottom = -1;
+    if (cairo_image_surface_get_format(source) == CAIRO_FORMAT_ARGB32) {
+        const unsigned char* pixels = cairo_image_surface_get_data(source);
+        const int stride = cairo_image_surface_get_stride(source);
+        for (int y = 0; pixels && y < h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(pixels + size_t(y) * size_t(stride));
+            for (int x = 0; x < w; ++x) {
+                if ((row[x] >> 24) == 0) continue;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+    } else {
+        left = top = 0, right = w - 1, bottom = h - 1;
+    }
+    if (right < 0) left = top = 0, right = bottom = 0;  // nothing drawn: a one-pixel image
+    const int cw = right - left + 1, ch = bottom - top + 1;
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cw, ch);
     if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(copy);
         return memFullErr;
     }
     cairo_t* c = cairo_create(copy);
-    cairo_set_source_surface(c, source, 0, 0);
+    cairo_set_source_surface(c, source, -left, -top);
     cairo_paint_with_alpha(c, 0.7);  // the drag's standard translucency
     cairo_destroy(c);
-    // The pointer stands at the surface's origin: the image's top left lies at `offset` from it.
-    cairo_surface_set_device_offset(copy, -offset.h, -offset.v);
+    // GTK puts the pointer at the surface's device offset, negated.
+    cairo_surface_set_device_offset(copy, offset.h + left, offset.v + top);
     drag::ReleasePlatform(drag);
     drag->image = copy;
-    drag->imageOffset = offset;
+    drag->imageOffset = Point{int16_t(offset.v + top), int16_t(offset.h + left)};
     return noErr;
 }
 
@@ -425,6 +446,8 @@ OSErr TrackDrag(DragRef drag, const EventRecord& event) {
     g_object_unref(widget);
     StopRepeat();
     sOutgoing = nullptr;
+    // GTK kept the release for itself: the button is up again.
+    gui::NoteUserInput(GetCurrentKeyModifiers() & uint16_t(~btnState), false);
     if (drag::HoverWindow()) drag::LeaveHover(drag);
     if (!context) return paramErr;
     return outgoing.failed && !outgoing.directSaveAnswered ? OSErr{userCanceledErr} : OSErr{noErr};

@@ -5,6 +5,7 @@
 
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/DiskTypes/diskTypes.h"
+#include "Sources/DragAndDrop/dragCatalog.h"
 #include "Sources/ItemManipulation/finderEvents.h"
 #include "Sources/Drawing/drawData.h"
 #include "Sources/Palvek/dataMem_scrap.h"
@@ -33,7 +34,7 @@ void CheckEnvirons() {
 void InitApplication() {
     gMyResFile = 0;
     TAddEventHandlersForApplication();
-    // Drag and drop is set up here once it exists.
+    DDInitDragging();
     InstallAEHandlers();
     AllocateBuffer();
     CheckForScriptableFinder();

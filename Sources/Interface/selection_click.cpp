@@ -3,6 +3,7 @@
 // with its automatic scrolling.
 #include <algorithm>
 
+#include "Sources/DragAndDrop/dragCatalog.h"
 #include "Sources/Drawing/display.h"
 #include "Sources/Drawing/drawData.h"
 #include "Sources/Drawing/display_scroll.h"
@@ -105,7 +106,7 @@ void ExtendSelectionTo(CatalogWindowInfo* cInfo, tb::Window* window, const DataP
 
 uint8_t HandleSelectionClick(CatalogWindowInfo* cInfo, tb::Window* window, tb::Point where, const DataPtr& spec,
                              const FileDirInfo& record, int16_t row, bool shift, bool cmd, bool control,
-                             const tb::EventRecord&) {
+                             const tb::EventRecord& event) {
     const tb::Rect probe{where.v, where.h, int16_t(where.v + 1), int16_t(where.h + 1)};
     const bool inPane2 = pane2Selected != 0;
     if (!CheckLineActiveArea(cInfo, window, probe, spec, record, row, inPane2)) {
@@ -126,16 +127,17 @@ uint8_t HandleSelectionClick(CatalogWindowInfo* cInfo, tb::Window* window, tb::P
         AddASelection(cInfo, window, spec, record, row, cmd, 0, false);
     }
     CDrawWindow(window);
+    uint8_t result = 1;
     if (control) {
         if (!gDragOccurred) ContextClick(window, where);
     } else {
-        // DDCStartDrag(cInfo, window, event, where, pane2Selected) waits for motion and answers 1 until dragging exists.
+        result = DDCStartDrag(cInfo, window, event, where, pane2Selected ? 1 : 0);
     }
     if (!gDragOccurred) {
         g_tLastWasSelectionClick = true;
         g_tLastWasRenameClick = wasSelected;
     }
-    return 1;
+    return result;
 }
 
 void SetUpSelectionRectClip(CatalogWindowInfo* cInfo, tb::Window* window, tb::Rect& rect) {

@@ -10,6 +10,7 @@
 #include <new>
 #include <random>
 
+#include "Sources/DragAndDrop/dragCatalog.h"
 #include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Palvek/filing.h"
 #include "Sources/Palvek/filing_prefs.h"
@@ -272,6 +273,7 @@ bool DoNewCatalogWindow() {
     CWEAddEventHandlersForCatalogWindow(window);
     ReallocateBuffer();
     CatalogWindowInfo* record = NewCatalogWindowRecord(window, bounds);
+    if (record) DDCInstallHandlers(window);
     if (!record) {
         // No window goes on without its record.
         tb::DisposeWindow(window);
@@ -638,6 +640,7 @@ void DoCloseWindow(WindowRef window) {
     WindowInfoHeader* record = GetWindowRecord(window);
     CatalogWindowInfo* catalog = CatalogRecord(record);
     if (catalog) {
+        DDCRemoveHandlers(window);
         gWindowPos = uint16_t(gWindowPos > 0 ? gWindowPos - 1 : 0);
         if (catalog->labelListWindow) DoCloseWindow(catalog->labelListWindow);
         DisposeLinkedSearchWindow(window);
