@@ -496,6 +496,21 @@ OSErr DragTestDeliver(DragRef drag, const std::vector<DragTestStep>& steps) {
     return drag::DropRowsPayload(drag::RowsPayload(drag), last.window, global, last.modifiers);
 }
 
+OSErr DragTestMoveTo(DragRef drag, const DragTestStep& step) {
+    if (!Known(drag)) return badDragRefErr;
+    Point global = step.where;
+    if (step.window) LocalToGlobal(step.window, global);
+    drag->modifiers = step.modifiers;
+    drag::TrackOver(drag, step.window && drag::HasHandlers(step.window) ? step.window : nullptr, global);
+    return noErr;
+}
+
+OSErr DragTestEnd(DragRef drag) {
+    if (!Known(drag)) return badDragRefErr;
+    drag::LeaveHover(drag);
+    return noErr;
+}
+
 OSErr DragTestDeliverURIs(const std::string& uriList, const std::vector<DragTestStep>& steps) {
     DragRef drag = nullptr;
     OSErr err = NewDrag(&drag);

@@ -180,6 +180,10 @@ void SetDragTestScript(const DragTestScript* script);
 // over `steps` and drops it at the last step, as GTK delivers it. Answers the
 // receive handler's result, or dragNotAcceptedErr when nothing took it.
 OSErr DragTestDeliver(DragRef drag, const std::vector<DragTestStep>& steps);
+// One step of such a drag without a drop (enter when the window changes, then
+// in-window), and its end without a drop (leave): tests look in between.
+OSErr DragTestMoveTo(DragRef drag, const DragTestStep& step);
+OSErr DragTestEnd(DragRef drag);
 // The same for another application's text/uri-list (one URI a line), with the
 // items made from it at the drop as from the real selection data.
 OSErr DragTestDeliverURIs(const std::string& uriList, const std::vector<DragTestStep>& steps);
