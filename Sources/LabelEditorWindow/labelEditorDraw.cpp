@@ -519,6 +519,15 @@ void LEDrawRefreshWindowContentAndRulers() {
     tb::InvalWindowRect(leWindow, Grown(leVRulerRect, 0, 1, 1, 0));
 }
 
+tb::Rect LEContentAndRulersRect() {
+    tb::Rect all;
+    const tb::Rect area = Grown(leDrawingAreaRect, 0, 1, 1, 0), h = Grown(leHRulerRect, 0, 1, 1, 0),
+                   v = Grown(leVRulerRect, 0, 1, 1, 0);
+    UUnionQDRect(&area, &h, &all);
+    UUnionQDRect(&all, &v, &all);
+    return all;
+}
+
 // ---------------------------------------------------------------------------
 // Menu state
 

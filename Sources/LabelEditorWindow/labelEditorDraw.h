@@ -56,6 +56,8 @@ void LEDrawArrangementMenu(bool pressed);
 void LEDrawItemStateControls();
 void LEDrawRefreshWindowContent();
 void LEDrawRefreshWindowContentAndRulers();
+// The area the last one asks to draw: the drawing area and both rulers.
+tb::Rect LEContentAndRulersRect();
 
 // The attributes the palettes and menus show: the single selected item's,
 // else the current attributes.

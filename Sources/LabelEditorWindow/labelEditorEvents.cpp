@@ -269,8 +269,10 @@ void ViewVScrollBarActionHandler(tb::ControlRef control, tb::ControlPartCode par
 
 }  // namespace
 
-void LEViewHScrollBarChangedTo(int32_t) { LEDrawWindow(leWindow); }
-void LEViewVScrollBarChangedTo(int32_t) { LEDrawWindow(leWindow); }
+// A scroll moves only the drawing area and the rulers: the rest of the
+// window would be drawn again the same.
+void LEViewHScrollBarChangedTo(int32_t) { LEDrawRefreshWindowContentAndRulers(); }
+void LEViewVScrollBarChangedTo(int32_t) { LEDrawRefreshWindowContentAndRulers(); }
 
 void LEScrollView(int32_t dh, int32_t dv) {
     LEWCSetViewHScrollBarCurrentValue(LEWCGetViewHScrollBarCurrentValue() + dh);
