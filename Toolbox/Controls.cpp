@@ -401,7 +401,9 @@ OSStatus CreateEditUnicodeTextControl(WindowRef window, const Rect& bounds, cons
     gtk_entry_set_visibility(GTK_ENTRY(entry), TRUE);
     gtk_entry_set_width_chars(GTK_ENTRY(entry), 1);  // the rectangle decides the width
     // The list draws at 72 dots an inch, so its point sizes are pixels here too.
-    std::string css = "entry { min-height: 0; padding: 0 2px; border-width: 1px; border-style: solid; font-family: " +
+    // The field stands over the list's own drawing of the name: it is opaque.
+    std::string css = "entry { min-height: 0; padding: 0 2px; border-width: 1px; border-style: solid; "
+                      "background-color: @theme_base_color; background-image: none; font-family: " +
                       CssQuoted(FontNameForFontNumber(style.font)) + "; font-size: " +
                       std::to_string(std::max<int16_t>(style.size, 1)) + "px; font-weight: " +
                       ((style.face & kFaceBold) ? "bold" : "normal") + "; font-style: " +
