@@ -444,7 +444,7 @@ tb::OSErr RIRename(const tb::FSRef& spec, const std::string& utf8Name, tb::Str31
 
 void DoNewFolder(WindowInfoHeader* header, WindowRef window) {
     CatalogWindowInfo* info = CatalogRecord(header);
-    if (!info || !info->levelStack || info->readOnly) return;
+    if (!info || !info->levelStack) return;
     const DataPtr container = info->levelStack->spec;
     ClearSelectionList(info, window, false);
     std::string base = UCopyLocalizedCFString("misc string new folder default name").value_or("untitled folder");

@@ -540,6 +540,7 @@ void HandleMenuCommand(int32_t menuResult, bool shift, bool option, bool command
     const int16_t menu = int16_t(menuResult >> 16);
     const uint16_t item = uint16_t(menuResult & 0xFFFF);
     if (item == 0) return;
+    RICheckEditBoxSelection();  // a box whose window or entry is gone is forgotten first
     if (!KeepsRenameBox(menu, item)) {
         RIEndEditBox(true, false);  // any other command ends an open box, keeping the old name
     } else if (riEditBoxControl && riParentWindow == theFrontWindow) {

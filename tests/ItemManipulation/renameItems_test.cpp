@@ -72,16 +72,13 @@ protected:
         AddASelection(c, w, spec, r, 0, false, 0, true);
         RunLoopUntilIdle();
     }
-    // Selects the entry with a click on its name, then clicks the name again
-    // long after (not a double click): the pending open is armed.
-    void ClickNameTwice(WindowRef w, const DataPtr& spec) {
+    // Selects the entry, then clicks its name: the pending open is armed.
+    void ClickSelectedName(WindowRef w, const DataPtr& spec) {
+        SelectOnly(w, spec);
         const int row = RowOf(w, spec);
         ASSERT_GE(row, 0);
-        const tb::Point p = NamePoint(w, row);
-        const uint32_t now = tb::TickCount();
-        Click(w, p, 0, now - 3 * tb::GetDblTime() - 60);
-        Click(w, p, 0, now);
-        namePoint = p;
+        namePoint = NamePoint(w, row);
+        Click(w, namePoint);
     }
     // Opens the box on the entry as Return does.
     void OpenBox(WindowRef w, const DataPtr& spec) {
@@ -125,7 +122,7 @@ TEST_F(RenameBox, OpensAfterTheWaitOnlyWhenThePointerStayedWithinFourPixels) {
         scanned = std::make_unique<ScannedTree>();
         scanned->tree.File("apple.txt", 1);
         WindowRef w = OpenScanned();
-        ClickNameTwice(w, Entry(w, "apple.txt"));
+        ClickSelectedName(w, Entry(w, "apple.txt"));
         ASSERT_TRUE(RIIsEditBoxPending());
         EXPECT_EQ(riEditBoxControl, nullptr) << "the box waits for the timer";
         tb::SimulateMouseMoved(w, tb::Point{int16_t(namePoint.v + c.dv), int16_t(namePoint.h + c.dh)});
