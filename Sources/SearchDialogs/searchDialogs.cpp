@@ -916,8 +916,10 @@ void SaveAs(tb::DialogRef d) {
 
 void DeleteSaved(tb::DialogRef d) {
     if (!SavedChosen()) return;
+    tb::Str255 kind;
+    UGetLocalizedPString("error message part parameter filter", kind);
     int16_t answer = 0;
-    DStandardAlert(kAlertCaution, 66, ff.name, ff.name, nullptr, nullptr, kAlertDefault1Cancel2, &answer);
+    DStandardAlert(kAlertCaution, 66, kind, ff.name, nullptr, nullptr, kAlertDefault1Cancel2, &answer);
     if (answer == 1) {
         tb::OSErr err = tb::noErr;
         if (!DeleteFilterFromDisk(ff.name, &err)) {

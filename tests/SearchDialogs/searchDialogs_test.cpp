@@ -505,6 +505,7 @@ protected:
         setenv("XDG_DATA_DIRS", (dir_ / "ship").c_str(), 1);
         SetAlertAnswerer([this](const AlertRequest& r) -> int16_t {
             alerts_.push_back(r.number);
+            messages_.push_back(r.message);
             if (answers_.empty()) return 1;
             const int16_t answer = answers_.front();
             answers_.erase(answers_.begin());
@@ -577,6 +578,7 @@ protected:
     uint8_t useFilter_ = 1;
     Flags flags_;
     std::vector<int16_t> alerts_, answers_;
+    std::vector<std::string> messages_;
 };
 
 ParmHandle NameIs(const std::string& text) { return Criterion(kCritName, kTextIs, text); }
@@ -784,7 +786,22 @@ TEST_F(FilterFindDialog, NewReplacesAnExistingFilterOnlyWhenAskedAndDeleteReturn
     });
     EXPECT_TRUE(ok);
     EXPECT_EQ(alerts_, (std::vector<int16_t>{65, 66}));
+    EXPECT_EQ(messages_, (std::vector<std::string>{"“Old” already exists.", "Delete the filter “Old”?"}));
     EXPECT_TRUE(FilesIn(UserFolder()).empty());
+    EXPECT_EQ(Name(), "");
+    EXPECT_EQ(saved_, nullptr);
+}
+
+TEST_F(FilterFindDialog, SavedFiltersOnlyWithNoFilterFilesAcceptsOKWithoutAFilter) {
+    const bool ok = Run(
+        {
+            [this](tb::DialogRef d) { EXPECT_TRUE(PopupEntries(d).empty()); },
+            ExpectSummary("No filter"),
+            ExpectEnabled(kFFDelete, false),
+            Click(1),
+        },
+        kSavedFilterDialogID, true);
+    EXPECT_TRUE(ok);
     EXPECT_EQ(Name(), "");
     EXPECT_EQ(saved_, nullptr);
 }
