@@ -1007,6 +1007,12 @@ bool DoFilterFindDialog(WindowInfoHeader* record, tb::WindowRef window, ParmHand
         saved = nullptr;
         name[0] = 0;
     }
+    if (name[0] && !saved) {
+        // A caller that keeps only the name (the label templates do): its filter is read now.
+        tb::Str31 named;
+        tb::PStrCopy(named, name, sizeof named);
+        ReadSaved(d, named);
+    }
     ff.savedCurrent = name[0] != 0;
     tb::SetDialogPopupItems(d, kFFResultPopup, NumberedTexts("find result string %ld"));
     tb::SetDialogItemValue(d, kFFResultPopup, list ? 3 : findAll ? 2 : 1);

@@ -582,6 +582,7 @@ protected:
 };
 
 ParmHandle NameIs(const std::string& text) { return Criterion(kCritName, kTextIs, text); }
+std::string TextOfParm(ParmHandle h) { return tb::PStrToUTF8(Parm(h).text); }
 
 }  // namespace
 
@@ -700,6 +701,15 @@ TEST_F(FilterFindDialog, AFilterWhoseFileIsGoneGivesWayToTheUntitledOne) {
     Run({ExpectSummary("Name is “u” "), ExpectEnabled(kFFDelete, false), Click(1)});
     EXPECT_EQ(Name(), "");
     EXPECT_EQ(saved_, nullptr);
+}
+
+TEST_F(FilterFindDialog, ANamedFilterNotYetReadIsReadWhenTheDialogOpens) {
+    Save("Named", NameIs("n"));
+    ChooseName("Named");
+    Run({ExpectSummary("Name is “n” "), ExpectEnabled(kFFDelete, true), Click(1)}, kSavedFilterDialogID, true);
+    EXPECT_EQ(Name(), "Named");
+    ASSERT_NE(saved_, nullptr);
+    EXPECT_EQ(TextOfParm(saved_), "n");
 }
 
 TEST_F(FilterFindDialog, AShippedFilterIsNeverWrittenNorDeleted) {
