@@ -64,14 +64,29 @@ std::vector<FileManagerCall> RecordedFileManagerCallsForTests();
 // stays (`moved` says which happened). `keepGoing` is asked between files and
 // during long ones; false ends the copy (userCanceledErr), and what was made
 // is taken away. A failure leaves `folder` as it was and answers the system's
-// words in `message`.
+// words in `message`. badMovErr, and nothing happens, when `folder` is the
+// item or lies inside it.
+// With `makeRoom`, a name that is taken is no refusal: once the new item is
+// whole under its temporary name, `makeRoom` is called to take the old item
+// away, and the new one is renamed in. When `makeRoom` fails, its error is
+// answered and the new item is taken away again (a move goes back where it
+// was), so nothing is lost either way.
 struct FinderCopyOutcome {
     bool moved = false;
     FSRef made;           // the item in `folder`, once done
     std::string message;  // the system's words for a failure
 };
 OSErr FinderCopyItem(const FSRef& item, const FSRef& folder, bool copy, const std::function<bool()>& keepGoing,
-                     FinderCopyOutcome& outcome);
+                     FinderCopyOutcome& outcome, const std::function<OSErr()>& makeRoom = {});
+
+// True when `folder` is `item` or lies anywhere below it, judged by the
+// device and inode of the folder and of each real folder above it, so that
+// another path to the same disk (a second mount, a link) cannot hide it.
+bool FinderFolderLiesIn(const FSRef& folder, const FSRef& item);
+// True when `folder` holds a node named `name` that is not `item` itself
+// (device and inode). The file system judges the name, so on one that
+// ignores case "A.TXT" takes the name "a.txt" and elsewhere it does not.
+bool FinderNameTakenBesides(const FSRef& folder, const std::string& name, const FSRef& item);
 
 // The file: URI of a path, as the desktop spells it.
 std::string FileURIForPath(const std::string& path);

@@ -29,6 +29,10 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
+    void reset(int fd) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = fd;
+    }
 
 private:
     int fd_;
@@ -165,10 +169,12 @@ bool Exists(int dir, const std::string& name) {
 }  // namespace
 
 OSErr FinderCopyItem(const FSRef& item, const FSRef& folder, bool copy, const std::function<bool()>& keepGoing,
-                     FinderCopyOutcome& outcome) {
+                     FinderCopyOutcome& outcome, const std::function<OSErr()>& makeRoom) {
     outcome = {};
     const std::string name = FSRefName(item);
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return bdNamErr;
+    // A folder copied into itself would copy its own copy until the disk is full.
+    if (FinderFolderLiesIn(folder, item)) return badMovErr;
     Fd from(open(ParentPath(item.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     Fd to(open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     Copier copier{keepGoing, g_cancellable_new(), {}, 0};
@@ -187,13 +193,45 @@ OSErr FinderCopyItem(const FSRef& item, const FSRef& folder, bool copy, const st
         if (err == fnfErr) return dirNFErr;
         return err;
     }
-    if (Exists(to.get(), name)) return dupFNErr;
+    const bool taken = Exists(to.get(), name);
+    if (taken && !makeRoom) return dupFNErr;
     const std::string sidecar = "._" + name;
-    const bool hasSidecar = Exists(from.get(), sidecar) && !Exists(to.get(), sidecar);
+    const bool hasSidecar = Exists(from.get(), sidecar);
 
-    if (!copy) {
+    // The old item goes only once the new one is whole beside it.
+    auto placeOver = [&](const std::string& temporary, bool movedHere) -> OSErr {
+        const OSErr err = makeRoom();
+        if (err == noErr && renameat2(to.get(), temporary.c_str(), to.get(), name.c_str(), RENAME_NOREPLACE) == 0)
+            return noErr;
+        const OSErr failed = err != noErr ? err : copier.Fail(errno, name);
+        if (movedHere) renameat2(to.get(), temporary.c_str(), from.get(), name.c_str(), RENAME_NOREPLACE);
+        else RemoveMade(to.get(), temporary);
+        return failed;
+    };
+
+    if (!copy && taken) {
+        const std::string temporary = TemporaryName();
+        if (renameat2(from.get(), name.c_str(), to.get(), temporary.c_str(), RENAME_NOREPLACE) == 0) {
+            const OSErr err = placeOver(temporary, true);
+            if (err != noErr) {
+                outcome.message = copier.message;
+                return err;
+            }
+            if (hasSidecar && !Exists(to.get(), sidecar))
+                renameat2(from.get(), sidecar.c_str(), to.get(), sidecar.c_str(), RENAME_NOREPLACE);
+            outcome.moved = true;
+            outcome.made = FSRefChild(folder, name);
+            return noErr;
+        }
+        if (errno != EXDEV) {
+            const OSErr err = copier.Fail(errno, name);
+            outcome.message = copier.message;
+            return err;
+        }
+    } else if (!copy) {
         if (renameat2(from.get(), name.c_str(), to.get(), name.c_str(), RENAME_NOREPLACE) == 0) {
-            if (hasSidecar) renameat2(from.get(), sidecar.c_str(), to.get(), sidecar.c_str(), RENAME_NOREPLACE);
+            if (hasSidecar && !Exists(to.get(), sidecar))
+                renameat2(from.get(), sidecar.c_str(), to.get(), sidecar.c_str(), RENAME_NOREPLACE);
             outcome.moved = true;
             outcome.made = FSRefChild(folder, name);
             return noErr;
@@ -208,14 +246,22 @@ OSErr FinderCopyItem(const FSRef& item, const FSRef& folder, bool copy, const st
 
     const std::string temporary = TemporaryName();
     OSErr err = copier.Copy(from.get(), name, to.get(), temporary);
-    if (err == noErr && renameat2(to.get(), temporary.c_str(), to.get(), name.c_str(), RENAME_NOREPLACE) != 0)
+    if (err == noErr && taken) {
+        err = placeOver(temporary, false);
+        if (err != noErr) {
+            outcome.message = copier.message;
+            return err;
+        }
+    } else if (err == noErr &&
+               renameat2(to.get(), temporary.c_str(), to.get(), name.c_str(), RENAME_NOREPLACE) != 0) {
         err = copier.Fail(errno, name);
+    }
     if (err != noErr) {
         RemoveMade(to.get(), temporary);
         outcome.message = copier.message;
         return err;
     }
-    if (hasSidecar) {
+    if (hasSidecar && !Exists(to.get(), sidecar)) {
         const std::string sideTemporary = TemporaryName();
         if (copier.Copy(from.get(), sidecar, to.get(), sideTemporary) != noErr ||
             renameat2(to.get(), sideTemporary.c_str(), to.get(), sidecar.c_str(), RENAME_NOREPLACE) != 0)
@@ -223,6 +269,42 @@ OSErr FinderCopyItem(const FSRef& item, const FSRef& folder, bool copy, const st
     }
     outcome.made = FSRefChild(folder, name);
     return noErr;
+}
+
+namespace {
+
+bool SameNode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
+bool FinderFolderLiesIn(const FSRef& folder, const FSRef& item) {
+    struct stat target;
+    if (lstat(item.path.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) return false;
+    Fd at(open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (at.get() < 0) return false;
+    struct stat here;
+    if (fstat(at.get(), &here) != 0) return false;
+    // Up through "..", which the file system answers, never through the path.
+    for (int steps = 0; steps < 4096; ++steps) {
+        if (SameNode(here, target)) return true;
+        Fd up(openat(at.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat above;
+        if (up.get() < 0 || fstat(up.get(), &above) != 0 || SameNode(above, here)) return false;
+        here = above;
+        at.reset(dup(up.get()));
+        if (at.get() < 0) return false;
+    }
+    return false;
+}
+
+bool FinderNameTakenBesides(const FSRef& folder, const std::string& name, const FSRef& item) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return false;
+    Fd at(open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (at.get() < 0) return false;
+    struct stat there, self;
+    if (fstatat(at.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (lstat(item.path.c_str(), &self) == 0 && SameNode(there, self)) return false;
+    return true;
 }
 
 }  // namespace tb

@@ -41,6 +41,7 @@ enum : OSErr {
     memFullErr = -108,
     nilHandleErr = -109,
     dirNFErr = -120,
+    badMovErr = -122,  // a folder moved or copied into itself
     errFSNoMoreItems = -1417,
     afpAccessDenied = -5000,
     userCanceledErr = -128,

@@ -5,11 +5,19 @@
 #include <cstring>
 #include <vector>
 
+#include "Sources/Dialogs/dialogs.h"
 #include "Sources/Drawing/sorting.h"
 #include "Sources/Interface/selection.h"
+#include "Sources/ItemManipulation/archiveItems.h"
+#include "Sources/ItemManipulation/finderEvents.h"
 #include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Palvek/dataMem_scrap.h"
 #include "Sources/Palvek/filing.h"
+#include "Sources/Palvek/utilities.h"
+#include "Sources/Reports/reportLayout.h"
+#include "Sources/Reports/reportSelection.h"
+#include "Sources/Reports/reportWindow.h"
+#include "Toolbox/Text.h"
 
 namespace {
 
@@ -310,4 +318,188 @@ OSErr CICopyVolumeCatalog(CatalogWindowInfo* sourceInfo, VolumeHandle root, Cata
     if (AddDiskToMyScrap(sourceInfo, root)) AddMyScrapToList(targetInfo);
     RestoreScrapInfo();
     return tb::noErr;
+}
+
+// ---- Real items into a real folder ----
+
+namespace {
+
+constexpr int16_t kAlertCannotCopyOut = 59;
+constexpr int16_t kAlertIntoItself = 85;
+constexpr int16_t kAlertCopyFailed = 102;
+
+struct FinderCopyRequest {
+    bool open = false;
+    tb::FSRef target;
+    bool copy = false;
+    std::vector<std::pair<tb::FSRef, bool>> items;  // each with its own copy request
+};
+FinderCopyRequest sFinderCopy;
+
+void Localized(const char* key, Str255 out) { UGetLocalizedPString(key, out); }
+
+void AlertCopyFailed(const tb::FSRef& item, bool copy, tb::OSErr err, const std::string& message) {
+    if (err == tb::userCanceledErr) return;  // the user stopped it
+    if (err == tb::badMovErr) {
+        Str255 name, folder;
+        tb::UTF8ToPStr(tb::FSRefName(item), name, sizeof name);
+        tb::UTF8ToPStr(tb::FSRefName(sFinderCopy.target), folder, sizeof folder);
+        DStandardAlert(kAlertStop, kAlertIntoItself, name, folder, nullptr, nullptr, kAlertDefault1, nullptr);
+        return;
+    }
+    Str255 name, verb, words;
+    tb::UTF8ToPStr(tb::FSRefName(item), name, sizeof name);
+    Localized(copy ? "error message part be copied" : "error message part be moved", verb);
+    std::string said = message;
+    if (said.empty() && err == tb::dupFNErr) {
+        Localized("error message part name taken", words);
+        said = tb::PStrToUTF8(words);
+    } else if (said.empty()) {
+        Localized("error message part error number", words);
+        Str255 number, text;
+        UNumToString(err, number);
+        UReplaceParamText(words, number, nullptr, nullptr, nullptr, text);
+        said = tb::PStrToUTF8(text);
+    }
+    tb::UTF8ToPStr(said, words, sizeof words);
+    DStandardAlert(kAlertStop, kAlertCopyFailed, name, verb, words, nullptr, kAlertDefault1, nullptr);
+}
+
+tb::OSErr SendFinderCopy(const CIFinderCopyHooks* hooks) {
+    const bool ownProgress = !statBoxInUse;
+    if (ownProgress) {
+        Str255 title, text;
+        Localized("progress bar string copy move title", title);
+        Localized("progress bar string copy real items message", text);
+        StartStatusBox(title, text, true, false, int32_t(sFinderCopy.items.size()), true);
+    }
+    const auto keepGoing = [] {
+        StepLongOperation(kOSActivateProgressWindow);
+        return !longOperationAborted;
+    };
+    tb::OSErr result = tb::noErr;
+    for (size_t i = 0; i < sFinderCopy.items.size(); ++i) {
+        const auto& [item, copy] = sFinderCopy.items[i];
+        tb::FinderCopyOutcome outcome;
+        std::function<tb::OSErr()> makeRoom;
+        if (hooks && hooks->makeRoom) makeRoom = [&, index = i] { return hooks->makeRoom(index); };
+        const tb::OSErr err = tb::FinderCopyItem(item, sFinderCopy.target, copy, keepGoing, outcome, makeRoom);
+        if (err != tb::noErr) {
+            if (ownProgress) ResetLongOperation();
+            AlertCopyFailed(item, copy, err, outcome.message);
+            result = err;
+            break;
+        }
+        StepLongOperation(kStepBar);
+        if (hooks && hooks->done) hooks->done(i, outcome);
+    }
+    if (ownProgress) ResetLongOperation();
+    return result;
+}
+
+}  // namespace
+
+tb::OSErr CIDoFinderCopy(const tb::FSRef* target, const tb::FSRef* item, bool copy, int16_t step,
+                         const CIFinderCopyHooks* hooks) {
+    switch (step) {
+        case kFinderStart:
+            if (!target || !target->IsValid()) return tb::paramErr;
+            sFinderCopy = FinderCopyRequest{true, *target, copy, {}};
+            return tb::noErr;
+        case kFinderAdd:
+            if (!sFinderCopy.open || !item || !item->IsValid()) return tb::paramErr;
+            sFinderCopy.items.emplace_back(*item, copy);
+            return tb::noErr;
+        case kFinderSend: {
+            if (!sFinderCopy.open) return tb::paramErr;
+            const tb::OSErr err = SendFinderCopy(hooks);
+            sFinderCopy = {};
+            return err;
+        }
+        default: sFinderCopy = {}; return tb::noErr;
+    }
+}
+
+size_t CIFinderCopyCount() { return sFinderCopy.items.size(); }
+
+void CIFinderCopyDropLast() {
+    if (!sFinderCopy.items.empty()) sFinderCopy.items.pop_back();
+}
+
+bool CIAddDataSpecToFinderCopy(CatalogWindowInfo* info, WindowRef window, const DataPtr& item, const tb::FSRef&,
+                               bool copy, tb::FSRef* resolved) {
+    tb::FSRef spec;
+    uint8_t cancelAll = 0;
+    if (!GetFSpec(info, window, item.volume, item.offset, spec, cancelAll)) return false;
+    if (CIDoFinderCopy(nullptr, &spec, copy, kFinderAdd) != tb::noErr) return false;
+    if (resolved) *resolved = spec;
+    return true;
+}
+
+namespace {
+
+// The entries to copy out, each checked with the archive part first. Items
+// inside archives cannot be expanded here: the command is refused whole, as
+// it is before anything is copied.
+tb::OSErr CopyEntriesOut(CatalogWindowInfo* info, WindowRef window, const std::vector<DataPtr>& entries,
+                         const tb::FSRef& target, bool copy) {
+    ResolutionScope listings;
+    if (tb::OSErr err = CIDoFinderCopy(&target, nullptr, copy, kFinderStart)) return err;
+    uint8_t cancelAll = 0;
+    for (const DataPtr& entry : entries) {
+        const FileDirInfo record = Read(info, entry);
+        bool inArchive = false;
+        DataPtr archive;
+        if (!ACIArchiveCopyCheck(info, entry, record, false, inArchive, archive)) {
+            DStandardAlert(kAlertStop, kAlertCannotCopyOut, nullptr, nullptr, nullptr, nullptr, kAlertDefault1,
+                           nullptr);
+            CIDoFinderCopy(nullptr, nullptr, copy, kFinderDiscard);
+            return tb::noErr;
+        }
+        if (inArchive) {
+            CIDoFinderCopy(nullptr, nullptr, copy, kFinderDiscard);
+            return ACIRefuseArchiveWork(info, archive);
+        }
+        tb::FSRef spec;
+        if (GetFSpec(info, window, entry.volume, entry.offset, spec, cancelAll)) {
+            CIDoFinderCopy(nullptr, &spec, copy, kFinderAdd);
+        } else if (cancelAll) {
+            CIDoFinderCopy(nullptr, nullptr, copy, kFinderDiscard);
+            return tb::userCanceledErr;
+        }
+    }
+    if (CIFinderCopyCount() == 0) return CIDoFinderCopy(nullptr, nullptr, copy, kFinderDiscard);
+    return CIDoFinderCopy(nullptr, nullptr, copy, kFinderSend);
+}
+
+}  // namespace
+
+tb::OSErr CICDoCopySelectionsToFSSpec(CatalogWindowInfo* info, WindowRef window, const tb::FSRef& target, bool copy) {
+    if (!info) return tb::paramErr;
+    std::vector<DataPtr> entries;
+    for (const SelectionEntry* e = info->selectionHead; e; e = e->next)
+        if (!SIsAncestorSelected(info, e->spec)) entries.push_back(e->spec);
+    return CopyEntriesOut(info, window, entries, target, copy);
+}
+
+tb::OSErr CIRDoCopySelectionsToFSSpec(ReportWindowInfo* report, WindowRef, const tb::FSRef& target, bool copy) {
+    if (!report || !report->sourceInfo) return tb::paramErr;
+    CatalogWindowInfo* info = report->sourceInfo;
+    std::vector<DataPtr> entries;
+    for (int32_t i = RFirstSelection(report); i >= 0; i = RNextSelection(report, i))
+        entries.push_back(RItems(report)[i].spec);
+    // A row below another selected row's folder goes with that folder.
+    std::vector<DataPtr> outermost;
+    for (const DataPtr& entry : entries) {
+        bool below = false;
+        DataPtr at{entry.volume, Read(info, entry).parent};
+        for (uint32_t steps = kMaxFolderDepth + 1; !below && at.offset >= kRootOffset && steps > 0; --steps) {
+            for (const DataPtr& other : entries)
+                if (DataEqual(other, at)) below = true;
+            if (at.offset == kRootOffset) break;
+            at.offset = Read(info, at).parent;
+        }
+        if (!below) outermost.push_back(entry);
+    }
+    return CopyEntriesOut(info, report->sourceWindow, outermost, target, copy);
 }

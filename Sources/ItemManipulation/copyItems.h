@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "Sources/Palvek/dataMem.h"
 #include "Sources/Windows/windows.h"
+#include "Toolbox/Finder.h"
 
 // A move (copy false) or a deep copy of `item` into the container `target`,
 // both of one volume of `info`. paramErr, and nothing changes, when the
@@ -44,3 +46,37 @@ void CISetItemDepthVisibility(CatalogWindowInfo* info, const DataPtr& item, File
 // Copies a whole disk of one catalog into another, as Copy and Paste would,
 // leaving the user's disk scrap as it was.
 OSErr CICopyVolumeCatalog(CatalogWindowInfo* sourceInfo, VolumeHandle root, CatalogWindowInfo* targetInfo);
+
+// ---- Real items into a real folder ----
+
+// The stepped copy-or-move request into a real folder, as file managers take
+// drops: kFinderStart takes the target folder, kFinderAdd one real item with
+// its own copy request (false: move), kFinderSend carries the items out in order under
+// the progress window, kFinderDiscard drops the request. Sending stops at the
+// first item that fails: alert 102 names it with the system's words (alert
+// 85 for a folder into itself; nothing for Stop), the items before it stay
+// done, and its error is answered.
+struct CIFinderCopyHooks {
+    // Takes away the item of the same name before item `index` is renamed in;
+    // null: a taken name is a failure.
+    std::function<tb::OSErr(size_t index)> makeRoom;
+    // Told of each item done, in order.
+    std::function<void(size_t index, const tb::FinderCopyOutcome& outcome)> done;
+};
+tb::OSErr CIDoFinderCopy(const tb::FSRef* target, const tb::FSRef* item, bool copy, int16_t step,
+                         const CIFinderCopyHooks* hooks = nullptr);
+// The items the request holds; the last one added taken out again.
+size_t CIFinderCopyCount();
+void CIFinderCopyDropLast();
+
+// Resolves an entry to its real item and adds it to the request; false when
+// it was not found (or the user cancelled or skipped it). The real item goes
+// to `resolved` when given.
+bool CIAddDataSpecToFinderCopy(CatalogWindowInfo* info, WindowRef window, const DataPtr& item,
+                               const tb::FSRef& target, bool copy, tb::FSRef* resolved = nullptr);
+// Copies (copy true) or moves the real items of a catalog window's selection,
+// or of a report's selected rows, into the real folder `target`. Entries
+// below another selected entry go with it. The catalog stays as it is.
+tb::OSErr CICDoCopySelectionsToFSSpec(CatalogWindowInfo* info, WindowRef window, const tb::FSRef& target, bool copy);
+struct ReportWindowInfo;
+tb::OSErr CIRDoCopySelectionsToFSSpec(ReportWindowInfo* report, WindowRef window, const tb::FSRef& target, bool copy);

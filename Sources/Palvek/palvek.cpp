@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Sources/Dialogs/dialogs.h"
+#include "Sources/DragAndDrop/dragActions.h"
 #include "Sources/ItemManipulation/renameItems.h"
 #include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Palvek/dataMem_undo.h"
@@ -204,8 +205,7 @@ static tb::OSStatus MenuOpeningHandler(tb::EventHandlerCallRef, tb::EventRef, vo
 }
 
 static void DragActionIdleTimer(tb::EventLoopTimerRef, void*) {
-    // The drops the drag handlers queued are carried out here once drag and drop exists.
-    const tb::OSErr err = tb::noErr;
+    const tb::OSErr err = DAHandlePendingDragAction();
     if (err != tb::noErr) std::printf("DAHandlePendingDragAction error = %ld\n", long(err));
 }
 

@@ -22,6 +22,7 @@
 #include "Sources/Drawing/display.h"
 #include "Sources/Drawing/display_scroll.h"
 #include "Sources/Drawing/sorting.h"
+#include "Sources/DragAndDrop/dragActions.h"
 #include "Sources/EventHandling/catalogWindowEvents.h"
 #include "Sources/GetInfoWindow/getInfo.h"
 #include "Sources/Interface/selection.h"
@@ -635,6 +636,7 @@ void DoCloseWindow(WindowRef window) {
     }
     RemoveWindowFromMenu(window);
     if (window == leWindow) LEWindowClosing(window);
+    DAForgetWindow(window);  // queued drops onto it or from it go with it
     if (lpParent && lpParent == window) LPCloseWindow();
     if (giParent && giParent == window) GICloseWindow();
     WindowInfoHeader* record = GetWindowRecord(window);
