@@ -122,4 +122,60 @@ TEST_F(RealCopy, AFailurePartWayNamesTheCauseAndLeavesTheFolderAsItWas) {
     EXPECT_TRUE(Exists(dir / "src/Folder/Inner/deep.txt"));
 }
 
+// Replacing: the old item is taken away only once the new one is whole
+// beside it, and a refusal to take it away leaves both where they were.
+TEST_F(RealCopy, ATakenNameIsReplacedOnlyOnceTheNewItemIsWhole) {
+    for (bool copy : {true, false}) {
+        SCOPED_TRACE(copy ? "copy" : "move");
+        Write(dir / "src/note.txt", "note");
+        Write(dir / "dst/note.txt", "theirs");
+        std::set<std::string> seen;
+        const auto takeAway = [&] {
+            seen = Names(dir / "dst");
+            std::remove((dir / "dst/note.txt").c_str());
+            return tb::noErr;
+        };
+        ASSERT_EQ(tb::FinderCopyItem(Ref(dir / "src/note.txt"), Ref(dir / "dst"), copy, {}, out, takeAway),
+                  tb::noErr);
+        EXPECT_EQ(seen.size(), 2u);  // the old one, and the new one under its temporary name
+        EXPECT_TRUE(seen.count("note.txt"));
+        EXPECT_EQ(ReadAll(dir / "dst/note.txt"), "note");
+        EXPECT_EQ(Exists(dir / "src/note.txt"), copy);
+        std::remove((dir / "dst/note.txt").c_str());
+        std::remove((dir / "dst/._note.txt").c_str());
+        Write(dir / "src/._note.txt", "sidecar");
+    }
+    for (bool copy : {true, false}) {
+        SCOPED_TRACE(copy ? "copy, refused" : "move, refused");
+        Write(dir / "src/note.txt", "note");
+        Write(dir / "dst/note.txt", "theirs");
+        EXPECT_EQ(tb::FinderCopyItem(Ref(dir / "src/note.txt"), Ref(dir / "dst"), copy, {}, out,
+                                     [] { return tb::fBsyErr; }),
+                  tb::fBsyErr);
+        EXPECT_EQ(ReadAll(dir / "dst/note.txt"), "theirs");
+        EXPECT_EQ(ReadAll(dir / "src/note.txt"), "note");
+        EXPECT_EQ(Names(dir / "dst"), std::set<std::string>{"note.txt"});
+    }
+}
+
+TEST_F(RealCopy, AFolderNeverGoesIntoItselfWhateverPathNamesIt) {
+    // A second path to the same folders, as a second mount of a disk would give.
+    ASSERT_EQ(symlink((dir / "src").c_str(), (dir / "again").c_str()), 0);
+    EXPECT_TRUE(tb::FinderFolderLiesIn(Ref(dir / "again/Folder/Inner"), Ref(dir / "src/Folder")));
+    EXPECT_TRUE(tb::FinderFolderLiesIn(Ref(dir / "src/Folder"), Ref(dir / "again/Folder")));
+    EXPECT_FALSE(tb::FinderFolderLiesIn(Ref(dir / "dst"), Ref(dir / "src/Folder")));
+    EXPECT_FALSE(tb::FinderFolderLiesIn(Ref(dir / "src"), Ref(dir / "src/Folder")));
+    EXPECT_EQ(tb::FinderCopyItem(Ref(dir / "src/Folder"), Ref(dir / "again/Folder/Inner"), true, {}, out),
+              tb::badMovErr);
+    EXPECT_EQ(Names(dir / "src/Folder/Inner"), std::set<std::string>{"deep.txt"});
+}
+
+TEST_F(RealCopy, ANameIsTakenOnlyByAnotherItem) {
+    Write(dir / "dst/note.txt", "theirs");
+    EXPECT_TRUE(tb::FinderNameTakenBesides(Ref(dir / "dst"), "note.txt", Ref(dir / "src/note.txt")));
+    EXPECT_FALSE(tb::FinderNameTakenBesides(Ref(dir / "src"), "note.txt", Ref(dir / "src/note.txt")));
+    EXPECT_FALSE(tb::FinderNameTakenBesides(Ref(dir / "dst"), "other.txt", Ref(dir / "src/note.txt")));
+    EXPECT_FALSE(tb::FinderNameTakenBesides(Ref(dir / "dst"), "..", Ref(dir / "src/note.txt")));
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/support/AppHarness.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "Sources/Dialogs/dialogs.h"
@@ -132,6 +134,7 @@ CatalogWindowInfo* Catalog(WindowRef window) { return CatalogRecordOf(window); }
 AlertScript::AlertScript(std::map<int16_t, std::vector<int16_t>> answers) : answers_(std::move(answers)) {
     SetAlertAnswerer([this](const AlertRequest& r) -> int16_t {
         shown_.push_back(r.number);
+        texts_[r.number] = r.message + "\n" + r.explanation;
         auto it = answers_.find(r.number);
         if (it == answers_.end() || it->second.empty()) {
             ADD_FAILURE() << "unexpected alert " << r.number;
@@ -141,6 +144,13 @@ AlertScript::AlertScript(std::map<int16_t, std::vector<int16_t>> answers) : answ
         if (it->second.size() > 1) it->second.erase(it->second.begin());
         return answer;
     });
+}
+
+int AlertScript::count(int16_t number) const { return int(std::count(shown_.begin(), shown_.end(), number)); }
+
+std::string AlertScript::text(int16_t number) const {
+    auto it = texts_.find(number);
+    return it == texts_.end() ? std::string() : it->second;
 }
 
 AlertScript::~AlertScript() {

@@ -53,10 +53,14 @@ public:
         : AlertScript(std::map<int16_t, std::vector<int16_t>>{{number, std::move(answers)}}) {}
     ~AlertScript();
     const std::vector<int16_t>& shown() const { return shown_; }
+    // How often alert `number` was shown, and its last text (main text and explanation).
+    int count(int16_t number) const;
+    std::string text(int16_t number) const;
 
 private:
     std::map<int16_t, std::vector<int16_t>> answers_;
     std::vector<int16_t> shown_;
+    std::map<int16_t, std::string> texts_;
 };
 
 }  // namespace qvtest
