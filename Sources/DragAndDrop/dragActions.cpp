@@ -56,7 +56,7 @@ FileDirInfo Read(CatalogWindowInfo* info, const DataPtr& ptr) {
 
 void Localized(const char* key, Str255 out) { UGetLocalizedPString(key, out); }
 
-void ItemName(CatalogWindowInfo* info, const DataPtr& ptr, Str255 out) { GetItemName(info, ptr, Read(info, ptr), out); }
+std::string NameOf(CatalogWindowInfo* info, const DataPtr& ptr) { return GetItemNameUTF8(info, ptr, Read(info, ptr)); }
 
 bool VolumeInCatalog(CatalogWindowInfo* info, VolumeHandle volume) {
     for (VolumeHandle v = info ? info->volumeListHead : nullptr; v; v = v->nextVolume)
@@ -130,8 +130,8 @@ bool RealParentIs(const tb::FSRef& item, const tb::FSRef& folder) {
     return tb::FSCompareFSRefs(parent, folder);
 }
 
-void StopAlert(int16_t number, const unsigned char* p0 = nullptr, const unsigned char* p1 = nullptr) {
-    DStandardAlert(kAlertStop, number, p0, p1, nullptr, nullptr, kAlertDefault1, nullptr);
+void StopAlert(int16_t number, const std::string& p0 = {}, const std::string& p1 = {}) {
+    DStandardAlertUTF8(kAlertStop, number, {p0, p1, {}, {}}, kAlertDefault1, nullptr);
 }
 
 // No folder goes into its own subfolder: by the catalog's records on the
@@ -143,10 +143,7 @@ bool CatalogIntoItself(CatalogWindowInfo* info, PendingDrop& drop, const DataPtr
         DataPtr at{target.volume, Read(info, target).parent};
         for (uint32_t steps = kMaxFolderDepth + 1; at.offset >= kRootOffset && steps > 0; --steps) {
             if (at.offset == item.offset) {
-                Str255 name, folder;
-                ItemName(info, DataPtr{item.volume, item.offset}, name);
-                ItemName(info, target, folder);
-                StopAlert(kAlertIntoItself, name, folder);
+                StopAlert(kAlertIntoItself, NameOf(info, DataPtr{item.volume, item.offset}), NameOf(info, target));
                 return true;
             }
             if (at.offset == kRootOffset) break;
@@ -163,7 +160,7 @@ struct PreFlight {
     uint64_t bytesFreed = 0;
     int32_t progressCount = 0;
     int clashes = 0;
-    Str255 clashName{};
+    std::string clashName;
 };
 
 // Sub-steps of one item: false to stop the whole drop (the alert is shown).
@@ -206,10 +203,7 @@ bool PrepareItem(CatalogWindowInfo* info, PendingDragAction& action, const DataP
         }
     }
     if (tb::FinderFolderLiesIn(pre.targetSpec, real)) {
-        Str255 name, folder;
-        GetItemName(source, entry, record, name);
-        ItemName(info, target, folder);
-        StopAlert(kAlertIntoItself, name, folder);
+        StopAlert(kAlertIntoItself, GetItemNameUTF8(source, entry, record), NameOf(info, target));
         return false;
     }
     const std::string fileName = tb::FSRefName(real);
@@ -218,7 +212,7 @@ bool PrepareItem(CatalogWindowInfo* info, PendingDragAction& action, const DataP
         pre.clashes += 1;
         const uint64_t size = DACheckForSameItemName(info, target, fileName);
         if (bytesCount && size != kNoSuchItem) pre.bytesFreed += size;
-        GetItemName(source, entry, record, pre.clashName);
+        pre.clashName = GetItemNameUTF8(source, entry, record);
     }
     return true;
 }
@@ -281,6 +275,59 @@ OSErr DARReceiveDrop(ReportWindowInfo* report, WindowRef window, const std::vect
     }
     Enqueue(std::move(drop));
     return tb::noErr;
+}
+
+std::vector<DADroppedItem> DADroppedItems(tb::DragRef drag) {
+    std::vector<DADroppedItem> items;
+    uint16_t count = 0;
+    if (tb::CountDragItems(drag, &count) != tb::noErr) return items;
+    for (uint16_t i = 1; i <= count; ++i) {
+        tb::DragItemRef ref = 0;
+        if (tb::GetDragItemReferenceNumber(drag, i, &ref) != tb::noErr) break;
+        DADroppedItem item;
+        tb::FlavorFlags flags = 0;
+        if (tb::GetFlavorFlags(drag, ref, kDragItemDataFlavor, &flags) == tb::noErr) {
+            DragItemData data;
+            int32_t size = int32_t(sizeof data);
+            if (!(flags & tb::flavorSenderOnly) ||
+                tb::GetFlavorData(drag, ref, kDragItemDataFlavor, &data, &size, 0) != tb::noErr ||
+                size != int32_t(sizeof data))
+                continue;
+            // The row's window may have closed while the drag went on.
+            if (!data.sourceWindow || tb::WindowFromSerial(data.sourceWindowSerial) != data.sourceWindow ||
+                CatalogRecordOf(data.sourceWindow) != data.sourceInfo)
+                continue;
+            item.dropKind = kDropRow;
+            item.sourceInfo = data.sourceInfo;
+            item.sourceWindow = data.sourceWindow;
+            item.volume = data.volume;
+            item.offset = data.offset;
+        } else if (tb::GetDragItemFSRef(drag, ref, item.finderSpec) == tb::noErr) {
+            item.dropKind = kDropFinderItem;
+        } else {
+            continue;
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+bool DADragAsksCopy(tb::DragRef drag) {
+    uint16_t now = 0, down = 0, up = 0;
+    if (tb::GetDragModifiers(drag, &now, &down, &up) == tb::noErr && (down & tb::optionKey)) return true;
+    tb::DragActions action = tb::kDragActionNothing;
+    return tb::GetDragDropAction(drag, &action) == tb::noErr && action == tb::kDragActionCopy;
+}
+
+OSErr DACReceiveDrag(CatalogWindowInfo* info, WindowRef window, tb::DragRef drag, const OffscreenEntry* targetEntry) {
+    if (!drag || !info || CatalogRecordOf(window) != info) return tb::noErr;
+    const DataPtr target = targetEntry ? targetEntry->spec : DataPtr{};
+    return DACReceiveDrop(info, window, DADroppedItems(drag), targetEntry ? &target : nullptr, DADragAsksCopy(drag));
+}
+
+OSErr DARReceiveDrag(ReportWindowInfo* report, WindowRef window, tb::DragRef drag, int32_t row) {
+    if (!drag || !report) return tb::noErr;
+    return DARReceiveDrop(report, window, DADroppedItems(drag), row, DADragAsksCopy(drag));
 }
 
 size_t DAQueuedDropCount() { return sQueue.size(); }
@@ -480,18 +527,16 @@ bool DADoPreCopyMove(CatalogWindowInfo* info, WindowRef window, PendingDrop& dro
     const uint64_t needed = pre.bytesNeeded > pre.bytesFreed ? pre.bytesNeeded - pre.bytesFreed : 0;
     const uint64_t freeBytes = target.volume->freeBytes;
     if (needed > freeBytes) {
-        Str255 volumeName, shortage;
-        ItemName(info, DataPtr{target.volume, kRootOffset}, volumeName);
+        Str255 shortage;
         SizeToString(shortage, needed - freeBytes, false);
-        StopAlert(kAlertNotEnoughSpace, volumeName, shortage);
+        StopAlert(kAlertNotEnoughSpace, NameOf(info, DataPtr{target.volume, kRootOffset}), tb::PStrToUTF8(shortage));
         CIDoFinderCopy(nullptr, nullptr, copy, kFinderDiscard);
         return false;
     }
     if (pre.clashes > 0) {
         int16_t button = 0;
         if (pre.clashes == 1)
-            DStandardAlert(kAlertCaution, kAlertSameName, pre.clashName, nullptr, nullptr, nullptr, kAlertDefault2,
-                           &button);
+            DStandardAlertUTF8(kAlertCaution, kAlertSameName, {pre.clashName, {}, {}, {}}, kAlertDefault2, &button);
         else
             DStandardAlert(kAlertCaution, kAlertSameNames, nullptr, nullptr, nullptr, nullptr, kAlertDefault2,
                            &button);

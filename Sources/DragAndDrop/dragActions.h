@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Sources/DragAndDrop/dragAndDrop.h"
 #include "Sources/Palvek/dataMem.h"
 #include "Sources/Windows/windows.h"
 #include "Toolbox/Files.h"
@@ -65,6 +66,16 @@ struct PendingDrop {
 
 // Something was queued since the timer last worked the queue off.
 extern bool daDragActionPending;
+
+// The receive handlers' entries: the drag's items queued for the window, onto
+// the highlighted folder row (`targetEntry`, null none) or row (`row`, -1
+// none). Rows whose window has closed since the drag began are left out. 0.
+OSErr DACReceiveDrag(CatalogWindowInfo* info, WindowRef window, tb::DragRef drag, const OffscreenEntry* targetEntry);
+OSErr DARReceiveDrag(ReportWindowInfo* report, WindowRef window, tb::DragRef drag, int32_t row);
+// The drag's items as dropped items, and whether it asks for a copy (Alt at
+// the press, or a copy at the drop).
+std::vector<DADroppedItem> DADroppedItems(tb::DragRef drag);
+bool DADragAsksCopy(tb::DragRef drag);
 
 // Queues a drop on a catalog window: onto the folder `target` (null: the
 // window's background, or the folder its level shows). 0.

@@ -42,8 +42,7 @@ bool ACIArchiveCopyCheck(CatalogWindowInfo* info, const DataPtr& spec, const Fil
 OSErr ACIRefuseArchiveWork(CatalogWindowInfo* info, const DataPtr& archiveSpec) {
     FileDirInfo record;
     GetFileData(archiveSpec, record, info->scratchRefNum);
-    Str255 name;
-    GetItemName(info, archiveSpec, record, name);
-    DStandardAlert(kAlertStop, kAlertArchiveKindRefused, name, nullptr, nullptr, nullptr, kAlertDefault1, nullptr);
+    DStandardAlertUTF8(kAlertStop, kAlertArchiveKindRefused, {GetItemNameUTF8(info, archiveSpec, record), {}, {}, {}},
+                       kAlertDefault1, nullptr);
     return kArchiveKindRefusedErr;
 }

@@ -341,14 +341,11 @@ void Localized(const char* key, Str255 out) { UGetLocalizedPString(key, out); }
 void AlertCopyFailed(const tb::FSRef& item, bool copy, tb::OSErr err, const std::string& message) {
     if (err == tb::userCanceledErr) return;  // the user stopped it
     if (err == tb::badMovErr) {
-        Str255 name, folder;
-        tb::UTF8ToPStr(tb::FSRefName(item), name, sizeof name);
-        tb::UTF8ToPStr(tb::FSRefName(sFinderCopy.target), folder, sizeof folder);
-        DStandardAlert(kAlertStop, kAlertIntoItself, name, folder, nullptr, nullptr, kAlertDefault1, nullptr);
+        DStandardAlertUTF8(kAlertStop, kAlertIntoItself, {tb::FSRefName(item), tb::FSRefName(sFinderCopy.target), {}, {}},
+                           kAlertDefault1, nullptr);
         return;
     }
-    Str255 name, verb, words;
-    tb::UTF8ToPStr(tb::FSRefName(item), name, sizeof name);
+    Str255 verb, words;
     Localized(copy ? "error message part be copied" : "error message part be moved", verb);
     std::string said = message;
     if (said.empty() && err == tb::dupFNErr) {
@@ -361,8 +358,8 @@ void AlertCopyFailed(const tb::FSRef& item, bool copy, tb::OSErr err, const std:
         UReplaceParamText(words, number, nullptr, nullptr, nullptr, text);
         said = tb::PStrToUTF8(text);
     }
-    tb::UTF8ToPStr(said, words, sizeof words);
-    DStandardAlert(kAlertStop, kAlertCopyFailed, name, verb, words, nullptr, kAlertDefault1, nullptr);
+    DStandardAlertUTF8(kAlertStop, kAlertCopyFailed, {tb::FSRefName(item), tb::PStrToUTF8(verb), said, {}},
+                       kAlertDefault1, nullptr);
 }
 
 tb::OSErr SendFinderCopy(const CIFinderCopyHooks* hooks) {

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "Sources/Dialogs/dialogs.h"
+#include "Sources/Drawing/display.h"
 #include "Sources/DragAndDrop/dragAndDrop.h"
 #include "Sources/Interface/selection.h"
 #include "Sources/ItemManipulation/deleteItems.h"
@@ -525,6 +526,59 @@ TEST_F(Drops, TheTrashFoldersAreKnown) {
         ASSERT_EQ(tb::FSPathMakeRef(c.path, ref), tb::noErr) << c.path;
         EXPECT_EQ(DAIsDragToTrash(ref), c.trash) << c.path;
     }
+}
+
+// Drags as the receive handlers hand them over: rows by their private
+// flavour, real items of other applications by their paths, the copy
+// request from the keys.
+TEST_F(Drops, TheDragsItemsAreQueuedWithTheirCopyRequest) {
+    qvtest::TreeBuilder tree = Tree("Disk");
+    tree.File("a.txt", 1);
+    tree.File("b.txt", 1);
+    tree.Folder("Box");
+    const TwoWindows w = TwoWindowsOf(Disk(tree));
+    auto rowFlavor = [&](tb::DragRef drag, tb::DragItemRef ref, WindowRef window, VolumeHandle v,
+                         const std::string& path) {
+        DragItemData data;
+        data.sourceInfo = qvtest::Catalog(window);
+        data.sourceWindow = window;
+        data.volume = v;
+        data.offset = Entry(window, v, path).offset;
+        data.sourceWindowSerial = tb::GetWindowSerial(window);
+        ASSERT_EQ(tb::AddDragItemFlavor(drag, ref, kDragItemDataFlavor, &data, sizeof data, tb::flavorSenderOnly),
+                  tb::noErr);
+    };
+    tb::DragRef drag = nullptr;
+    ASSERT_EQ(tb::NewDrag(&drag), tb::noErr);
+    rowFlavor(drag, 1, w.first, w.firstDisk, "a.txt");
+    rowFlavor(drag, 2, w.second, w.secondDisk, "b.txt");
+    const std::string path = tree.Path("b.txt");
+    ASSERT_EQ(tb::AddDragItemFlavor(drag, 3, tb::kDragFlavorTypeHFS, path.data(), int32_t(path.size()), 0), tb::noErr);
+    ASSERT_EQ(tb::SetDragModifiersForTests(drag, tb::optionKey, 0), tb::noErr);  // Alt at the press: a copy
+
+    const std::vector<DADroppedItem> items = DADroppedItems(drag);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].dropKind, kDropRow);
+    EXPECT_EQ(items[1].offset, Entry(w.second, w.secondDisk, "b.txt").offset);
+    EXPECT_EQ(items[2].dropKind, kDropFinderItem);
+    EXPECT_EQ(items[2].finderSpec.path, path);
+    EXPECT_TRUE(DADragAsksCopy(drag));
+
+    OffscreenEntry box{};
+    box.spec = Entry(w.first, w.firstDisk, "Box");
+    ASSERT_EQ(DACReceiveDrag(qvtest::Catalog(w.first), w.first, drag, &box), 0);
+    EXPECT_EQ(Tick(), 0);
+    EXPECT_TRUE(Exists(tree.Path("Box/a.txt")));
+    EXPECT_TRUE(Exists(tree.Path("a.txt")));  // copied within its disk, as asked
+    EXPECT_TRUE(HasEntry(w.first, w.firstDisk, "Box/a.txt"));
+    EXPECT_TRUE(HasEntry(w.first, w.firstDisk, "a.txt"));
+    EXPECT_TRUE(Exists(tree.Path("Box/b.txt")));  // from the other window's catalog: a copy
+    EXPECT_TRUE(Exists(tree.Path("b.txt")));
+
+    // A row whose window closed while the drag went on is left out.
+    DoCloseWindow(w.second);
+    EXPECT_EQ(DADroppedItems(drag).size(), 2u);
+    tb::DisposeDrag(drag);
 }
 
 }  // namespace
