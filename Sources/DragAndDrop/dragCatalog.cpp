@@ -4,6 +4,7 @@
 #include "Sources/DragAndDrop/dragCatalog.h"
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,63 @@ bool DDDropIsCopy(tb::DragRef drag) {
     return (ours && gOptionDown) || (up & tb::cmdKey);
 }
 
+bool DDAddRowItem(tb::DragRef drag, tb::DragItemRef ref, const DragItemData& data) {
+    const PromiseHFSFlavor promise{tb::FourCC("????"), tb::FourCC("????"), 0, tb::kDragPromisedFlavor};
+    tb::AddDragItemFlavor(drag, ref, kDragItemDataFlavor, &data, sizeof data, tb::flavorSenderOnly);
+    if (tb::AddDragItemFlavor(drag, ref, tb::kDragFlavorTypePromiseHFS, &promise, sizeof promise, kFlagsNone) !=
+            tb::noErr ||
+        tb::AddDragItemFlavor(drag, ref, tb::kDragPromisedFlavor, nullptr, 0, kFlagsNone) != tb::noErr)
+        return false;
+    uint16_t count = 0;
+    tb::CountDragItems(drag, &count);
+    if (count == 1 && data.sourceInfo && data.volume) {
+        // The file manager is offered the first row's name for what it will get.
+        FileDirInfo record;
+        const DataPtr spec{data.volume, data.offset};
+        GetFileData(spec, record, data.sourceInfo->scratchRefNum);
+        tb::SetDragDirectSaveName(drag, GetItemFileName(data.sourceInfo, spec, record));
+    }
+    return true;
+}
+
+bool DDPrepareRowDrag(tb::DragRef drag, const tb::EventRecord& event) {
+    ddSentData = false;
+    if (tb::SetDragSendProc(drag, DDSendDataProc, nullptr) != tb::noErr) return false;
+    ddDragToFSLoc = false;
+    ddDragTargetFSSpec = {};
+    gOptionDown = (event.modifiers & tb::optionKey) != 0;
+    return true;
+}
+
+tb::OSErr DDSetDragImage(tb::DragRef drag, const tb::Rect& area, tb::Point where,
+                         const std::function<void(tb::CGContextRef)>& draw) {
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    if (width <= 0 || height <= 0) return tb::paramErr;
+    const int rowBytes = (width * 4) / 16 * 16 + 16;
+    std::vector<uint8_t> buffer(size_t(height) * size_t(rowBytes));
+    tb::CGContextRef c = tb::CGBitmapContextCreateARGB(buffer.data(), width, height, rowBytes);
+    if (!c) return tb::memFullErr;
+    tb::CGContextTranslateCTM(c, -area.left, -area.top);
+    draw(c);
+    const tb::Point offset{int16_t(area.top - where.v), int16_t(area.left - where.h)};
+    const tb::OSErr err = tb::SetDragImageFromContext(drag, c, offset);
+    tb::CGContextRelease(c);
+    return err;
+}
+
+tb::OSErr DDTrackRowDrag(tb::DragRef drag, const tb::EventRecord& event, WindowRef window, tb::Point global) {
+    tb::EventRecord press = event;
+    press.window = window;
+    press.where = global;
+    g_wDrawEventDisabled = true;
+    const tb::OSErr tracked = tb::TrackDrag(drag, press);
+    g_wDrawEventDisabled = false;
+    tb::OSErr err = tracked == tb::userCanceledErr ? tb::OSErr{tb::noErr} : tracked;
+    // A receiver that never asked for the promise: the location as the drag ended.
+    if (!ddSentData && err == tb::noErr) err = DDGetDropLocationAsFSSpec(drag, ddDragTargetFSSpec, ddDragToFSLoc);
+    return err;
+}
+
 uint8_t DDCStartDrag(CatalogWindowInfo* info, WindowRef window, const tb::EventRecord& event, tb::Point where,
                      int16_t pane) {
     tb::Point global = where;
@@ -203,73 +261,37 @@ uint8_t DDCStartDrag(CatalogWindowInfo* info, WindowRef window, const tb::EventR
     if (tb::NewDrag(&drag) != tb::noErr) return 1;
 
     const uint64_t serial = tb::GetWindowSerial(window);
-    const PromiseHFSFlavor promise{tb::FourCC("????"), tb::FourCC("????"), 0, tb::kDragPromisedFlavor};
     tb::DragItemRef ref = 0;
-    bool named = false;
     for (SelectionEntry* s = info->selectionHead; s; s = s->next) {
-        ++ref;
-        const DragItemData data{info, window, s->spec.volume, s->spec.offset, serial};
-        tb::AddDragItemFlavor(drag, ref, kDragItemDataFlavor, &data, sizeof data, tb::flavorSenderOnly);
-        if (tb::AddDragItemFlavor(drag, ref, tb::kDragFlavorTypePromiseHFS, &promise, sizeof promise, kFlagsNone) !=
-                tb::noErr ||
-            tb::AddDragItemFlavor(drag, ref, tb::kDragPromisedFlavor, nullptr, 0, kFlagsNone) != tb::noErr) {
+        if (!DDAddRowItem(drag, ++ref, DragItemData{info, window, s->spec.volume, s->spec.offset, serial})) {
             tb::DisposeDrag(drag);
             return 1;
         }
-        if (!named) {
-            // The file manager is offered the first row's name for what it will get.
-            FileDirInfo record;
-            GetFileData(s->spec, record, info->scratchRefNum);
-            tb::SetDragDirectSaveName(drag, GetItemFileName(info, s->spec, record));
-            named = true;
-        }
     }
-    ddSentData = false;
-    if (tb::SetDragSendProc(drag, DDSendDataProc, nullptr) != tb::noErr) {
+    if (!DDPrepareRowDrag(drag, event)) {
         tb::DisposeDrag(drag);
         return 1;
     }
-    ddDragToFSLoc = false;
-    ddDragTargetFSSpec = {};
     info->dragInProgress = 1;
-    gOptionDown = (event.modifiers & tb::optionKey) != 0;
-
     // The image: the selected cached rows of the pressed pane, where they stand in the window.
     tb::Rect paneRect;
     WCGetPaneQDRect(info, window, pane, paneRect);
-    const int width = paneRect.right - paneRect.left, height = paneRect.bottom - paneRect.top;
-    const int rowBytes = (width * 4) / 16 * 16 + 16;
-    std::vector<uint8_t> buffer(width > 0 && height > 0 ? size_t(height) * size_t(rowBytes) : 0);
-    tb::CGContextRef c = buffer.empty() ? nullptr : tb::CGBitmapContextCreateARGB(buffer.data(), width, height, rowBytes);
-    tb::OSErr imageErr = tb::memFullErr;
-    if (c) {
-        tb::CGContextTranslateCTM(c, -paneRect.left, -paneRect.top);
+    const tb::OSErr imageErr = DDSetDragImage(drag, paneRect, where, [&](tb::CGContextRef c) {
         int16_t row = 1;
         for (OffscreenEntry* e = pane == 0 ? info->pane1RowsHead : info->pane2RowsHead; e; e = e->next, ++row)
             if (e->record.flags & kFDSelected) DrawADataRowInContext(c, info, window, e, row, true, pane, true);
-        const tb::Point offset{int16_t(paneRect.top - where.v), int16_t(paneRect.left - where.h)};
-        imageErr = tb::SetDragImageFromContext(drag, c, offset);
-        tb::CGContextRelease(c);
-    }
+    });
     if (imageErr != tb::noErr) {
         info->dragInProgress = 0;
         tb::DisposeDrag(drag);
         return 0;
     }
-
-    tb::EventRecord press = event;
-    press.window = window;
-    press.where = global;
-    g_wDrawEventDisabled = true;
-    const tb::OSErr tracked = tb::TrackDrag(drag, press);
-    g_wDrawEventDisabled = false;
-    tb::OSErr err = tracked == tb::userCanceledErr ? tb::OSErr{tb::noErr} : tracked;
-    if (!ddSentData && err == tb::noErr) err = DDGetDropLocationAsFSSpec(drag, ddDragTargetFSSpec, ddDragToFSLoc);
+    const tb::OSErr err = DDTrackRowDrag(drag, event, window, global);
     if (ddDragToFSLoc && err == tb::noErr) {
         // DACDoDragToFSLocation(info, window, ddDragTargetFSSpec, DDDropIsCopy(drag)) puts the rows in the Trash
         // or copies them to the folder once the drop actions are on main.
     }
-    if (tb::IsValidWindowPtr(window) && CatalogRecordOf(window) == info) info->dragInProgress = 0;
+    if (tb::WindowFromSerial(serial) == window) info->dragInProgress = 0;  // unless the window closed meanwhile
     tb::DisposeDrag(drag);
     return err != tb::noErr ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "Sources/DragAndDrop/dragAndDrop.h"
 #include "Sources/Palvek/dataMem.h"
@@ -58,6 +59,17 @@ bool DDRCWindowCanAcceptDrag(tb::DragRef drag);
 
 tb::OSErr DDCTrackingHandler(tb::DragTrackingMessage message, WindowRef window, void* refCon, tb::DragRef drag);
 tb::OSErr DDCReceiveHandler(WindowRef window, void* refCon, tb::DragRef drag);
+
+// Shared by the catalog and report drags: one dragged row's flavours (the
+// first also names what a file manager is offered); the promise's state and
+// the Option key before tracking; the image of `area` (window coordinates)
+// drawn by `draw`, placed under the press at local `where`; the tracking with
+// windows drawing at once, and the drop location when nobody asked for it.
+bool DDAddRowItem(tb::DragRef drag, tb::DragItemRef ref, const DragItemData& data);
+bool DDPrepareRowDrag(tb::DragRef drag, const tb::EventRecord& event);
+tb::OSErr DDSetDragImage(tb::DragRef drag, const tb::Rect& area, tb::Point where,
+                         const std::function<void(tb::CGContextRef)>& draw);
+tb::OSErr DDTrackRowDrag(tb::DragRef drag, const tb::EventRecord& event, WindowRef window, tb::Point global);
 
 // Whether the drop asks for a copy: Alt held at the press that started one of
 // our drags, or Ctrl held at the drop (window managers take Alt-drags).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Sources/DragAndDrop/dragReport.h"
 #include "Sources/Drawing/drawData.h"
 #include "Sources/GetInfoWindow/getInfo.h"
 #include "Sources/Palvek/menus.h"
@@ -203,9 +204,12 @@ void SelectRange(ReportWindowInfo* r, WindowRef window, int32_t low, int32_t hig
     AddUpSelectK(r);
 }
 
-// Drag seam: DDRStartDrag(window, record, event) offers a drag of the selected rows; until drags of
-// report rows exist none starts, and gDragOccurred stays false.
-void StartDrag(WindowRef, ReportWindowInfo*, const tb::EventRecord&) { gDragOccurred = false; }
+// A press on a selected row may become a drag of the selected rows.
+void StartDrag(WindowRef window, ReportWindowInfo* r, const tb::EventRecord& event) {
+    gDragOccurred = false;
+    if (event.modifiers & tb::controlKey) return;  // the context menu's press
+    DDRStartDrag(r, window, event);
+}
 
 void ClickOnRow(WindowRef window, ReportWindowInfo* r, const tb::EventRecord& event, int32_t index) {
     const uint16_t m = event.modifiers;

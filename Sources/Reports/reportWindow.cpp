@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Sources/Dialogs/dialogs.h"
+#include "Sources/DragAndDrop/dragReport.h"
 #include "Sources/GetInfoWindow/getInfo.h"
 #include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Palvek/palvek.h"
@@ -88,6 +89,7 @@ bool SetupReportWindow(uint16_t kind, CatalogWindowInfo* cInfo, WindowRef catalo
     if (kind != searchReportType) titleText += GetWindowFileNameUTF8(HeaderOf(cInfo));
     tb::SetWTitleUTF8(window, titleText);
     RWEAddEventHandlersForReportWindow(window);
+    DDRInstallHandlers(window);
 
     ReallocateBuffer();
     ReportWindowInfo* r = NewReportRecord();
@@ -170,6 +172,7 @@ void HideSearchResultWindow() {
 
 void RDisposeReportRecord(ReportWindowInfo* r) {
     if (!r) return;
+    DDRRemoveHandlers(r->window);
     if (rMouseDownWindow == r->window) RAbandonPress(r->window);
     if (r->windowType == searchReportType) {
         tb::DisposeHandle(r->reportItems);
