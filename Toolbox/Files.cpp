@@ -153,8 +153,10 @@ void FillFromStatx(const struct statx& st, const VolumeContext& ctx, uint64_t pa
     info = FSCatalogInfo();
     const uint16_t type = st.stx_mode & S_IFMT;
     if (type == S_IFDIR) info.nodeFlags |= kFSNodeIsDirectoryMask;
+    // Locked: immutable, or a file nobody may write (the lock a change of mode sets).
     if ((st.stx_attributes_mask & STATX_ATTR_IMMUTABLE) && (st.stx_attributes & STATX_ATTR_IMMUTABLE))
         info.nodeFlags |= kFSNodeLockedMask;
+    if (type == S_IFREG && (st.stx_mode & 0222) == 0) info.nodeFlags |= kFSNodeLockedMask;
     info.volume = ctx.volume;
     info.parentDirID = parentID;
     info.nodeID = DirIDFor(ctx, DeviceOf(st), st.stx_ino);
@@ -1084,6 +1086,25 @@ OSErr FSDeleteObject(const FSRef& ref) {
 OSErr FSReplaceObject(const FSRef& from, const FSRef& to) {
     if (!from.IsValid() || !to.IsValid()) return paramErr;
     return rename(from.path.c_str(), to.path.c_str()) == 0 ? OSErr(noErr) : OSErrFromErrno(errno);
+}
+
+OSErr FSSetModificationDate(const FSRef& ref, int64_t unixSeconds) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(unixSeconds), 0}};
+    if (utimensat(AT_FDCWD, ref.path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return OSErrFromErrno(errno);
+    return noErr;
+}
+
+OSErr FSSetLocked(const FSRef& ref, bool locked) {
+    struct stat st;
+    if (lstat(ref.path.c_str(), &st) != 0) return OSErrFromErrno(errno);
+    // A link has no mode of its own to change.
+    if (S_ISLNK(st.st_mode)) return OSErrFromErrno(EOPNOTSUPP);
+    const mode_t mask = umask(0);
+    umask(mask);
+    const mode_t mode = locked ? (st.st_mode & ~mode_t(0222)) : (st.st_mode | (mode_t(0222) & ~mask));
+    if ((mode & 07777) == (st.st_mode & 07777)) return noErr;
+    if (chmod(ref.path.c_str(), mode & 07777) != 0) return OSErrFromErrno(errno);
+    return noErr;
 }
 
 OSErr FSRenameNoReplace(const FSRef& ref, const std::string& newName, FSRef& out) {

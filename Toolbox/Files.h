@@ -159,6 +159,13 @@ OSErr FSReplaceObject(const FSRef& from, const FSRef& to);
 // of more than 255 bytes answer bdNamErr. `out` names the renamed item.
 OSErr FSRenameNoReplace(const FSRef& ref, const std::string& newName, FSRef& out);
 
+// The modification date of an item itself (a link's own, never its
+// target's); the access date stays.
+OSErr FSSetModificationDate(const FSRef& ref, int64_t unixSeconds);
+// Locking takes every write bit away; unlocking gives back those the umask
+// allows. A link answers its error: it has no mode of its own.
+OSErr FSSetLocked(const FSRef& ref, bool locked);
+
 // Deletion through open folders. A node is named by its open parent folder
 // and its name, so nothing is looked up by path once a deletion has begun: a
 // folder swapped for a symbolic link is never followed, a link is removed

@@ -36,6 +36,7 @@ enum : OSErr {
     dupFNErr = -48,
     opWrErr = -49,
     paramErr = -50,
+    unimpErr = -4,
     rfNumErr = -51,
     nsvErr = -35,
     memFullErr = -108,

@@ -32,6 +32,27 @@ int16_t DoSetItemName(CatalogWindowInfo* info, WindowRef window, const DataPtr& 
 int16_t DoSetItemLabelIndex(CatalogWindowInfo* info, WindowRef window, const DataPtr& spec, const FileDirInfo& entry,
                             int16_t labelIndex, bool update);
 
+// A creation date cannot be set on this system (no file system call sets a
+// birth time): answers unimpErr for anything outside an archive.
+int16_t DoSetItemCrDate(CatalogWindowInfo* info, WindowRef window, const DataPtr& spec, const FileDirInfo& entry,
+                        uint32_t seconds, bool update);
+// The modification date, local seconds since 1904; the access date stays.
+int16_t DoSetItemMdDate(CatalogWindowInfo* info, WindowRef window, const DataPtr& spec, const FileDirInfo& entry,
+                        uint32_t seconds, bool update);
+// Locked: no write bits; unlocked: the write bits the umask allows.
+int16_t DoSetItemLock(CatalogWindowInfo* info, WindowRef window, const DataPtr& spec, const FileDirInfo& entry,
+                      bool locked, bool update);
+// The invisible bit of the Finder flags; the other flags stay.
+int16_t DoSetItemVisible(CatalogWindowInfo* info, WindowRef window, const DataPtr& spec, const FileDirInfo& entry,
+                         bool invisible, bool update);
+// The comment the file manager shows (UTF-8). Inside an archive: alert 37.
+int16_t DoSetItemComment(CatalogWindowInfo* info, WindowRef window, const DataPtr& spec, const FileDirInfo& entry,
+                         const std::string& utf8Comment, bool update);
+// The type and creator of the Finder info; a null one stays as it is.
+int16_t DoSetItemTypeAndCreator(CatalogWindowInfo* info, WindowRef window, const DataPtr& spec,
+                                const FileDirInfo& entry, const tb::OSType* type, const tb::OSType* creator,
+                                bool update);
+
 // The catalog side of a rename: the record's 31 characters, the long name
 // and the whole UTF-8 name (kept only when Mac Roman loses characters) all
 // follow `utf8Name`; the record is written back.

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "Toolbox/Clock.h"
+#include "Toolbox/Files.h"
+#include "Toolbox/FinderInfo.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/ArchiveWriter.h"
 #include "tests/support/CatalogBuilder.h"
@@ -163,6 +166,97 @@ TEST_F(ItemSetters, ItemsInsideArchivesAreRefusedWithAnAlert) {
               kSetterNothingDone);
     EXPECT_EQ(alerts.shown(), (std::vector<int16_t>{42, 42}));
     EXPECT_EQ(qvtest::FolderEntries(scanned.tree.root()), std::vector<std::string>{"a.sit"});
+}
+
+TEST_F(ItemSetters, DatesLocksAndCommentsReachTheRealItem) {
+    scanned.tree.File("a.txt", 3);
+    scanned.tree.Symlink("link", "a.txt");
+    VolumeHandle v = scanned.ScanInto(info());
+    const DataPtr item = scanned.Item(info(), v, "a.txt");
+    const std::string path = scanned.tree.Path("a.txt");
+    struct stat before {};
+    ASSERT_EQ(lstat(path.c_str(), &before), 0);
+
+    // The modification date: local seconds since 1904, the access date kept.
+    const uint32_t secs = tb::LocalDateToSecs(2001, 3, 4, 5, 6, 7);
+    EXPECT_EQ(DoSetItemMdDate(info(), nullptr, item, scanned.Record(info(), item), secs, false), tb::noErr);
+    struct stat after {};
+    ASSERT_EQ(lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(int64_t(after.st_mtime), tb::LocalSecsToUTC(secs).unixSeconds);
+    EXPECT_EQ(after.st_atime, before.st_atime);
+    // No call sets a birth time.
+    EXPECT_EQ(DoSetItemCrDate(info(), nullptr, item, scanned.Record(info(), item), secs, false), tb::unimpErr);
+
+    // Locked: no write bit left, and a new scan reads the lock back; unlocked: the umask's write bits.
+    EXPECT_EQ(DoSetItemLock(info(), nullptr, item, scanned.Record(info(), item), true, false), tb::noErr);
+    ASSERT_EQ(lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 0222, 0u);
+    {
+        qvtest::CatalogBuilder again;
+        qvtest::ScannedTree rescan;
+        rescan.tree.File("b.txt", 1);
+        chmod(rescan.tree.Path("b.txt").c_str(), 0444);
+        VolumeHandle w = rescan.ScanInto(again.info());
+        EXPECT_NE(rescan.Record(again.info(), rescan.Item(again.info(), w, "b.txt")).flags & kFDLocked, 0);
+    }
+    EXPECT_EQ(DoSetItemLock(info(), nullptr, item, scanned.Record(info(), item), false, false), tb::noErr);
+    ASSERT_EQ(lstat(path.c_str(), &after), 0);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(after.st_mode & 0222, 0222 & ~mask);
+    // A link has no mode of its own: its error, not a changed target.
+    const DataPtr link = scanned.Item(info(), v, "link");
+    const int16_t linkResult = DoSetItemLock(info(), nullptr, link, scanned.Record(info(), link), true, false);
+    EXPECT_NE(linkResult, tb::noErr);
+    EXPECT_NE(linkResult, kSetterNothingDone);
+    ASSERT_EQ(lstat(path.c_str(), &after), 0);
+    EXPECT_NE(after.st_mode & 0200, 0u);
+
+    if (!qvtest::XattrsSupported(scanned.tree.root())) GTEST_SKIP() << "no user xattrs here";
+    EXPECT_EQ(DoSetItemComment(info(), nullptr, item, scanned.Record(info(), item), "Ünïcode ☃ note", false),
+              tb::noErr);
+    tb::FSRef real;
+    ASSERT_EQ(tb::FSPathMakeRef(path, real), tb::noErr);
+    std::string comment;
+    EXPECT_EQ(tb::ReadFinderComment(real, comment), tb::noErr);
+    EXPECT_EQ(comment, "Ünïcode ☃ note");
+}
+
+TEST_F(ItemSetters, TypeCreatorAndInvisibilityKeepTheOtherFinderFields) {
+    scanned.tree.File("a.txt", 1);
+    if (!qvtest::XattrsSupported(scanned.tree.root())) GTEST_SKIP() << "no user xattrs here";
+    ASSERT_TRUE(scanned.tree.SetFinderInfo("a.txt", {qvtest::FourCC("TEXT"), qvtest::FourCC("ttxt"), 0x010A}));
+    VolumeHandle v = scanned.ScanInto(info());
+    const DataPtr item = scanned.Item(info(), v, "a.txt");
+    tb::FSRef real;
+    ASSERT_EQ(tb::FSPathMakeRef(scanned.tree.Path("a.txt"), real), tb::noErr);
+    const tb::OSType type = qvtest::FourCC("T   ");
+    EXPECT_EQ(DoSetItemTypeAndCreator(info(), nullptr, item, scanned.Record(info(), item), &type, nullptr, false),
+              tb::noErr);
+    EXPECT_EQ(DoSetItemVisible(info(), nullptr, item, scanned.Record(info(), item), true, false), tb::noErr);
+    tb::FinderInfo f;
+    bool found = false;
+    ASSERT_EQ(tb::ReadFinderInfo(real, f, found), tb::noErr);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(f.fdType, type);
+    EXPECT_EQ(f.fdCreator, qvtest::FourCC("ttxt"));
+    EXPECT_EQ(f.fdFlags, 0x010A | tb::kIsInvisible);
+    EXPECT_EQ(DoSetItemVisible(info(), nullptr, item, scanned.Record(info(), item), false, false), tb::noErr);
+    ASSERT_EQ(tb::ReadFinderInfo(real, f, found), tb::noErr);
+    EXPECT_EQ(f.fdFlags, 0x010A);
+}
+
+TEST_F(ItemSetters, ACommentInsideAnArchiveIsRefusedWithItsOwnAlert) {
+    qvtest::ArchiveEntrySpec inner;
+    inner.name = "inner.txt";
+    inner.dataLength = inner.storedData = 10;
+    scanned.tree.FileWithBytes("a.sit", qvtest::StuffIt5Image({inner}).bytes);
+    VolumeHandle v = scanned.ScanInto(info());
+    const DataPtr item = scanned.Item(info(), v, "a.sit/inner.txt");
+    qvtest::AlertScript alerts({{37, {1}}, {42, {1}}});
+    EXPECT_EQ(DoSetItemComment(info(), nullptr, item, scanned.Record(info(), item), "x", true), kSetterNothingDone);
+    EXPECT_EQ(DoSetItemMdDate(info(), nullptr, item, scanned.Record(info(), item), 5, true), kSetterNothingDone);
+    EXPECT_EQ(alerts.shown(), (std::vector<int16_t>{37, 42}));
 }
 
 }  // namespace
