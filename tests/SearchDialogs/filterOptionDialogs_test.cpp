@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,26 @@
 #include "tests/support/CatalogBuilder.h"
 #include "tests/support/DialogRun.h"
 #include "tests/support/FilterBuilder.h"
+#include "tests/support/PrivatePreferences.h"
 
 using namespace qvtest;
 
 namespace {
 
-class FilterOptionDialogs : public AppWindowsTest {};
+class FilterOptionDialogs : public AppWindowsTest {
+protected:
+    void SetUp() override {
+        AppWindowsTest::SetUp();
+        prefs_.emplace();
+    }
+    void TearDown() override {
+        prefs_.reset();
+        AppWindowsTest::TearDown();
+    }
+
+private:
+    std::optional<PrivatePreferences> prefs_;
+};
 
 std::string NameOf(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 

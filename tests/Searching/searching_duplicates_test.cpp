@@ -293,6 +293,8 @@ class FindDuplicates : public ReportWindowTest {
 protected:
     void SetUp() override {
         ReportWindowTest::SetUp();
+        // Starting the application read the preferences file: the options under test come after it.
+        gDupFileFlags = kDefaultDupFlags;
         SetAlertAnswerer([this](const AlertRequest& r) -> int16_t {
             alerts.push_back(r.number);
             return 1;
