@@ -95,6 +95,10 @@ TEST_F(LabelEditorEvents, ArrowsStepFifteenPointsAndThePageAreaAView) {
 
 TEST_F(LabelEditorEvents, AScrollStepDrawsTheWindowOnceAndMovesTheTemplate) {
     ASSERT_NE(OpenLarge(), nullptr);
+    // Drawing the window system still owes the new window (a busy machine
+    // delivers its exposures late) comes before the count.
+    RunLoopUntilIdle();
+    RunLoopUntilIdle();
     const tb::Point before = LETemplateToWindowOffset();
     const uint32_t draws = leWindowDrawCount;
     Bar(sg_lewcViewHScrollBar, tb::kControlDownButtonPart);
