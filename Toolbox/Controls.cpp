@@ -337,8 +337,9 @@ bool IsEditText(ControlRef c) { return Known(c) && c->kind == ControlKind::editT
 
 std::string EntryText(Control* c) { return gtk_entry_get_text(GTK_ENTRY(c->widget)); }
 
-// A key reaching the field may change its text (a replaced selection is a
-// deletion and an insertion): the text before it is what undo gives back.
+// A key reaching the field may change its text in several steps (a replaced
+// selection is a deletion and then an insertion): the text before the key is
+// what undo gives back, for every change until the key is released.
 gboolean OnEditKey(GtkWidget*, GdkEventKey*, gpointer data) {
     auto* c = static_cast<Control*>(data);
     c->beforeEdit = EntryText(c);
@@ -346,11 +347,15 @@ gboolean OnEditKey(GtkWidget*, GdkEventKey*, gpointer data) {
     return FALSE;
 }
 
+gboolean OnEditKeyReleased(GtkWidget*, GdkEventKey*, gpointer data) {
+    static_cast<Control*>(data)->editPending = false;
+    return FALSE;
+}
+
 void OnEditChanged(GtkEditable*, gpointer data) {
     auto* c = static_cast<Control*>(data);
     if (c->settingText) return;
     c->undoText = c->editPending ? c->beforeEdit : c->lastText;
-    c->editPending = false;
     c->canUndo = true;
     c->lastText = EntryText(c);
 }
@@ -416,6 +421,7 @@ OSStatus CreateEditUnicodeTextControl(WindowRef window, const Rect& bounds, cons
     c->css = provider;
     SetEntryQuietly(c, utf8);
     g_signal_connect(entry, "key-press-event", G_CALLBACK(OnEditKey), c);
+    g_signal_connect(entry, "key-release-event", G_CALLBACK(OnEditKeyReleased), c);
     g_signal_connect(entry, "changed", G_CALLBACK(OnEditChanged), c);
     Place(c);
     if (outControl) *outControl = c;
@@ -450,6 +456,7 @@ void EditTextCut(ControlRef c) {
     if (!IsEditText(c)) return;
     BeginEdit(c);
     g_signal_emit_by_name(c->widget, "cut-clipboard");
+    c->editPending = false;
 }
 
 void EditTextCopy(ControlRef c) {
