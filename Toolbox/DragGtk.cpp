@@ -189,6 +189,7 @@ void OnDragDataReceived(GtkWidget*, GdkDragContext* context, gint, gint, GtkSele
         result = drag::DropRowsPayload(text, window, global, sDrop.modifiers);
     } else if (info == kInfoURIs && context == sIncomingContext && sIncoming) {
         sIncoming->upModifiers = sIncoming->modifiers = sDrop.modifiers;
+        sIncoming->action = (sDrop.modifiers & cmdKey) ? kDragActionCopy : kDragActionMove;
         drag::ApplyItemsFromURIList(sIncoming, text);
         result = drag::DropOn(sIncoming, window, global);
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Sources/DragAndDrop/dragActions.h"
 #include "Sources/Drawing/display.h"
 #include "Sources/Drawing/display_scroll.h"
 #include "Sources/Drawing/windowComponents.h"
@@ -185,15 +186,6 @@ bool DDRCWindowCanAcceptDrag(tb::DragRef drag) {
     return EveryItem(drag, IsRowOrFile);
 }
 
-bool DDDropIsCopy(tb::DragRef drag) {
-    tb::DragAttributes attributes = 0;
-    tb::GetDragAttributes(drag, &attributes);
-    uint16_t now = 0, down = 0, up = 0;
-    tb::GetDragModifiers(drag, &now, &down, &up);
-    const bool ours = (attributes & tb::kDragInsideSenderApplication) != 0;
-    return (ours && gOptionDown) || (up & tb::cmdKey);
-}
-
 bool DDAddRowItem(tb::DragRef drag, tb::DragItemRef ref, const DragItemData& data) {
     const PromiseHFSFlavor promise{tb::FourCC("????"), tb::FourCC("????"), 0, tb::kDragPromisedFlavor};
     tb::AddDragItemFlavor(drag, ref, kDragItemDataFlavor, &data, sizeof data, tb::flavorSenderOnly);
@@ -287,13 +279,14 @@ uint8_t DDCStartDrag(CatalogWindowInfo* info, WindowRef window, const tb::EventR
         return 0;
     }
     const tb::OSErr err = DDTrackRowDrag(drag, event, window, global);
-    if (ddDragToFSLoc && err == tb::noErr) {
-        // DACDoDragToFSLocation(info, window, ddDragTargetFSSpec, DDDropIsCopy(drag)) puts the rows in the Trash
-        // or copies them to the folder once the drop actions are on main.
-    }
-    if (tb::WindowFromSerial(serial) == window) info->dragInProgress = 0;  // unless the window closed meanwhile
+    const bool stillOpen = tb::WindowFromSerial(serial) == window;
+    tb::OSErr actionErr = tb::noErr;
+    if (stillOpen) info->dragInProgress = 0;
+    // Rows dropped on a file manager's folder or the Trash: the real items follow now.
+    if (stillOpen && ddDragToFSLoc && err == tb::noErr)
+        actionErr = DACDoDragToFSLocation(info, window, ddDragTargetFSSpec, DADragAsksCopy(drag));
     tb::DisposeDrag(drag);
-    return err != tb::noErr ? 1 : 0;
+    return err != tb::noErr || actionErr != tb::noErr ? 1 : 0;
 }
 
 tb::OSErr DDCTrackingHandler(tb::DragTrackingMessage message, WindowRef window, void* refCon, tb::DragRef drag) {
@@ -408,8 +401,13 @@ tb::OSErr DDCReceiveHandler(WindowRef window, void* refCon, tb::DragRef drag) {
     if (!info) return tb::noErr;
     DragTrackingState& state = *static_cast<DragTrackingState*>(refCon);
     if (state.mouseInList) {
-        // DACReceiveDrag(info, window, drag, hiliteEntry) queues the drop here once the drop queue is on main.
-        (void)drag;
+        // The row cache may have reused the highlighted row's entry while the
+        // pane scrolled: the drop goes to the folder that was highlighted.
+        OffscreenEntry target{};
+        target.spec = state.hiliteSpec;
+        const tb::OSErr err = DACReceiveDrag(info, window, drag, state.hiliteEntry ? &target : nullptr);
+        if (RemoveTargetHighlight(info, window, state)) CDrawWindow(window);
+        return err;
     }
     if (RemoveTargetHighlight(info, window, state)) CDrawWindow(window);
     return tb::noErr;

@@ -70,7 +70,3 @@ bool DDPrepareRowDrag(tb::DragRef drag, const tb::EventRecord& event);
 tb::OSErr DDSetDragImage(tb::DragRef drag, const tb::Rect& area, tb::Point where,
                          const std::function<void(tb::CGContextRef)>& draw);
 tb::OSErr DDTrackRowDrag(tb::DragRef drag, const tb::EventRecord& event, WindowRef window, tb::Point global);
-
-// Whether the drop asks for a copy: Alt held at the press that started one of
-// our drags, or Ctrl held at the drop (window managers take Alt-drags).
-bool DDDropIsCopy(tb::DragRef drag);

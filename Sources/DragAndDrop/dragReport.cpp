@@ -2,6 +2,7 @@
 // entries of the report's catalog; nothing is carried out here.
 #include "Sources/DragAndDrop/dragReport.h"
 
+#include "Sources/DragAndDrop/dragActions.h"
 #include "Sources/Palvek/palvek.h"
 #include "Sources/Palvek/utilities_draw.h"
 #include "Sources/Reports/reportDrawing.h"
@@ -118,13 +119,14 @@ uint8_t DDRStartDrag(ReportWindowInfo* r, WindowRef window, const tb::EventRecor
         return 0;
     }
     const tb::OSErr err = DDTrackRowDrag(drag, event, window, event.where);
-    if (ddDragToFSLoc && err == tb::noErr) {
-        // DARDoDragToFSLocation(r, window, ddDragTargetFSSpec, DDDropIsCopy(drag)) takes the rows to the Trash, off
-        // the label list or to the folder once the drop actions are on main.
-    }
-    if (tb::WindowFromSerial(serial) == window) r->dragInProgress = 0;  // unless the report closed meanwhile
+    const bool stillOpen = tb::WindowFromSerial(serial) == window;
+    tb::OSErr actionErr = tb::noErr;
+    if (stillOpen) r->dragInProgress = 0;
+    // Rows dropped on a file manager's folder or the Trash: the real items follow now.
+    if (stillOpen && ddDragToFSLoc && err == tb::noErr)
+        actionErr = DARDoDragToFSLocation(r, window, ddDragTargetFSSpec, DADragAsksCopy(drag));
     tb::DisposeDrag(drag);
-    return err != tb::noErr ? 1 : 0;
+    return err != tb::noErr || actionErr != tb::noErr ? 1 : 0;
 }
 
 tb::OSErr DDRTrackingHandler(tb::DragTrackingMessage message, WindowRef window, void* refCon, tb::DragRef drag) {
@@ -215,10 +217,8 @@ tb::OSErr DDRReceiveHandler(WindowRef window, void* refCon, tb::DragRef drag) {
     ReportWindowInfo* r = ReportRecordOf(window);
     if (!IsTrackedReport(r)) return tb::noErr;
     DragTrackingState& state = *static_cast<DragTrackingState*>(refCon);
-    if (state.mouseInList) {
-        // DARReceiveDrag(r, window, drag, hiliteRow) queues the drop here once the drop queue is on main.
-        (void)drag;
-    }
+    tb::OSErr err = tb::noErr;
+    if (state.mouseInList) err = DARReceiveDrag(r, window, drag, state.hiliteRow);
     if (RemoveRowHighlight(r, state)) RDrawWindow(window);
-    return tb::noErr;
+    return err;
 }

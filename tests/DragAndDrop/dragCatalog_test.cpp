@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Sources/DragAndDrop/dragActions.h"
 #include "Sources/Drawing/display.h"
 #include "Sources/Drawing/display_scroll.h"
 #include "Sources/Drawing/windowComponents.h"
@@ -16,6 +17,7 @@
 #include "Sources/Palvek/utilities_scroll.h"
 #include "Toolbox/Clock.h"
 #include "Toolbox/Finder.h"
+#include "Toolbox/Navigation.h"
 #include "tests/support/ClickWindow.h"
 
 using namespace qvtest;
@@ -92,6 +94,10 @@ TEST_F(CatalogDrag, APressWithoutMovingIsAClickAndAMovedPressDragsTheSelection) 
     EXPECT_FALSE(IsSelected(w, Row(w, 1)->spec));
     EXPECT_FALSE(FlagsOf(w, Row(w, 1)->spec) & kFDFlagged);
     EXPECT_EQ(g_cDragFocusWindow, nullptr);
+    // The drop waits in the queue for the drag-action timer; the window's closing takes it along.
+    EXPECT_EQ(DAQueuedDropCount(), 1u);
+    DAForgetWindow(w);
+    EXPECT_EQ(DAQueuedDropCount(), 0u);
 }
 
 // Over a folder's name the row is selected for the drop; off it, or over a
@@ -228,8 +234,16 @@ TEST_F(CatalogDrag, RowsDraggedOutLearnTheFolderTheFileManagerNamed) {
     script.steps = {{w, NamePoint(w, 2)}, {nullptr, {0, 0}}};
     script.directSaveURI = tb::FileURIForPath(folder + "/z");
     tb::SetDragTestScript(&script);
+    // The real items are then looked for: the test's disk is not mounted, and its search is cancelled.
+    int searches = 0;
+    tb::NavSetShownHookForTests([&] {
+        ++searches;
+        tb::NavTestRespond(false);
+    });
     Click(w, NamePoint(w, 2));
     Mouse(w, tb::mouseDown, NamePoint(w, 2), tb::optionKey, Later());
+    EXPECT_GE(searches, 1);
+    const int searchesAfterFolder = searches;
     EXPECT_TRUE(gDragOccurred);
     EXPECT_TRUE(gOptionDown);
     EXPECT_TRUE(ddSentData);
@@ -243,6 +257,7 @@ TEST_F(CatalogDrag, RowsDraggedOutLearnTheFolderTheFileManagerNamed) {
     EXPECT_TRUE(gDragOccurred);
     EXPECT_FALSE(gOptionDown);
     EXPECT_FALSE(ddDragToFSLoc);
+    EXPECT_EQ(searches, searchesAfterFolder);  // nothing looked for
 }
 
 TEST(CatalogDragSend, OnlyThePromisedFlavourIsSentAndItNamesANewItemInTheFolder) {

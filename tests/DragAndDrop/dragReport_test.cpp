@@ -13,6 +13,7 @@
 #include "Sources/Reports/reportWindowControls.h"
 #include "Toolbox/Clock.h"
 #include "Toolbox/Finder.h"
+#include "Toolbox/Navigation.h"
 #include "Toolbox/Windows.h"
 #include "tests/support/ReportWindow.h"
 
@@ -117,7 +118,14 @@ TEST_F(ReportDrag, APressThatMovesDragsTheSelectedRows) {
     script.mouseMoves = true;
     script.steps = {{w, NamePoint(w, a)}, {nullptr, {0, 0}}};
     script.directSaveURI = tb::FileURIForPath(folder);
+    // The rows' real items are then looked for: the test's disk is not mounted, and its search is cancelled.
+    int searches = 0;
+    tb::NavSetShownHookForTests([&] {
+        ++searches;
+        tb::NavTestRespond(false);
+    });
     PostMouse(w, tb::mouseDown, NamePoint(w, a), 0, tb::TickCount() + 100000);
+    EXPECT_GE(searches, 1);
     EXPECT_TRUE(gDragOccurred);
     EXPECT_TRUE(ddDragToFSLoc);
     EXPECT_EQ(ddDragTargetFSSpec.path, folder);
