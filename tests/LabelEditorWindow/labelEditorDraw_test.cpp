@@ -91,6 +91,34 @@ TEST_F(LabelEditorDraw, TheTemplateShowsItsOutlineFoldLinesAndRulerOrigin) {
     LEWCSetViewHScrollBarCurrentValue(0);
 }
 
+TEST_F(LabelEditorDraw, ItemsAndTheirHandlesStandWhereTheTemplateIsShown) {
+    ASSERT_NE(Open(), nullptr);
+    LabelTemplateItem box = MakeItem(kLabelRectangle, {-20, -30, 10, 40});
+    box.fillPattern = 0;
+    AddItem(box);
+    LItem(leItemListStart).itemSelected = 1;
+    leSelectionCount = 1;
+    leSelectedItem = leItemListStart;
+    LEWCSetViewVScrollBarCurrentValue(-10);  // the template 10 points lower
+    const Picture p = Render("label-editor-item.png");
+    const tb::Point o = LETemplateToWindowOffset();
+    ASSERT_EQ(o.v, LEDrawAreaRectMidpointForGlobalLocalConversions().v + 10);
+    // The frame's top edge half way along, a handle at each corner, white inside.
+    EXPECT_TRUE(p.dark(o.h + 5, o.v - 20));
+    EXPECT_TRUE(p.dark(o.h + 5, o.v + 9));
+    EXPECT_FALSE(p.dark(o.h + 5, o.v - 5));
+    for (auto [h, v] : {std::pair{-30, -20}, {40, -20}, {-30, 10}, {40, 10}}) {
+        EXPECT_TRUE(p.dark(o.h + h + 2, o.v + v + 2)) << h << "," << v;
+        EXPECT_TRUE(p.dark(o.h + h - 2, o.v + v - 2)) << h << "," << v;
+    }
+    // After drawing the item keeps its template bounds.
+    EXPECT_EQ(LItem(leItemListStart).itemBounds.left, -30);
+    EXPECT_EQ(LItem(leItemListStart).itemBounds.top, -20);
+    leSelectionCount = 0;
+    leSelectedItem = nullptr;
+    leTemplateHasBeenSaved = 1;
+}
+
 TEST_F(LabelEditorDraw, ANewTemplateTicksItsDefaultsAndPointsAtWidthOne) {
     ASSERT_NE(Open(), nullptr);
     tb::MenuRef sizes = tb::GetMenuHandle(kLESizeMenuID), styles = tb::GetMenuHandle(kLEStyleMenuID);

@@ -244,6 +244,47 @@ TEST_F(LabelEditorWindow, NewAndTheUntitledItemAskOnlyWhenTheyWouldDropChanges) 
     EXPECT_EQ(alerts, expected);
 }
 
+TEST_F(LabelEditorWindow, SavingAnUntitledTemplateBeforeChoosingAnotherOpensTheOneChosen) {
+    PutTemplate("Chosen", {MakeItem(kLabelText, {0, 0, 20, 60}, "A"), MakeItem(kLabelLine, {0, 0, 9, 9}),
+                           MakeItem(kLabelOval, {0, 0, 9, 9})});
+    ASSERT_NE(Open(), nullptr);
+    MakeUntitledChange();
+    Answer({{67, {2, 1}}});
+    ChooseTemplate(3);  // Cancel: the popup goes back to the untitled item
+    EXPECT_EQ(tb::GetControlValue(leTemplateNameMenu), 1);
+    EXPECT_EQ(ItemCount(), 1u);
+    {
+        // Saving names the template and rebuilds the popup before the choice is read.
+        DialogRun run({Text(4, "First"), Click(1)});
+        ChooseTemplate(3);
+        EXPECT_EQ(run.done(), 2u);
+    }
+    EXPECT_EQ(EditedName(), "Chosen");
+    EXPECT_EQ(ItemCount(), 3u);
+    EXPECT_EQ(TemplateMenu(), (std::vector<std::string>{"Chosen", "First"}));
+    EXPECT_EQ(tb::GetControlValue(leTemplateNameMenu), 1);
+    EXPECT_EQ(FolderEntries(folders->templates()), (std::vector<std::string>{"Chosen", "First"}));
+}
+
+TEST_F(LabelEditorWindow, TheControlsWorkOnlyWhileTheEditorIsActive) {
+    WindowRef w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(Enabled(leNewTemplateBtn));
+    EXPECT_TRUE(Enabled(leTemplateNameMenu));
+    EXPECT_TRUE(Enabled(sg_lewcViewHScrollBar));
+    OpenTestCatalog("front.qvc");
+    RunLoopUntilIdle();
+    ASSERT_FALSE(tb::IsWindowActive(w));
+    EXPECT_FALSE(Enabled(leNewTemplateBtn));
+    EXPECT_FALSE(Enabled(leSaveAsTemplateBtn));
+    EXPECT_FALSE(Enabled(leTemplateNameMenu));
+    EXPECT_FALSE(Enabled(sg_lewcViewHScrollBar));
+    LELabelEditor();
+    RunLoopUntilIdle();
+    EXPECT_TRUE(Enabled(leNewTemplateBtn));
+    EXPECT_TRUE(Enabled(sg_lewcViewVScrollBar));
+}
+
 TEST_F(LabelEditorWindow, AFailedWriteShowsItsOwnErrorAndKeepsTheChanges) {
     OpenNamedAndChange("Kept");
     ReadOnlyFolder readOnly(folders->templates());
