@@ -4,6 +4,7 @@
 // the template's changes would be lost.
 #include "Sources/LabelEditorWindow/labelEditorWindow.h"
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -154,11 +155,34 @@ bool ReadTemplate(const unsigned char* name) {
 // error (alert 10 for a full disk) and the template keeps its changes.
 bool WriteTemplate(const unsigned char* name) {
     const bool version1 = leLabelSavedAsVersion1 != 0;
-    if (version1) LEOffsetItems(kVersion1BoundsOffset, kVersion1BoundsOffset, leItemListStart);
     tb::OSErr err = tb::noErr;
-    const bool written = WriteLabelTemplateToDisk(leCurrentState, leItemListStart, leCurrentDim, leFileListPrefs,
-                                                  name, true, version1, &err);
-    if (version1) LEOffsetItems(-kVersion1BoundsOffset, -kVersion1BoundsOffset, leItemListStart);
+    bool written = false;
+    if (version1) {
+        // The old format's bounds go to the writer's copies: the editor's items never move.
+        std::vector<tb::Handle> copies;
+        bool room = true;
+        for (LabelItemHandle h = leItemListStart; h && room; h = LItem(h).nextItem) {
+            tb::Handle copy = tb::NewHandleClear(sizeof(LabelTemplateItem));
+            room = copy != nullptr;
+            if (!room) break;
+            LabelTemplateItem& item = *new (copy->bytes) LabelTemplateItem(LItem(h));
+            UOffsetQDRect(&item.itemBounds, kVersion1BoundsOffset, kVersion1BoundsOffset);
+            item.nextItem = nullptr;
+            if (!copies.empty()) LItem(copies.back()).nextItem = copy;
+            copies.push_back(copy);
+        }
+        if (room) {
+            written = WriteLabelTemplateToDisk(leCurrentState, copies.empty() ? nullptr : copies.front(), leCurrentDim,
+                                               leFileListPrefs, name, true, true, &err);
+        } else {
+            err = tb::memFullErr;
+        }
+        // The copies share the items' data blocks, which stay the items'.
+        for (tb::Handle copy : copies) tb::DisposeHandle(copy);
+    } else {
+        written = WriteLabelTemplateToDisk(leCurrentState, leItemListStart, leCurrentDim, leFileListPrefs, name, true,
+                                           false, &err);
+    }
     if (!written) {
         FileError(kFileWriteAlert, err != tb::noErr ? err : tb::OSErr(tb::ioErr));
         return false;
