@@ -421,11 +421,16 @@ bool NeedsCleanUp(ParmHandle list) {
 
 void DeleteParmRows(ParmHandle& filter, const std::vector<int32_t>& rows) {
     // The criteria are found first: deleting one renumbers the rows after it.
+    std::vector<int32_t> wanted(rows);
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
     std::vector<ParmHandle> doomed;
-    for (int32_t row : rows)
-        if (ParmHandle p = GetParmHandle(row + 1, filter)) doomed.push_back(p);
-    std::sort(doomed.begin(), doomed.end());
-    doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
+    size_t next = 0;
+    int32_t row = 0;
+    for (ParmHandle p = DescendToCriterion(filter); p && next < wanted.size(); p = NextRow(p), ++row) {
+        while (next < wanted.size() && wanted[next] < row) ++next;
+        if (next < wanted.size() && wanted[next] == row) doomed.push_back(p);
+    }
     for (ParmHandle p : doomed) DeleteParmFromList(filter, p);
     // Each pass removes at most one group of a list; every pass removes one.
     for (size_t pass = 0; NeedsCleanUp(filter) && pass < 4 * kMaxCleanUpPasses; ++pass) CleanUpParmList(filter);
@@ -455,10 +460,7 @@ ParmHandle LastListSelection(tb::DialogRef dialog, ParmHandle filter) {
 
 void SetupCurrentFilter(tb::DialogRef dialog, ParmHandle filter) {
     std::vector<std::string> rows;
-    for (ParmHandle p = GetParmHandle(1, filter); p; p = GetParmHandle(int32_t(rows.size()) + 1, filter)) {
-        rows.push_back(ConstructParmString(p));
-        if (rows.size() > 1u << 20) break;
-    }
+    for (ParmHandle p = DescendToCriterion(filter); p; p = NextRow(p)) rows.push_back(ConstructParmString(p));
     tb::SetDialogListRows(dialog, kFEList, rows);
 }
 
@@ -469,8 +471,9 @@ void Enable(tb::DialogRef dialog, int16_t item, bool on) { tb::HiliteDialogItem(
 // Every row's text again (brackets and connectors move with the tree).
 void RefreshRows(tb::DialogRef dialog, ParmHandle filter) {
     const int32_t rows = tb::CountDialogListRows(dialog, kFEList);
-    for (int32_t row = 0; row < rows; ++row)
-        tb::SetDialogListRowText(dialog, kFEList, row, ConstructParmString(GetParmHandle(row + 1, filter)));
+    ParmHandle p = DescendToCriterion(filter);
+    for (int32_t row = 0; row < rows; ++row, p = p ? NextRow(p) : nullptr)
+        tb::SetDialogListRowText(dialog, kFEList, row, ConstructParmString(p));
 }
 
 struct EditSession {
