@@ -101,8 +101,9 @@ int16_t RunModalDialog(WindowInfoHeader* record, WindowRef window, const ModalSp
             focus = now;
         }
         const int16_t editItem = spec.editFocused ? focus : spec.editItem;
-        item = HandleMModal(record, window, dialog, event, spec.returnIsDefault, editItem > 0, editItem,
-                            spec.maxChars, keys);
+        const int16_t maxChars = spec.maxCharsOf ? spec.maxCharsOf(editItem) : spec.maxChars;
+        const bool returnIsDefault = spec.returnIsDefaultIn ? spec.returnIsDefaultIn(editItem) : spec.returnIsDefault;
+        item = HandleMModal(record, window, dialog, event, returnIsDefault, editItem > 0, editItem, maxChars, keys);
         if (item == kCancel) break;
         if (item == kOK) {
             if (!spec.acceptOK || spec.acceptOK(dialog)) break;

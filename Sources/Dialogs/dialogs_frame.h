@@ -32,6 +32,10 @@ struct ModalSpec {
     // the edit item, and `focusLeft` hears of the field the focus has left.
     bool editFocused = false;
     std::function<void(tb::DialogRef, int16_t)> focusLeft;
+    // With several fields: each field's own length limit (0 none) and
+    // whether Return acts as OK while it has the focus, when they differ.
+    std::function<int16_t(int16_t field)> maxCharsOf;
+    std::function<bool(int16_t field)> returnIsDefaultIn;
 };
 // Runs the dialog: the undo stack cleared, the menus off while it runs,
 // item 1 the default button. Answers the item that ended it (1 OK, 2 Cancel).

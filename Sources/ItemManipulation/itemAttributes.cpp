@@ -11,6 +11,7 @@
 #include "Toolbox/Files.h"
 #include "Toolbox/FinderInfo.h"
 #include "Toolbox/Text.h"
+#include "Toolbox/VolumeLabel.h"
 
 namespace {
 
@@ -68,6 +69,15 @@ int16_t DoSetItemName(CatalogWindowInfo* info, WindowRef window, const DataPtr& 
     if (RefusedInsideArchive(info, spec, entry)) return kSetterNothingDone;
     tb::FSRef real;
     if (!FindRealItem(info, window, spec, real)) return kSetterNothingDone;
+    if (spec.offset == kRootOffset) {
+        // A disk is renamed through its file system's label; its mount point
+        // is never moved.
+        if (const tb::OSErr err = tb::FSSetVolumeLabel(real.volume, utf8Name); err != tb::noErr) return err;
+        tb::Str255 full;
+        tb::UTF8ToPStr(utf8Name, full, sizeof full);
+        tb::PStrCopy(outName, full, sizeof(tb::Str31));
+        return tb::noErr;
+    }
     tb::FSRef renamed;
     const tb::OSErr err = RIRename(real, utf8Name, outName, renamed);
     if (err == tb::dupFNErr) outClash = 1;

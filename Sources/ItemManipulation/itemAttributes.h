@@ -22,6 +22,9 @@ constexpr tb::OSErr kArchiveNotWritableErr = 17510;
 // `outName` receives the name as the catalog's record keeps it (Mac Roman,
 // at most 31 characters). A name the file system cannot take ("", ".",
 // "..", one holding a NUL or longer than 255 bytes) answers bdNamErr.
+// A volume root renames the disk: its file system's label, through the
+// system's disk service; a volume with no label of its own (a listed
+// folder, a network share) answers wrgVolTypErr.
 int16_t DoSetItemName(CatalogWindowInfo* info, WindowRef window, const DataPtr& spec, const FileDirInfo& entry,
                       const std::string& utf8Name, tb::Str31 outName, uint8_t& outClash, bool update);
 

@@ -8,6 +8,7 @@
 #include "Sources/GetInfoWindow/getInfo.h"
 #include "Sources/Interface/keyboard.h"
 #include "Sources/Interface/selection.h"
+#include "Sources/ItemManipulation/attributeDialogs.h"
 #include "Sources/ItemManipulation/deleteItems.h"
 #include "Sources/ItemManipulation/finderEvents.h"
 #include "Sources/ItemManipulation/renameItems.h"
@@ -350,7 +351,9 @@ void HandleItemsCommand(uint16_t item) {
         case 7:
             if (CatalogWindowInfo* c = CatalogRecord(winInfo)) DoItemNotesDialog(c, theFrontWindow);
             break;
-        case 8: break;   // Attributes seam: ADDoAttributeDialog(winInfo, theFrontWindow).
+        case 8:
+            if (CatalogWindowInfo* c = CatalogRecord(winInfo)) ADDoAttributeDialog(c, theFrontWindow);
+            break;
         case 10:
             if (CatalogWindowInfo* c = CatalogRecord(winInfo)) DoShowHide(c, theFrontWindow, c->selectedHidden == 0);
             break;

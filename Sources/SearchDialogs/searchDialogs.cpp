@@ -180,8 +180,7 @@ void FillRowPopups(tb::DialogRef d, int16_t row) {
     tb::SetDialogPopupItems(d, Item(row, kSDTextOperatorPopup), NumberedTexts("text operator string %ld"));
     tb::SetDialogPopupItems(d, Item(row, kSDNumberOperatorPopup), NumberedTexts("number operator string %ld"));
     tb::SetDialogPopupItems(d, Item(row, kSDMatchOperatorPopup), NumberedTexts("match operator string %ld"));
-    tb::SetDialogPopupItems(d, Item(row, kSDLabelPopup), LabelEntries());
-    tb::SetDialogPopupSwatches(d, Item(row, kSDLabelPopup), LabelSwatches());
+    SetupLabelsMenu(d, Item(row, kSDLabelPopup));
     tb::SetDialogPopupItems(d, Item(row, kSDAttributePopup), NumberedTexts(kAttributeKey));
     tb::SetDialogPopupItems(d, Item(row, kSDDiskTypePopup), DiskTypeEntries());
     tb::SetDialogPopupItems(d, Item(row, kSDConnectorPopup), NumberedTexts("connector string %ld"));
@@ -416,6 +415,13 @@ void WriteFlags(tb::DialogRef d, int16_t scopePopup, int16_t resultPopup, uint8_
 }
 
 }  // namespace
+
+void SetupLabelsMenu(tb::DialogRef dialog, int16_t popup) {
+    tb::SetDialogPopupItems(dialog, popup, LabelEntries());
+    tb::SetDialogPopupSwatches(dialog, popup, LabelSwatches());
+}
+
+std::vector<std::string> SDDiskTypeEntries() { return DiskTypeEntries(); }
 
 // ---------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Sources/Palvek/utilities.h"
 #include "Sources/Searching/searching.h"
@@ -12,6 +13,12 @@
 #include "Toolbox/Windows.h"
 
 struct WindowInfoHeader;
+
+// A label popup: "None", a line, then the seven label names (item k names
+// colour index 10 - k) with their colours.
+void SetupLabelsMenu(tb::DialogRef dialog, int16_t popup);
+// The disk kinds a disk-type popup lists, disk type 1 first.
+std::vector<std::string> SDDiskTypeEntries();
 
 constexpr int16_t kFindDialogID = 143;
 constexpr int16_t kCriterionDialogID = 144;
