@@ -90,11 +90,15 @@ uint32_t ModifiedOnDisk(const std::string& path) {
     return tb::UTCToLocalSecs(t);
 }
 
+// A modification date long before the file was made, so that its two dates differ.
+void SetOldModificationDate(const std::string& path) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {946684800, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
 TEST_F(AttributeDialogs, ModificationDateTakesTheCreationDate) {
     scanned->tree.File("a.txt", 3);
-    // An old modification date, so that the two dates differ.
-    const timespec times[2] = {{0, UTIME_OMIT}, {946684800, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, Path("a.txt").c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    SetOldModificationDate(Path("a.txt"));
     WindowRef w = OpenScanned();
     const DataPtr spec = Entry(w, "a.txt");
     const uint32_t created = Record(w, spec).created;
@@ -110,11 +114,13 @@ TEST_F(AttributeDialogs, ModificationDateTakesTheCreationDate) {
 
 TEST_F(AttributeDialogs, ARenameThatSucceededIsRecordedWhenALaterChangeFails) {
     scanned->tree.File("old.txt", 2);
+    SetOldModificationDate(Path("old.txt"));
     WindowRef w = OpenScanned();
     const DataPtr spec = Entry(w, "old.txt");
     AlertScript alerts(25, {1});
-    // No file system here can take a new creation date.
-    Attributes(w, spec, {Text(kName, "new.txt"), Choose(kCrPopup, 4), Click(kOK)});
+    // No file system here can take a new creation date: the modification
+    // date, older than the file, is one the file cannot have been born on.
+    Attributes(w, spec, {Text(kName, "new.txt"), Choose(kCrPopup, 3), Click(kOK)});
     EXPECT_EQ(alerts.shown(), std::vector<int16_t>{25});
     EXPECT_EQ(FolderEntries(scanned->tree.root()), std::vector<std::string>{"new.txt"});
     EXPECT_EQ(GetItemNameUTF8(Catalog(w), spec, Record(w, spec)), "new.txt");
