@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Sources/Dialogs/dialogs.h"
+#include "Sources/Drawing/display_levels.h"
 #include "Sources/Interface/selection.h"
 #include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Palvek/filing_prefs.h"
@@ -351,6 +352,49 @@ TEST_F(FindDuplicates, ThePrefilterChoosesTheCandidates) {
     EXPECT_TRUE(RunDuplicateSearch(Catalog(w), w, true, logs, ListAllDisks()));
     ASSERT_NE(FrontReport(), nullptr);
     EXPECT_EQ(RowNames(FrontReport()), (std::vector<std::string>{"log", "log"}));
+}
+
+// The candidates each scope collects, without and with a pre-filter every
+// item passes: hidden items and those in closed folders count; a selected
+// folder's subtree is walked once however much of it is selected too; disk
+// roots only without the pre-filter.
+TEST_F(FindDuplicates, EachScopeCollectsItsCandidatesOnce) {
+    ItemSpec hidden = File("hidden", 1);
+    hidden.flags = kFDHidden;
+    WindowRef w = OpenDisks({Disk("One", 1, {Folder("A", {File("a1", 1), Folder("A2", {File("a3", 1)}), hidden}),
+                                             File("b", 1)}),
+                             Disk("Two", 2, {File("c", 1)})});
+    CatalogWindowInfo* c = Catalog(w);
+    Filter any(Criterion(kCritName, kTextNotContains, "zzz"));
+    ResolveFilter(any);
+    auto collect = [&](DupScope scope, bool prefilter) {
+        const DupCompareList list = DFSetUpSortList(kDefaultDupFlags);
+        DupKeys keys(list);
+        bool memoryFailed = false;
+        EXPECT_TRUE(DFCollectCandidates(c, keys, scope, prefilter, prefilter ? any.get() : nullptr, memoryFailed));
+        EXPECT_FALSE(memoryFailed);
+        return keys.count();
+    };
+    // Two roots and seven items.
+    EXPECT_EQ(collect(DupScope::kAllDisks, false), 9u);
+    EXPECT_EQ(collect(DupScope::kAllDisks, true), 6u) << "no roots, no hidden item";
+    auto select = [&](const std::string& path) {
+        const DataPtr item = FindItem(c, c->volumeListHead, path);
+        FileDirInfo record;
+        GetFileData(item, record, c->scratchRefNum);
+        ASSERT_NE(AddASelection(c, w, item, record, 0, true, 0, false), nullptr);
+    };
+    select("A");
+    select("A/a1");
+    select("b");
+    EXPECT_EQ(collect(DupScope::kSelectionsOnly, false), 3u);
+    EXPECT_EQ(collect(DupScope::kWithinSelections, false), 6u) << "A, its four items and b";
+    EXPECT_EQ(collect(DupScope::kWithinSelections, true), 5u) << "the hidden item is not searched";
+    ClearSelectionList(c, w, false);
+    GoDownInHierarchy(c, w, FindItem(c, c->volumeListHead, "A"), 0);
+    ASSERT_NE(c->levelStack, nullptr);
+    EXPECT_EQ(collect(DupScope::kCurrentFolder, false), 4u);
+    EXPECT_EQ(collect(DupScope::kCurrentFolder, true), 3u);
 }
 
 TEST_F(FindDuplicates, SelectionOnlyWithOneItemFindsNoPair) {
