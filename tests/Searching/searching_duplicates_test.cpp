@@ -30,6 +30,7 @@
 #include "tests/support/MemoryBudget.h"
 #include "tests/support/ProgressClock.h"
 #include "tests/support/ReportWindow.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 using namespace qvtest;
@@ -452,14 +453,12 @@ class FindDuplicatesCommand : public FindDuplicates {
 protected:
     void SetUp() override {
         FindDuplicates::SetUp();
-        const char* old = std::getenv("XDG_DATA_HOME");
-        savedHome_ = old ? old : "";
-        setenv("XDG_DATA_HOME", dir_.path().c_str(), 1);
+        dataHome_.emplace("XDG_DATA_HOME", dir_.path());
         Reset();
     }
     void TearDown() override {
         Reset();
-        setenv("XDG_DATA_HOME", savedHome_.c_str(), 1);
+        dataHome_.reset();
         FindDuplicates::TearDown();
     }
     static void Reset() {
@@ -489,7 +488,7 @@ protected:
         std::memcpy(slot + 1, name, slot[0]);
     }
     TempDir dir_;
-    std::string savedHome_;
+    std::optional<ScopedEnv> dataHome_;
 };
 
 TEST_F(FindDuplicatesCommand, TheUntitledPrefilterChoosesAmongTheCopies) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "tests/support/FilterBuilder.h"
 #include "tests/support/MemoryBudget.h"
 #include "tests/support/ReportWindow.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 using namespace qvtest;
@@ -105,9 +107,7 @@ class MadeFilters : public ReportWindowTest {
 protected:
     void SetUp() override {
         ReportWindowTest::SetUp();
-        const char* old = std::getenv("XDG_DATA_HOME");
-        savedDataHome = old ? old : "";
-        setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+        dataHome.emplace("XDG_DATA_HOME", data.path());
         ASSERT_EQ(UFindParmFolder(true, folder), tb::noErr);
         SetAlertAnswerer([this](const AlertRequest& r) -> int16_t {
             alerts.push_back(r.number);
@@ -122,7 +122,7 @@ protected:
         gAutoFilterFlags = savedFlags;
         gSaveAutoFilter = savedSave;
         SetAlertAnswerer(nullptr);
-        setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1);
+        dataHome.reset();
         ReportWindowTest::TearDown();
     }
     static void Reset() {
@@ -153,7 +153,7 @@ protected:
     }
     TempDir data;
     tb::FSRef folder;
-    std::string savedDataHome;
+    std::optional<ScopedEnv> dataHome;
     std::vector<int16_t> alerts;
     uint32_t savedFlags = 0;
     uint8_t savedSave = 0;
