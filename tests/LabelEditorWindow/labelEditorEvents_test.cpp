@@ -163,6 +163,24 @@ TEST_F(LabelEditorEvents, TheCrossShowsOverTheDrawingAreaWhileADrawingToolIsChos
     tb::SetApplicationCursor(tb::kArrowCursor);
 }
 
+TEST_F(LabelEditorEvents, APressInTheContentArmsTheStillDownTimerUntilTheRelease) {
+    WindowRef w = Open();
+    ASSERT_NE(w, nullptr);
+    const tb::Point inside{int16_t(leDrawingAreaRect.top + 30), int16_t(leDrawingAreaRect.left + 30)};
+    ASSERT_FALSE(LEWEMouseStillDownTimerArmed());
+    PostMouse(w, tb::mouseDown, inside);
+    EXPECT_TRUE(LEWEMouseStillDownTimerArmed());
+    PostMouse(w, tb::mouseUp, inside);
+    EXPECT_FALSE(LEWEMouseStillDownTimerArmed());
+    // Closing the window during a press takes the timer with it.
+    PostMouse(w, tb::mouseDown, tb::Point{20, 10});
+    EXPECT_TRUE(LEWEMouseStillDownTimerArmed());
+    CloseAnyWindow(w);
+    RunLoopUntilIdle();
+    EXPECT_EQ(leWindow, nullptr);
+    EXPECT_FALSE(LEWEMouseStillDownTimerArmed());
+}
+
 TEST_F(LabelEditorEvents, TheCloseBoxAsksAboutChanges) {
     WindowRef w = Open();
     ASSERT_NE(w, nullptr);
