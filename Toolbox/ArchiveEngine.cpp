@@ -12,6 +12,9 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <archive.h>
+#include <archive_entry.h>
+#include <sys/statvfs.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -54,16 +57,35 @@ struct EntryProperties {
 struct ListedEntry : EntryProperties {
     std::string path;            // components separated by '/'
     bool isResourceFork = false;
+    int64_t index = -1;          // the lister's own number of the entry
+    uint64_t size = 0;           // its declared (expanded) size
+    bool plain = true;           // a file or folder, no link or device
+};
+
+// An entry of the listing that expansion writes: the file, folder, fork or
+// sidecar behind a node.
+struct SourceEntry {
+    int64_t index = -1;
+    std::string rawPath;         // as the archive names it
+    std::string writeAs;         // where it goes instead ("" = rawPath)
+    uint64_t size = 0;
+    bool isFolder = false;
+    bool plain = true;
 };
 
 // One object of the tree; node 0 is the archive's root folder.
 struct Node : EntryProperties {
     std::string name;
+    uint32_t parent = 0;
     std::vector<uint32_t> children;
+    std::vector<uint32_t> sources;  // into Tree::sources
 };
 
 struct Tree {
     std::vector<Node> nodes;
+    std::vector<SourceEntry> sources;
+    bool zip = false;
+    std::string path;            // the archive file
 };
 
 // ---------------------------------------------------------------------------
@@ -130,7 +152,15 @@ public:
         if (e.hasFinderInfo) n.hasFinderInfo = true, std::memcpy(n.finderInfo, e.finderInfo, 16);
         n.compressedSize += e.compressedSize;
         if (!e.isFolder) files_[e.path] = at;
+        AddSource(at, e, "");
         return noErr;
+    }
+
+    // Another entry written with a node: its resource fork or sidecar.
+    void AddSource(uint32_t node, const ListedEntry& e, const std::string& writeAs) {
+        if (e.index < 0) return;
+        tree_.nodes[node].sources.push_back(uint32_t(tree_.sources.size()));
+        tree_.sources.push_back(SourceEntry{e.index, e.path, writeAs, e.size, e.isFolder, e.plain});
     }
 
     // The last file listed under this path, or 0.
@@ -146,6 +176,7 @@ private:
         tree_.nodes.emplace_back();
         ++sNodesMade;
         tree_.nodes.back().name = name;
+        tree_.nodes.back().parent = parent;
         tree_.nodes[parent].children.push_back(index);
         return true;
     }
@@ -194,6 +225,13 @@ std::string SidecarTarget(const std::string& path) {
     return dir + name.substr(2);
 }
 
+// Only Unix attributes can make an entry a link or a device.
+bool ZipPlain(zip_uint8_t opsys, zip_uint32_t attributes) {
+    if (opsys != ZIP_OPSYS_UNIX) return true;
+    const uint32_t type = (attributes >> 16) & S_IFMT;
+    return type == 0 || type == S_IFREG || type == S_IFDIR;
+}
+
 bool ReadZipEntry(zip_t* za, zip_uint64_t index, uint64_t size, std::vector<uint8_t>& out) {
     if (size > kMaxSidecarBytes) return false;
     zip_file_t* f = zip_fopen_index(za, index, 0);
@@ -235,6 +273,8 @@ OSErr ListZip(const std::string& path, Tree& tree) {
         }
         ListedEntry e;
         e.path = st.name;
+        e.index = int64_t(i);
+        if (st.valid & ZIP_STAT_SIZE) e.size = st.size;
         if (e.path.compare(0, sizeof(kMacOSXFolder) - 1, kMacOSXFolder) == 0) {
             if (!SidecarTarget(e.path).empty()) sidecars.emplace_back(e.path, i);
             continue;
@@ -247,8 +287,10 @@ OSErr ListZip(const std::string& path, Tree& tree) {
         if (!e.isFolder && (st.valid & ZIP_STAT_COMP_SIZE)) e.compressedSize = st.comp_size;
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
-        if (zip_file_get_external_attributes(za, i, 0, &opsys, &attributes) == 0)
+        if (zip_file_get_external_attributes(za, i, 0, &opsys, &attributes) == 0) {
             e.locked = ZipLocked(opsys, attributes, e.hasLocked);
+            e.plain = ZipPlain(opsys, attributes);
+        }
         if (builder.Add(e) != noErr) {
             zip_discard(za);
             return kArchiveDamaged;
@@ -261,11 +303,18 @@ OSErr ListZip(const std::string& path, Tree& tree) {
         zip_stat_init(&st);
         if (zip_stat_index(za, index, 0, &st) != 0) continue;
         if (st.valid & ZIP_STAT_COMP_SIZE) tree.nodes[target].compressedSize += st.comp_size;
+        ListedEntry sidecar;
+        sidecar.path = sidecarPath;
+        sidecar.index = int64_t(index);
+        if (st.valid & ZIP_STAT_SIZE) sidecar.size = st.size;
+        // Expanded, "__MACOSX/dir/._name" is the sidecar "dir/._name".
+        builder.AddSource(target, sidecar, sidecarPath.substr(sizeof(kMacOSXFolder) - 1));
         std::vector<uint8_t> image;
         if ((st.valid & ZIP_STAT_SIZE) && ReadZipEntry(za, index, st.size, image))
             TakeAppleDouble(image, tree.nodes[target]);
     }
     zip_discard(za);
+    tree.zip = true;
     return noErr;
 }
 
@@ -370,6 +419,9 @@ bool ListedEntryFromJson(JsonObject* o, ListedEntry& e) {
     e.isFolder = MemberInt(o, "XADIsDirectory", v) && v != 0;
     e.isResourceFork = MemberInt(o, "XADIsResourceFork", v) && v != 0;
     if (!e.isFolder && MemberInt(o, "XADCompressedSize", v) && v > 0) e.compressedSize = uint64_t(v);
+    if (MemberInt(o, "XADIndex", v) && v >= 0) e.index = v;
+    if (MemberInt(o, "XADFileSize", v) && v > 0) e.size = uint64_t(v);
+    if (MemberInt(o, "XADIsLink", v) && v != 0) e.plain = false;
     std::string date;
     if (MemberString(o, "XADLastModificationDate", date)) e.hasModified = ParseListerDate(date, e.modified);
     if (MemberString(o, "XADCreationDate", date)) e.hasCreated = ParseListerDate(date, e.created);
@@ -639,8 +691,12 @@ OSErr ListWithLister(const std::string& path, Tree& tree) {
             // only a resource fork is listed by it.
             for (size_t i = 0; i < forks.size() && result == noErr; ++i) {
                 uint32_t target = builder.FindFile(forks[i].path);
-                if (target == 0) result = builder.Add(forks[i]);
-                else tree.nodes[target].compressedSize += forks[i].compressedSize;
+                if (target == 0) {
+                    result = builder.Add(forks[i]);
+                } else {
+                    tree.nodes[target].compressedSize += forks[i].compressedSize;
+                    builder.AddSource(target, forks[i], "");
+                }
             }
         }
     }
@@ -653,9 +709,12 @@ OSErr ListWithLister(const std::string& path, Tree& tree) {
 // ---------------------------------------------------------------------------
 // The engine's objects
 
-struct ArchiveEngine {};
+struct ArchiveEngine {
+    ArchiveNotificationCallback* progress = nullptr;
+};
 struct ArchiveFSObject {
     std::string path;
+    bool isFolder = false;
 };
 struct ArchiveRef {
     std::string path;
@@ -715,18 +774,19 @@ OSErr NewFSObjectFromFSRef(const FSRef& ref, uint32_t flags, ArchiveFSObject*& o
     (void)flags;
     object = nullptr;
     if (!ref.IsValid() || ref.path[0] != '/') return paramErr;
-    // The listers open what a path names: links, FIFOs and devices are not archives.
+    // The listers open what a path names: links, FIFOs and devices are not
+    // archives. A folder is a destination to expand into.
     struct stat st;
     if (lstat(ref.path.c_str(), &st) != 0) return OSErrFromErrno(errno);
-    if (!S_ISREG(st.st_mode)) return paramErr;
-    object = NewReference<ArchiveFSObject>(ref.path);
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return paramErr;
+    object = NewReference<ArchiveFSObject>(ref.path, S_ISDIR(st.st_mode));
     return noErr;
 }
 void DisposeFSObject(ArchiveFSObject* object) { ReleaseReference(object); }
 
 OSErr AcquireArchive(ArchiveEngine* engine, ArchiveFSObject* file, ArchiveRef*& archive) {
     archive = nullptr;
-    if (!engine || !file) return paramErr;
+    if (!engine || !file || file->isFolder) return paramErr;
     archive = NewReference<ArchiveRef>(file->path, nullptr);
     return noErr;
 }
@@ -738,6 +798,7 @@ OSErr OpenArchive(ArchiveEngine* engine, ArchiveRef* archive, uint32_t mode) {
     auto tree = std::make_shared<Tree>();
     OSErr err = HasZipSignature(archive->path) ? ListZip(archive->path, *tree) : ListWithLister(archive->path, *tree);
     if (err != noErr) return err;
+    tree->path = archive->path;
     archive->tree = std::move(tree);
     return noErr;
 }
@@ -829,6 +890,411 @@ OSErr GetArchiveObjectFinderInfo(ArchiveObject* object, uint8_t info[16]) {
     if (!n.hasFinderInfo) return kArchivePropertyAbsent;
     std::memcpy(info, n.finderInfo, 16);
     return noErr;
+}
+
+
+// ---------------------------------------------------------------------------
+// Expansion
+
+struct ArchiveObjectList {
+    std::vector<ArchiveObject*> objects;
+};
+struct ArchiveNotificationCallback {
+    ArchiveNotificationProc procedure;
+};
+struct ArchiveNotificationContext {
+    uint64_t done = 0, total = 0;
+};
+
+OSErr NewArchiveObjectList(ArchiveEngine* engine, ArchiveObjectList*& list) {
+    list = nullptr;
+    if (!engine) return paramErr;
+    list = NewReference<ArchiveObjectList>();
+    return noErr;
+}
+
+OSErr AddToArchiveObjectList(ArchiveObjectList* list, ArchiveObject* object) {
+    if (!list || !object) return paramErr;
+    ArchiveObject* own = nullptr;
+    OSErr err = AcquireArchiveObject(object, own);
+    if (err == noErr) list->objects.push_back(own);
+    return err;
+}
+
+void DisposeArchiveObjectList(ArchiveObjectList* list) {
+    if (!list) return;
+    for (ArchiveObject* o : list->objects) ReleaseArchiveObject(o);
+    ReleaseReference(list);
+}
+
+ArchiveNotificationCallback* NewNotificationCallback(ArchiveNotificationProc procedure) {
+    return procedure ? NewReference<ArchiveNotificationCallback>(procedure) : nullptr;
+}
+void DisposeNotificationCallback(ArchiveNotificationCallback* callback) { ReleaseReference(callback); }
+
+OSErr InstallNotification(ArchiveEngine* engine, uint32_t kind, uint32_t level, ArchiveNotificationCallback* callback,
+                          void* reserved) {
+    (void)level, (void)reserved;
+    if (!engine || !callback || kind != kArchiveProgressNotification) return paramErr;
+    engine->progress = callback;
+    return noErr;
+}
+
+OSErr RemoveNotification(ArchiveEngine* engine, uint32_t kind, uint32_t level) {
+    (void)level;
+    if (!engine || kind != kArchiveProgressNotification) return paramErr;
+    engine->progress = nullptr;
+    return noErr;
+}
+
+OSErr GetDataFromContext(ArchiveNotificationContext* context, uint32_t key, void* buffer, size_t size) {
+    if (!context || !buffer || size != sizeof(uint64_t)) return paramErr;
+    uint64_t value;
+    if (key == kArchiveProgressDone) value = context->done;
+    else if (key == kArchiveProgressTotal) value = context->total;
+    else return kArchivePropertyAbsent;
+    std::memcpy(buffer, &value, sizeof value);
+    return noErr;
+}
+
+namespace {
+
+class FdHolder {
+public:
+    explicit FdHolder(int fd = -1) : fd_(fd) {}
+    ~FdHolder() {
+        if (fd_ >= 0) close(fd_);
+    }
+    FdHolder(const FdHolder&) = delete;
+    FdHolder& operator=(const FdHolder&) = delete;
+    int get() const { return fd_; }
+    void Reset(int fd) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+// Tells the installed callback how far the work is; false when it asks to stop.
+class ExpansionProgress {
+public:
+    ExpansionProgress(ArchiveEngine* engine, uint64_t total) : engine_(engine) { context_.total = total; }
+    void SetTotal(uint64_t total) { context_.total = total; }
+    bool Report(uint64_t done) {
+        context_.done = std::min(done, context_.total);
+        if (!engine_->progress || !engine_->progress->procedure) return true;
+        return engine_->progress->procedure(kArchiveProgressNotification, nullptr, &context_) != 2;
+    }
+
+private:
+    ArchiveEngine* engine_;
+    ArchiveNotificationContext context_;
+};
+
+// An entry name that points outside the folder it is expanded into.
+bool EscapingPath(const std::string& raw) {
+    if (!raw.empty() && (raw[0] == '/' || raw[0] == '\\')) return true;
+    for (const std::string& part : SplitPath(raw))
+        if (part == "..") return true;
+    return false;
+}
+
+std::string JoinedPath(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const std::string& p : parts) out += (out.empty() ? "" : "/") + p;
+    return out;
+}
+
+std::vector<std::string> NodePath(const Tree& tree, uint32_t node) {
+    std::vector<std::string> parts;
+    for (; node != 0; node = tree.nodes[node].parent) parts.push_back(tree.nodes[node].name);
+    std::reverse(parts.begin(), parts.end());
+    return parts;
+}
+
+void CollectSources(const Tree& tree, uint32_t node, std::vector<uint32_t>& out) {
+    const Node& n = tree.nodes[node];
+    out.insert(out.end(), n.sources.begin(), n.sources.end());
+    for (uint32_t child : n.children) CollectSources(tree, child, out);
+}
+
+uint64_t FreeBytes(int folderFD) {
+    struct statvfs v;
+    if (fstatvfs(folderFD, &v) != 0) return UINT64_MAX;
+    return uint64_t(v.f_bavail) * uint64_t(v.f_frsize);
+}
+
+OSErr DiskWriterError(struct archive* disk) {
+    const int e = archive_errno(disk);
+    if (e == ENOSPC || e == EDQUOT) return dskFulErr;
+    return e > 0 ? OSErrFromErrno(e) : OSErr(ioErr);
+}
+
+// Writes the chosen Zip entries below the current folder (the private one):
+// libarchive's disk writer with every path kept inside, no link followed and
+// nothing overwritten; data from libzip, never more than an entry declares.
+OSErr WriteZipEntries(const Tree& tree, std::vector<uint32_t> chosen, int folderFD, ExpansionProgress& progress) {
+    int zerr = 0;
+    zip_t* za = zip_open(tree.path.c_str(), ZIP_RDONLY, &zerr);
+    if (!za) return kArchiveDataDamaged;
+    std::sort(chosen.begin(), chosen.end(),
+              [&](uint32_t a, uint32_t b) { return tree.sources[a].index < tree.sources[b].index; });
+    struct archive* disk = archive_write_disk_new();
+    archive_write_disk_set_options(disk, ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                             ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS | ARCHIVE_EXTRACT_NO_OVERWRITE |
+                                             ARCHIVE_EXTRACT_TIME);
+    uint64_t done = 0;
+    OSErr err = noErr;
+    std::vector<char> chunk(size_t(1) << 16);
+    for (uint32_t id : chosen) {
+        const SourceEntry& src = tree.sources[id];
+        if (!src.plain) continue;
+        const std::string rel = JoinedPath(SplitPath(src.writeAs.empty() ? src.rawPath : src.writeAs));
+        if (rel.empty()) continue;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, zip_uint64_t(src.index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+            err = kArchiveDataDamaged;
+            break;
+        }
+        if (!src.isFolder && st.size > FreeBytes(folderFD)) {
+            err = dskFulErr;
+            break;
+        }
+        struct archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, rel.c_str());
+        archive_entry_set_filetype(entry, src.isFolder ? AE_IFDIR : AE_IFREG);
+        archive_entry_set_perm(entry, src.isFolder ? 0777 : 0666);
+        if (!src.isFolder) archive_entry_set_size(entry, la_int64_t(st.size));
+        if (st.valid & ZIP_STAT_MTIME) archive_entry_set_mtime(entry, st.mtime, 0);
+        const int header = archive_write_header(disk, entry);
+        archive_entry_free(entry);
+        if (header != ARCHIVE_OK) {
+            // The same name twice in one archive: the first one stays.
+            if (archive_errno(disk) == EEXIST) continue;
+            err = archive_errno(disk) > 0 ? DiskWriterError(disk) : OSErr(kArchiveUnsafeEntry);
+            break;
+        }
+        if (!src.isFolder) {
+            zip_file_t* f = zip_fopen_index(za, zip_uint64_t(src.index), 0);
+            if (!f) err = kArchiveDataDamaged;
+            uint64_t written = 0;
+            while (f && err == noErr) {
+                const zip_int64_t n = zip_fread(f, chunk.data(), chunk.size());
+                if (n < 0) err = kArchiveDataDamaged;
+                if (n <= 0) break;
+                written += uint64_t(n);
+                if (written > st.size) err = kArchiveDataDamaged;
+                else if (archive_write_data(disk, chunk.data(), size_t(n)) != la_ssize_t(n)) err = DiskWriterError(disk);
+                else if (!progress.Report(done + written)) err = kArchiveExpansionStopped;
+            }
+            if (f) zip_fclose(f);
+            done += st.size;
+        }
+        if (err == noErr && archive_write_finish_entry(disk) != ARCHIVE_OK) err = DiskWriterError(disk);
+        if (err != noErr) break;
+        if (!progress.Report(done)) {
+            err = kArchiveExpansionStopped;
+            break;
+        }
+    }
+    archive_write_close(disk);  // folder dates are set here, after their contents
+    archive_write_free(disk);
+    zip_discard(za);
+    return err;
+}
+
+// Runs unar for the chosen entries into the private folder, counting the
+// entries it reports for progress; bounded in output and in time without news.
+OSErr RunExpander(const Tree& tree, const std::vector<uint32_t>& chosen, const std::string& folder, int folderFD,
+                  ExpansionProgress& progress) {
+    gchar* found = g_find_program_in_path("unar");
+    if (!found) return kArchiveUnsupported;
+    const std::string expander = found;
+    g_free(found);
+    std::vector<int64_t> indexes;
+    uint64_t declared = 0;
+    for (uint32_t id : chosen) {
+        indexes.push_back(tree.sources[id].index);
+        declared += tree.sources[id].size;
+    }
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    if (indexes.empty()) return noErr;
+    if (declared > FreeBytes(folderFD)) return dskFulErr;
+    progress.SetTotal(indexes.size());
+
+    std::vector<std::string> args = {expander, "-o", folder, "-s", "-D", "-nr", "-k", "hidden", "-i", tree.path};
+    for (int64_t i : indexes) args.push_back(std::to_string(i));
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    GSubprocessLauncher* launcher =
+        g_subprocess_launcher_new(GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
+    g_subprocess_launcher_set_stdin_file_path(launcher, "/dev/null");
+    GSubprocess* process = g_subprocess_launcher_spawnv(launcher, argv.data(), nullptr);
+    g_object_unref(launcher);
+    if (!process) return kArchiveUnsupported;
+
+    GInputStream* stream = g_subprocess_get_stdout_pipe(process);
+    const int fd = G_IS_UNIX_INPUT_STREAM(stream) ? g_unix_input_stream_get_fd(G_UNIX_INPUT_STREAM(stream)) : -1;
+    OSErr err = fd >= 0 ? OSErr(noErr) : OSErr(kArchiveDataDamaged);
+    gint64 lastNews = g_get_monotonic_time();
+    size_t outputBytes = 0;
+    uint64_t entriesDone = 0;
+    bool atLineStart = true, entryLine = false;
+    size_t lineColumn = 0;
+    char chunk[16384];
+    while (err == noErr) {
+        if (!progress.Report(entriesDone)) {
+            err = kArchiveExpansionStopped;
+            break;
+        }
+        if (g_get_monotonic_time() - lastNews > gint64(kArchiveExpansionStallSeconds) * G_USEC_PER_SEC) {
+            err = kArchiveDataDamaged;
+            break;
+        }
+        struct pollfd pfd = {fd, POLLIN, 0};
+        const int ready = poll(&pfd, 1, 100);
+        if (ready < 0 && errno != EINTR) err = kArchiveDataDamaged;
+        if (ready <= 0) continue;
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) break;
+        outputBytes += size_t(n);
+        if (outputBytes > kArchiveMaxListingBytes) err = kArchiveDataDamaged;
+        // Each entry it writes is a line "  name  (size)... OK.".
+        for (ssize_t i = 0; i < n; ++i) {
+            const char c = chunk[i];
+            if (c == '\n') {
+                if (entryLine) ++entriesDone, lastNews = g_get_monotonic_time();
+                atLineStart = true, entryLine = false, lineColumn = 0;
+                continue;
+            }
+            if (atLineStart && lineColumn < 2) {
+                if (c != ' ') atLineStart = false;
+                else if (++lineColumn == 2) entryLine = true, atLineStart = false;
+            }
+        }
+    }
+    if (err != noErr) g_subprocess_force_exit(process);
+    g_subprocess_wait(process, nullptr, nullptr);
+    if (err == noErr && !(g_subprocess_get_if_exited(process) && g_subprocess_get_exit_status(process) == 0))
+        err = kArchiveDataDamaged;
+    g_object_unref(process);
+    if (err == noErr) progress.Report(uint64_t(indexes.size()));
+    return err;
+}
+
+// Removes everything below the folder that is not a plain file or folder.
+void DropOddNodes(int folderFD, uint32_t depth) {
+    DIR* dir = fdopendir(dup(folderFD));
+    if (!dir) return;
+    std::vector<std::string> odd, folders;
+    while (dirent* d = readdir(dir)) {
+        const std::string name = d->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st;
+        if (fstatat(folderFD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) folders.push_back(name);
+        else if (!S_ISREG(st.st_mode)) odd.push_back(name);
+    }
+    closedir(dir);
+    for (const std::string& name : odd) unlinkat(folderFD, name.c_str(), 0);
+    if (depth >= kArchiveMaxDepth) return;
+    for (const std::string& name : folders) {
+        FdHolder sub(openat(folderFD, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (sub.get() >= 0) DropOddNodes(sub.get(), depth + 1);
+    }
+}
+
+// Moves one expanded object (and its "._" sidecar) from the private folder
+// into the destination, never over an existing item.
+OSErr MoveIntoDestination(int privateFD, const std::vector<std::string>& parts, int destinationFD) {
+    FdHolder parent(dup(privateFD));
+    for (size_t i = 0; i + 1 < parts.size() && parent.get() >= 0; ++i)
+        parent.Reset(openat(parent.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (parent.get() < 0) return kArchiveDataDamaged;
+    const std::string& name = parts.back();
+    struct stat st;
+    if (fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return kArchiveDataDamaged;
+    if (S_ISDIR(st.st_mode)) {
+        FdHolder folder(openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.get() < 0) return OSErrFromErrno(errno);
+        DropOddNodes(folder.get(), 1);
+    } else if (!S_ISREG(st.st_mode)) {
+        return kArchiveUnsafeEntry;
+    }
+    if (renameat2(parent.get(), name.c_str(), destinationFD, name.c_str(), RENAME_NOREPLACE) != 0)
+        return errno == EEXIST ? OSErr(dupFNErr) : OSErrFromErrno(errno);
+    const std::string sidecar = "._" + name;
+    if (fstatat(parent.get(), sidecar.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        renameat2(parent.get(), sidecar.c_str(), destinationFD, sidecar.c_str(), RENAME_NOREPLACE);
+    return noErr;
+}
+
+}  // namespace
+
+OSErr ExpandArchiveObjects(ArchiveEngine* engine, ArchiveObjectList* list, ArchiveFSObject* destination,
+                           uint32_t reserved1, uint32_t reserved2) {
+    (void)reserved1, (void)reserved2;
+    if (!engine || !list || !destination || !destination->isFolder || list->objects.empty()) return paramErr;
+    const std::shared_ptr<Tree> tree = list->objects.front()->tree;
+    std::vector<uint32_t> chosen;
+    std::vector<std::vector<std::string>> paths;
+    for (ArchiveObject* o : list->objects) {
+        if (o->tree != tree || o->node == 0) return paramErr;
+        std::vector<std::string> parts = NodePath(*tree, o->node);
+        for (const std::string& p : parts)
+            if (p == "..") return kArchiveUnsafeEntry;
+        const Node& n = tree->nodes[o->node];
+        for (uint32_t id : n.sources)
+            if (!tree->sources[id].plain) return kArchiveUnsafeEntry;
+        const size_t first = chosen.size();
+        CollectSources(*tree, o->node, chosen);
+        for (size_t i = first; i < chosen.size(); ++i)
+            if (EscapingPath(tree->sources[chosen[i]].rawPath)) return kArchiveUnsafeEntry;
+        paths.push_back(std::move(parts));
+    }
+    std::sort(chosen.begin(), chosen.end());
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+
+    FdHolder destinationFD(open(destination->path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (destinationFD.get() < 0) return OSErrFromErrno(errno);
+    // The private folder lies in the destination, so that moving the results
+    // in is a rename on one file system; mkdtemp makes it 0700.
+    std::string privatePath = destination->path + "/.expanding-XXXXXX";
+    if (!mkdtemp(privatePath.data())) return OSErrFromErrno(errno);
+    OSErr err = noErr;
+    {
+        FdHolder privateFD(open(privatePath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (privateFD.get() < 0) err = OSErrFromErrno(errno);
+        if (err == noErr) {
+            uint64_t total = 0;
+            for (uint32_t id : chosen) total += tree->sources[id].size;
+            if (tree->zip) {
+                ExpansionProgress progress(engine, total);
+                // The disk writer refuses absolute paths, so it works relative
+                // to the private folder; the program's folder is put back after.
+                FdHolder before(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                if (before.get() < 0 || fchdir(privateFD.get()) != 0) err = ioErr;
+                if (err == noErr) err = WriteZipEntries(*tree, chosen, privateFD.get(), progress);
+                if (before.get() >= 0 && fchdir(before.get()) != 0 && err == noErr) err = ioErr;
+            } else {
+                ExpansionProgress progress(engine, 0);
+                err = RunExpander(*tree, chosen, privatePath, privateFD.get(), progress);
+            }
+        }
+        for (size_t i = 0; i < paths.size() && err == noErr; ++i)
+            err = MoveIntoDestination(privateFD.get(), paths[i], destinationFD.get());
+    }
+    FSRef privateRef;
+    FSNodeAt privateNode;
+    if (FSPathMakeRef(privatePath, privateRef) == noErr && FSMakeNodeAt(privateRef, privateNode) == noErr)
+        FSDeleteTreeAt(privateNode);
+    return err;
 }
 
 }  // namespace tb

@@ -19,6 +19,9 @@ enum : OSErr {
     kArchivePropertyAbsent = 17513,   // the object has no such property
     kArchiveUnsupported = 17500,      // nothing here lists the archive's format
     kArchiveDamaged = 17501,          // the listing is damaged, too large or took too long
+    kArchiveExpansionStopped = 17501, // an expansion's notification answered 2
+    kArchiveDataDamaged = 17502,      // an entry's data could not be expanded
+    kArchiveUnsafeEntry = 17503,      // an entry would leave the destination, or is a link or device
 };
 
 // Limits of one listing: entries, lsar's output bytes and its run time. A
@@ -80,6 +83,50 @@ OSErr AcquireArchiveObjectStringProperty(ArchiveObject* object, const char* prop
 const char* GetCStringFromStringRef(const ArchiveStringRef& value);
 // The object's 16 bytes of Finder information, big-endian as stored.
 OSErr GetArchiveObjectFinderInfo(ArchiveObject* object, uint8_t info[16]);
+
+// Expansion. A list holds its own references to the objects added to it.
+struct ArchiveObjectList;
+OSErr NewArchiveObjectList(ArchiveEngine* engine, ArchiveObjectList*& list);
+OSErr AddToArchiveObjectList(ArchiveObjectList* list, ArchiveObject* object);
+void DisposeArchiveObjectList(ArchiveObjectList* list);
+
+// Progress of an expansion: the engine calls an installed callback with kind
+// kArchiveProgressNotification now and then; GetDataFromContext reads the
+// total (kArchiveProgressTotal) and the amount done (kArchiveProgressDone),
+// each a uint64_t, from the context it passes. The callback answers 2 to
+// stop the work (the expansion then answers kArchiveExpansionStopped).
+enum : uint32_t {
+    kArchiveProgressNotification = 100,
+    kArchiveProgressDone = 7,
+    kArchiveProgressTotal = 8,
+};
+struct ArchiveNotificationContext;
+using ArchiveNotificationProc = int (*)(uint32_t kind, void* reserved, ArchiveNotificationContext* context);
+struct ArchiveNotificationCallback;
+ArchiveNotificationCallback* NewNotificationCallback(ArchiveNotificationProc procedure);
+void DisposeNotificationCallback(ArchiveNotificationCallback* callback);
+OSErr InstallNotification(ArchiveEngine* engine, uint32_t kind, uint32_t level, ArchiveNotificationCallback* callback,
+                          void* reserved);
+OSErr RemoveNotification(ArchiveEngine* engine, uint32_t kind, uint32_t level);
+OSErr GetDataFromContext(ArchiveNotificationContext* context, uint32_t key, void* buffer, size_t size);
+
+// Expands the listed objects (each with everything below it) into the
+// folder `destination`. Zip is written by libarchive's disk writer from
+// libzip's data, with no entry allowed outside its folder, no link followed,
+// nothing overwritten, modes under the umask and the entries' dates; a file
+// passing its declared size or the free space stops the work. The other
+// formats go to `unar` (kArchiveUnsupported when it is not installed), with
+// resource forks as "._name" sidecars. Either way the work happens in a
+// private folder on the destination's file system; links, devices and pipes
+// are dropped there, and each object (with its sidecar) is then renamed into
+// the destination, never over an existing item (dupFNErr). An entry named
+// with "..", an absolute path, or an object that is a link answers
+// kArchiveUnsafeEntry before anything is written. Objects renamed in before
+// a failure stay.
+OSErr ExpandArchiveObjects(ArchiveEngine* engine, ArchiveObjectList* list, ArchiveFSObject* destination,
+                           uint32_t reserved1, uint32_t reserved2);
+// The most time `unar` may go without reporting an entry before it is stopped.
+constexpr uint32_t kArchiveExpansionStallSeconds = 120;
 
 // Engines, archives, objects and iterators alive now (tests check that a
 // reader gave back everything it took).
