@@ -1107,6 +1107,12 @@ OSErr FSSetLocked(const FSRef& ref, bool locked) {
     return noErr;
 }
 
+namespace {
+bool sRefuseNoReplace = false;
+}
+
+void FSRenameTestRefuseNoReplace(bool refuse) { sRefuseNoReplace = refuse; }
+
 OSErr FSRenameNoReplace(const FSRef& ref, const std::string& newName, FSRef& out) {
     out = FSRef();
     if (!ref.IsValid()) return paramErr;
@@ -1117,8 +1123,8 @@ OSErr FSRenameNoReplace(const FSRef& ref, const std::string& newName, FSRef& out
     const std::string folder = slash == 0 ? std::string("/") : ref.path.substr(0, slash);
     const int dirFD = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFD < 0) return OSErrFromErrno(errno);
-    int r = renameat2(dirFD, oldName.c_str(), dirFD, newName.c_str(), RENAME_NOREPLACE);
-    int err = r == 0 ? 0 : errno;
+    int r = sRefuseNoReplace ? -1 : renameat2(dirFD, oldName.c_str(), dirFD, newName.c_str(), RENAME_NOREPLACE);
+    int err = r == 0 ? 0 : (sRefuseNoReplace ? EINVAL : errno);
     if (r != 0 && (err == EINVAL || err == ENOSYS)) {
         // A file system that refuses the flag: a hard link never replaces
         // anything, so a file is linked under the new name and its old name

@@ -158,6 +158,9 @@ OSErr FSReplaceObject(const FSRef& from, const FSRef& to);
 // the file-system name: "", ".", "..", a name holding '/' or a NUL, and one
 // of more than 255 bytes answer bdNamErr. `out` names the renamed item.
 OSErr FSRenameNoReplace(const FSRef& ref, const std::string& newName, FSRef& out);
+// Test seam: renames go the way of a file system that refuses the no-replace
+// flag (as some network and older file systems do).
+void FSRenameTestRefuseNoReplace(bool refuse);
 
 // The modification date of an item itself (a link's own, never its
 // target's); the access date stays.

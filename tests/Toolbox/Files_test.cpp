@@ -501,3 +501,64 @@ TEST_F(FilesTest, CreateDeleteAndReplace) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::string s;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return "<none>";
+    char buf[256];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    std::fclose(f);
+    return s;
+}
+
+// Renames never replace a node, with the no-replace flag and without it.
+TEST(FilesRename, NeverReplacesAnExistingNodeWithOrWithoutTheFlag) {
+    struct Case {
+        bool folder;
+        bool taken;
+        OSErr expected;
+    };
+    for (bool refuse : {false, true}) {
+        for (const Case& c : {Case{false, false, noErr}, Case{false, true, dupFNErr}, Case{true, false, noErr},
+                              Case{true, true, dupFNErr}}) {
+            SCOPED_TRACE(testing::Message() << "refuse " << refuse << " folder " << c.folder << " taken " << c.taken);
+            TempDir dir;
+            TreeBuilder tree(dir.path());
+            if (c.folder) tree.File("old/inside", 2, 'i');
+            else tree.File("old", 3, 'o');
+            if (c.taken) tree.File("new", 1, 'n');
+            FSRenameTestRefuseNoReplace(refuse);
+            FSRef ref, out;
+            ASSERT_EQ(FSPathMakeRef(tree.Path("old"), ref), noErr);
+            EXPECT_EQ(FSRenameNoReplace(ref, "new", out), c.expected);
+            FSRenameTestRefuseNoReplace(false);
+            if (c.taken) {
+                EXPECT_EQ(ReadAll(tree.Path("new")), "n");
+                EXPECT_FALSE(out.IsValid());
+            } else {
+                EXPECT_EQ(out.path, tree.Path("new"));
+                EXPECT_EQ(ReadAll(tree.Path(c.folder ? "new/inside" : "new")), c.folder ? "ii" : "ooo");
+            }
+            struct stat st;
+            EXPECT_EQ(lstat(tree.Path("old").c_str(), &st) == 0, c.taken) << "the old name goes only with a rename";
+        }
+    }
+}
+
+TEST(FilesRename, NamesOneComponentLongAndNoMore) {
+    TempDir dir;
+    TreeBuilder tree(dir.path());
+    tree.File("old", 1);
+    FSRef ref, out;
+    ASSERT_EQ(FSPathMakeRef(tree.Path("old"), ref), noErr);
+    for (const std::string& name : {std::string(""), std::string("."), std::string(".."), std::string("a/b"),
+                                    std::string(256, 'x')})
+        EXPECT_EQ(FSRenameNoReplace(ref, name, out), bdNamErr) << name.size();
+    EXPECT_EQ(FSRenameNoReplace(ref, std::string(255, 'x'), out), noErr);
+}
+
+}  // namespace
