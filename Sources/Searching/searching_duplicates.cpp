@@ -514,8 +514,13 @@ bool RunDuplicateSearch(CatalogWindowInfo* cInfo, tb::Window* window, bool usePr
     } else {
         ArmProgress("progress bar string search duplicates message", "progress bar string sorting aux text",
                     SortSteps(count), true);
-        memoryFailed = !keys.Reserve(count);
-        collected = !memoryFailed && DFCollectCandidates(cInfo, keys, scope, false, nullptr, memoryFailed);
+        // The first room, at most the catalog's records whatever a damaged
+        // count says; the keys grow past it when the walk finds more, and
+        // only a growth that fails stops the run.
+        uint64_t records = 0;
+        for (VolumeHandle v = cInfo->volumeListHead; v; v = v->nextVolume) records += VolumeRecordCount(v);
+        keys.Reserve(uint32_t(std::min<uint64_t>(count, records)));
+        collected = DFCollectCandidates(cInfo, keys, scope, false, nullptr, memoryFailed);
     }
     if (!collected) {
         EndRun();

@@ -332,6 +332,20 @@ TEST_F(FindDuplicates, CopiesInTwoFoldersAreListedInTheSearchReport) {
     EXPECT_EQ(searchResultHandle, nullptr) << "the report owns the rows";
 }
 
+TEST_F(FindDuplicates, ADamagedItemCountOnlyMisleadsTheFirstRoom) {
+    WindowRef w = OpenDisks({Disk("Work", 1, {Folder("A", {File("report", 3)}), Folder("B", {File("report", 3)})})});
+    CatalogWindowInfo* c = Catalog(w);
+    const DataPtr root{c->volumeListHead, kRootOffset};
+    FileDirInfo record;
+    GetFileData(root, record, c->scratchRefNum);
+    record.descendantCount = 0xFFFFFFF0u;
+    PutFileData(root, record, c->scratchRefNum);
+    EXPECT_TRUE(RunDuplicateSearch(c, w, false, nullptr, ListAllDisks()));
+    EXPECT_TRUE(alerts.empty()) << "no memory is asked for items the disk does not have";
+    ASSERT_NE(FrontReport(), nullptr);
+    EXPECT_EQ(RowNames(FrontReport()), (std::vector<std::string>{"report", "report"}));
+}
+
 TEST_F(FindDuplicates, DiskRootsAreCandidatesOnlyWithoutThePrefilter) {
     WindowRef w = OpenDisks({Disk("Same", 1, {File("x", 1)}), Disk("Same", 2, {File("y", 2)})});
     EXPECT_TRUE(RunDuplicateSearch(Catalog(w), w, false, nullptr, ListAllDisks()));
