@@ -313,6 +313,23 @@ int Winding(CGPathRef path, CGPoint p) {
     return w;
 }
 
+// The edges of the path's subpaths (each closed for filling) that a ray from
+// p toward +x crosses, whatever their direction: odd means inside under the
+// even-odd rule.
+int Crossings(CGPathRef path, CGPoint p) {
+    int count = 0;
+    for (const auto& sub : path->subpaths) {
+        const size_t n = sub.points.size();
+        for (size_t i = 0; i < n; ++i) {
+            const CGPoint a = sub.points[i], b = sub.points[(i + 1) % n];
+            if ((a.y <= p.y) == (b.y <= p.y)) continue;
+            const CGFloat x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
+            if (x > p.x) ++count;
+        }
+    }
+    return count;
+}
+
 template <typename F>
 void ForEachSegment(CGPathRef path, bool closeAll, F f) {
     for (const auto& sub : path->subpaths) {
@@ -326,6 +343,26 @@ void ForEachSegment(CGPathRef path, bool closeAll, F f) {
 }  // namespace
 
 CGMutablePathRef CGPathCreateMutable() { return new CGPath; }
+
+void CGPathAddRect(CGMutablePathRef p, const CGAffineTransform* m, const CGRect& r) {
+    CGPathMoveToPoint(p, m, r.origin.x, r.origin.y);
+    CGPathAddLineToPoint(p, m, r.origin.x + r.size.width, r.origin.y);
+    CGPathAddLineToPoint(p, m, r.origin.x + r.size.width, r.origin.y + r.size.height);
+    CGPathAddLineToPoint(p, m, r.origin.x, r.origin.y + r.size.height);
+    CGPathCloseSubpath(p);
+}
+
+bool CGPathContainsPoint(CGPathRef p, const CGAffineTransform* m, CGPoint point, bool evenOdd) {
+    if (!p) return false;
+    if (m) {
+        // The point is taken into the path's own space.
+        const CGFloat det = m->a * m->d - m->b * m->c;
+        if (det == 0) return false;
+        const CGFloat x = point.x - m->tx, y = point.y - m->ty;
+        point = {(m->d * x - m->c * y) / det, (m->a * y - m->b * x) / det};
+    }
+    return evenOdd ? Crossings(p, point) % 2 == 1 : Winding(p, point) != 0;
+}
 
 void CGPathRelease(CGPathRef path) { delete path; }
 

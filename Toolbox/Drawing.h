@@ -99,6 +99,10 @@ void CGPathAddArc(CGMutablePathRef p, const CGAffineTransform* m, CGFloat x, CGF
 void CGPathCloseSubpath(CGMutablePathRef p);
 // A closed ellipse inscribed in r, flattened like the arcs.
 void CGPathAddEllipseInRect(CGMutablePathRef p, const CGAffineTransform* m, const CGRect& r);
+void CGPathAddRect(CGMutablePathRef p, const CGAffineTransform* m, const CGRect& r);
+// Whether the point lies inside the path's fill (each subpath closed): by
+// the even-odd rule when `evenOdd`, else by the non-zero winding rule.
+bool CGPathContainsPoint(CGPathRef p, const CGAffineTransform* m, CGPoint point, bool evenOdd);
 // The smallest rectangle holding every point of the path.
 CGRect CGPathGetBoundingBox(CGPathRef p);
 // Whether r touches the path's stroke of that width, or its inside when filled.

@@ -601,6 +601,9 @@ bool LEDispatchWindowClick(tb::Point where, bool shift) {
     if (in(leNoneButtonRect)) return true;          // Tools seam: LEHandleNonePatternClick().
     if (in(lePatternPaletteRect)) return true;      // Tools seam: LEHandlePatternPaletteClick(where).
     if (in(leFontMenuRect)) return true;            // Tools seam: LEHandleFontMenuClick().
-    if (in(leArrangementMenuRect)) return true;     // Item seam: LEHandleArrangementMenuClick() (labelEditorClick).
+    if (in(leArrangementMenuRect)) {
+        LEHandleArrangementMenuClick();
+        return true;
+    }
     return false;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Sources/LabelEditorWindow/labelEditorClick.h"
 #include "Sources/LabelEditorWindow/labelEditorDraw.h"
 #include "Sources/LabelEditorWindow/labelEditorWindow.h"
 #include "Sources/Palvek/menus.h"
@@ -318,12 +319,12 @@ void LEHandleKeyPress(const tb::EventRecord& event) {
         return;
     }
     switch (code) {
-        case tb::kBackspaceCharCode: break;  // Item seam: LEDeleteSelection() (labelEditorClick).
+        case tb::kBackspaceCharCode: LEDeleteSelection(); break;
         case tb::kLeftArrowCharCode:
         case tb::kRightArrowCharCode:
         case tb::kUpArrowCharCode:
         case tb::kDownArrowCharCode:
-            // Item seam: LENudgeSelections(code - 28, shift held) (labelEditorClick).
+            LENudgeSelections(int16_t(code - tb::kLeftArrowCharCode), (event.modifiers & tb::shiftKey) != 0);
             break;
         default: break;
     }

@@ -14,6 +14,7 @@
 #include "Sources/ItemManipulation/renameItems.h"
 #include "Sources/Drawing/drawData.h"
 #include "Sources/Scanning/scanner_batch.h"
+#include "Sources/LabelEditorWindow/labelEditorClick.h"
 #include "Sources/LabelEditorWindow/labelEditorWindow.h"
 #include "Sources/Labels/labelDialogs.h"
 #include "Sources/Labels/labelSheetDialogs.h"
@@ -304,8 +305,8 @@ void HandleLabelEditorEditCommand(uint16_t item) {
         case 3:  // Clipboard seam: LEDoCopySelection() (labelEditorClipboard), then Clear's LEDeleteSelection().
         case 4:  // Clipboard seam: LEDoCopySelection() (labelEditorClipboard).
         case 5:  // Clipboard seam: LEDoPasteItem() (labelEditorClipboard).
-        case 6:  // Item seam: LEDeleteSelection() (labelEditorClick).
-        case 10: // Item seam: LEDoSelectAll() (labelEditorClick).
+        case 6: LEDeleteSelection(); break;
+        case 10: LEDoSelectAll(); break;
         default: break;
     }
 }
