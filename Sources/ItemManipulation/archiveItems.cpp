@@ -5,6 +5,7 @@
 
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/Drawing/drawData.h"
+#include "Sources/ItemManipulation/finderEvents.h"
 #include "Sources/MoreInterface/operationStatus.h"
 #include "Sources/Palvek/utilities.h"
 #include "Toolbox/Text.h"
@@ -369,6 +370,40 @@ OSErr ACIDoCopyFromArchive(CatalogWindowInfo* info, const tb::FSRef& destination
         default:
             return tb::paramErr;
     }
+}
+
+OSErr ACIExpandArchivedEntries(CatalogWindowInfo* info, WindowRef window, const std::vector<DataPtr>& entries,
+                               const tb::FSRef& destination) {
+    tb::OSErr err = ACIDoCopyFromArchive(info, destination, DataPtr{}, DataPtr{}, tb::FSRef{}, kACIStepStart);
+    for (const DataPtr& entry : entries) {
+        if (err != tb::noErr) break;
+        FileDirInfo record;
+        GetFileData(entry, record, info->scratchRefNum);
+        DataPtr archive = entry;
+        if (!FindParentArchive(info, record, archive)) {
+            err = tb::paramErr;
+            break;
+        }
+        FileDirInfo archiveRecord;
+        GetFileData(archive, archiveRecord, info->scratchRefNum);
+        DataPtr outer = archive;
+        if (FindParentArchive(info, archiveRecord, outer)) {
+            // Its real file is only inside the outer archive's data.
+            AlertWithNumber(kAlertArchiveNotOpened, tb::fnfErr);
+            err = tb::fnfErr;
+            break;
+        }
+        tb::FSRef archiveFile;
+        uint8_t cancelAll = 0;
+        if (!GetFSpec(info, window, archive.volume, archive.offset, archiveFile, cancelAll)) {
+            err = cancelAll ? OSErr(tb::userCanceledErr) : kArchiveFileNotFoundErr;
+            break;
+        }
+        err = ACIDoCopyFromArchive(info, destination, entry, archive, archiveFile, kACIStepAddItem);
+    }
+    if (err == tb::noErr) err = ACIDoCopyFromArchive(info, destination, DataPtr{}, DataPtr{}, tb::FSRef{}, kACIStepWork);
+    ACIDoCopyFromArchive(info, destination, DataPtr{}, DataPtr{}, tb::FSRef{}, kACIStepEnd);
+    return err;
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Sources/Palvek/dataMem.h"
 #include "Toolbox/ArchiveEngine.h"
@@ -64,6 +65,14 @@ OSErr ACIFindArchiveObjectInArchive(CatalogWindowInfo* info, tb::ArchiveObject* 
 // Items expanded before a failure stay.
 OSErr ACIDoCopyFromArchive(CatalogWindowInfo* info, const tb::FSRef& destinationFSSpec, const DataPtr& itemSpec,
                            const DataPtr& archiveSpec, const tb::FSRef& archiveFSSpec, int16_t step);
+
+// Expands entries that lie inside archives (as ACIArchiveCopyCheck tells)
+// into the real folder `destination`: each one's innermost archive and its
+// real file (GetFSpec) found, then the steps of ACIDoCopyFromArchive. An
+// archive that lies inside another archive cannot be opened (alert 34).
+// userCanceledErr when the user cancelled the search for a disk.
+OSErr ACIExpandArchivedEntries(CatalogWindowInfo* info, WindowRef window, const std::vector<DataPtr>& entries,
+                               const tb::FSRef& destination);
 
 // No archive kind can be written here: compressing into an archive, setting
 // an archived item's attributes and new folders inside archives answer

@@ -380,6 +380,46 @@ TEST_F(ZipExpansion, WritingIntoArchivesIsRefusedWithAlert42) {
     EXPECT_EQ(ReadAll(zipPath_).substr(0, 2), "PK");
 }
 
+// Entries of a catalogued real folder: their archive's file is found on the
+// disk, and an archive inside another archive is refused.
+TEST(ArchivedEntries, EachEntryIsExpandedFromItsArchiveOnTheDisk) {
+    TempDir dir;
+    const fs::path disk = fs::path(dir.path()) / "Work";
+    fs::create_directories(disk / "Zips");
+    MakeZip(dir.path(), (disk / "Zips" / "pack.zip").string(),
+            "z.writestr('one.txt', b'1')\n"
+            "z.writestr('sub/two.txt', b'22')\n"
+            "z.writestr('inner.zip', b'PK')\n");
+    const fs::path destination = fs::path(dir.path()) / "Out";
+    fs::create_directory(destination);
+    ListedVolumes volumes;
+    volumes.Add(disk.string());
+    CatalogBuilder catalog;
+    DiskSpec spec;
+    spec.name = "Work";
+    spec.items = {Folder("Zips", {Archive("pack.zip", kZipArchiveType,
+                                          {File("one.txt", 1), Folder("sub", {File("two.txt", 2)}),
+                                           Archive("inner.zip", kZipArchiveType, {File("deep", 1)})})})};
+    const VolumeHandle v = catalog.AddDisk(spec);
+    CatalogWindowInfo* c = catalog.info();
+    RecountShownLines(c);  // an empty list knows of no archives
+    tb::FSRef out;
+    ASSERT_EQ(tb::FSPathMakeRef(destination.string(), out), tb::noErr);
+
+    EXPECT_EQ(ACIExpandArchivedEntries(c, nullptr,
+                                       {FindItem(c, v, "Zips/pack.zip/one.txt"), FindItem(c, v, "Zips/pack.zip/sub")},
+                                       out),
+              tb::noErr);
+    EXPECT_EQ(Joined(Listing(destination)), "one.txt sub sub/two.txt");
+    EXPECT_EQ(ReadAll(destination / "sub" / "two.txt"), "22");
+
+    AlertScript alerts(34, {1});
+    EXPECT_EQ(ACIExpandArchivedEntries(c, nullptr, {FindItem(c, v, "Zips/pack.zip/inner.zip/deep")}, out),
+              tb::fnfErr);
+    EXPECT_EQ(alerts.count(34), 1);
+    EXPECT_EQ(Joined(Listing(destination)), "one.txt sub sub/two.txt");
+}
+
 // ---------------------------------------------------------------------------
 // StuffIt through unar
 
