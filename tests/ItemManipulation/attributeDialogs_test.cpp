@@ -238,6 +238,36 @@ TEST_F(AttributeDialogs, AChangeOfCaseAloneAndCancelChangeNothing) {
     }
 }
 
+TEST_F(AttributeDialogs, AnEmptyNameOrATakenOneKeepsTheDialog) {
+    scanned->tree.File("a.txt", 2);
+    scanned->tree.File("b.txt", 3);
+    WindowRef w = OpenScanned();
+    const DataPtr spec = Entry(w, "a.txt");
+    const uint32_t beeps = tb::SysBeepCount();
+    AlertScript alerts(56, {1});
+    Attributes(w, spec,
+               {Text(kName, ""), Click(kOK), Expect([&](tb::DialogRef) { EXPECT_EQ(tb::SysBeepCount(), beeps + 1); }),
+                ExpectSelected(kName), Text(kName, "b.txt"), Click(kOK), ExpectText(kName, "a.txt"),
+                ExpectSelected(kName), Click(kCancel)});
+    EXPECT_EQ(alerts.shown(), std::vector<int16_t>{56});
+    EXPECT_EQ(FolderEntries(scanned->tree.root()), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(GetItemNameUTF8(Catalog(w), spec, Record(w, spec)), "a.txt");
+}
+
+TEST_F(AttributeDialogs, AFolderIsRenamedAndGivenItsComment) {
+    scanned->tree.Folder("Docs");
+    scanned->tree.File("Docs/x", 1);
+    WindowRef w = OpenScanned();
+    const DataPtr spec = Entry(w, "Docs");
+    AlertScript alerts({});
+    Attributes(w, spec, {Text(kName, "Papers"), Text(17, "kept for taxes"), Click(kOK)});
+    EXPECT_TRUE(alerts.shown().empty());
+    EXPECT_EQ(FolderEntries(scanned->tree.root()), std::vector<std::string>{"Papers"});
+    EXPECT_EQ(FolderEntries(Path("Papers")), std::vector<std::string>{"x"});
+    EXPECT_EQ(CommentOf(Path("Papers")), "kept for taxes");
+    EXPECT_EQ(GetItemNameUTF8(Catalog(w), spec, Record(w, spec)), "Papers");
+}
+
 // ---- Disks ----
 
 class DiskAttributes : public AttributeDialogs {
