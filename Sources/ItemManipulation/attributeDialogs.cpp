@@ -6,6 +6,7 @@
 // longer has.
 #include "Sources/ItemManipulation/attributeDialogs.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string>
@@ -101,10 +102,10 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
 std::string StoredComment(CatalogWindowInfo* info, const DataPtr& spec, const FileDirInfo& record) {
     char bytes[kMaxCommentBytesRead];
     int16_t length = int16_t(sizeof bytes);
-    if (!GetExtData(spec, record, bytes, info->commentExtID, length, info->extScratchRefNum) || length <= 0 ||
-        length > int16_t(sizeof bytes))
-        return "";
-    return tb::MacRomanToUTF8(reinterpret_cast<const uint8_t*>(bytes), size_t(length));
+    if (!GetExtData(spec, record, bytes, info->commentExtID, length, info->extScratchRefNum) || length <= 0) return "";
+    // A longer datum shows its first bytes, the ones read.
+    const size_t read = std::min(size_t(length), sizeof bytes);
+    return tb::MacRomanToUTF8(reinterpret_cast<const uint8_t*>(bytes), read);
 }
 
 std::string RealVolumeName(CatalogWindowInfo* info, const DataPtr& spec, const FileDirInfo& record) {
@@ -297,8 +298,10 @@ void CommonSteps(OKRun& run, tb::DialogRef d, int16_t labelPopup, int16_t commen
         if (files) run.SortsBy(kFileSortModified);
     }
     std::string text = tb::GetDialogItemText(d, comment);
-    if (tb::UTF8CharCount(text) > size_t(kMaxCommentChars)) text.resize(tb::UTF8PrefixBytes(text, kMaxCommentChars));
+    // A comment left as it was shown is no change, however long it is.
     if (!SameIgnoringCase(text, StoredComment(run.info, run.spec, run.record))) {
+        if (tb::UTF8CharCount(text) > size_t(kMaxCommentChars))
+            text.resize(tb::UTF8PrefixBytes(text, kMaxCommentChars));
         if (!run.Took(DoSetItemComment(run.info, run.window, run.spec, run.record, text, true), kAlertComment))
             return;
         // The catalog keeps comments in its own character set.

@@ -238,6 +238,26 @@ TEST_F(AttributeDialogs, AChangeOfCaseAloneAndCancelChangeNothing) {
     }
 }
 
+TEST_F(AttributeDialogs, ALongCommentLeftAsItWasIsKeptWhole) {
+    scanned->tree.File("a.txt", 2);
+    WindowRef w = OpenScanned();
+    const DataPtr spec = Entry(w, "a.txt");
+    const std::string longComment(260, 'c');
+    FileDirInfo record = Record(w, spec);
+    PutExtData(Catalog(w), spec, record, longComment.data(), Catalog(w)->commentExtID, uint16_t(longComment.size()));
+    PutFileData(spec, record, Catalog(w)->scratchRefNum);
+    AlertScript alerts({});
+    Attributes(w, spec, {Click(kLocked), Click(kOK)});
+    EXPECT_TRUE(alerts.shown().empty());
+    EXPECT_EQ(CommentOf(Path("a.txt")), "") << "the comment was not written";
+    char stored[300];
+    int16_t length = sizeof stored;
+    ASSERT_TRUE(GetExtData(spec, Record(w, spec), stored, Catalog(w)->commentExtID, length,
+                           Catalog(w)->extScratchRefNum));
+    EXPECT_EQ(std::string(stored, size_t(length)), longComment);
+    chmod(Path("a.txt").c_str(), 0644);
+}
+
 TEST_F(AttributeDialogs, AnEmptyNameOrATakenOneKeepsTheDialog) {
     scanned->tree.File("a.txt", 2);
     scanned->tree.File("b.txt", 3);
