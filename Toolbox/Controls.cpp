@@ -154,7 +154,15 @@ void SendCommand(Control* c) {
     SendEventToEventTarget(&e, GetWindowEventTarget(c->window));
 }
 
-// The menu opens over the button with the chosen item under the pointer's row.
+// What choosing an item does: the value, then the action and the command.
+void ChoosePopupItem(Control* c, uint16_t item) {
+    if (c->kind != ControlKind::popupButton || c->hilite == kControlInactivePart) return;
+    c->value = int16_t(std::clamp<int>(item, c->minimum, std::max(c->minimum, c->maximum)));
+    SyncAdjustment(c);
+    TrackControlPart(c, kControlMenuPart);
+}
+
+// The menu opens below the button, the chosen item highlighted.
 void OnPopupClicked(GtkButton*, gpointer data) {
     auto* c = static_cast<Control*>(data);
     if (c->tracking || !c->menu || c->hilite == kControlInactivePart) return;
@@ -166,7 +174,7 @@ void OnPopupClicked(GtkButton*, gpointer data) {
     if (!Known(c)) return;
     c->tracking = false;
     if (result == 0 || (result >> 16) != GetMenuID(c->menu)) return;
-    PopupButtonTestChoose(c, uint16_t(result & 0xFFFF));
+    ChoosePopupItem(c, uint16_t(result & 0xFFFF));
 }
 
 Control* NewControl(WindowRef window, ControlKind kind, const Rect& bounds, GtkWidget* widget) {
@@ -250,10 +258,7 @@ OSStatus CreatePopupButtonControl(WindowRef window, const Rect& bounds, const un
 MenuRef GetControlPopupMenu(ControlRef c) { return Known(c) ? c->menu : nullptr; }
 
 void PopupButtonTestChoose(ControlRef c, uint16_t item) {
-    if (!Known(c) || c->kind != ControlKind::popupButton || c->hilite == kControlInactivePart) return;
-    c->value = int16_t(std::clamp<int>(item, c->minimum, std::max(c->minimum, c->maximum)));
-    SyncAdjustment(c);
-    TrackControlPart(c, kControlMenuPart);
+    if (Known(c)) ChoosePopupItem(c, item);
 }
 
 void SetControlCommandID(ControlRef c, uint32_t commandID) {
