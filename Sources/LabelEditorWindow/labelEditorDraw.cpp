@@ -454,7 +454,9 @@ void LEDrawContentInContext(CGContextRef c, CGrafPtr port, const tb::Rect& updat
 // The whole window
 
 void LEDrawWindowInContext(CGContextRef c, WindowRef window, const tb::Rect& update) {
-    ++leWindowDrawCount;
+    // Counted when the drawing area itself is drawn: the scroll bars' own
+    // redraws (their animations) come here too, for their rectangles only.
+    if (Meets(leDrawingAreaRect, update)) ++leWindowDrawCount;
     CGrafPtr port = window;
     tb::Rect content;
     tb::GetWindowPortBounds(window, content);

@@ -17,7 +17,7 @@ extern tb::ControlRef sg_lewcViewHScrollBar, sg_lewcViewVScrollBar;
 constexpr int16_t sg_lewcScrollBarSmallStep = 15;
 // Points scrolled per wheel notch.
 constexpr int32_t kLEWheelStep = 5;
-// Draws of the editor window's content so far (benchmarks count them).
+// Draws of the editor's drawing area so far (tests and benchmarks count them).
 extern uint32_t leWindowDrawCount;
 
 void LEWEAddEventHandlersForLabelEditorWindow(WindowRef window);
