@@ -5,6 +5,7 @@
 
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/Drawing/drawData.h"
+#include "Sources/ItemManipulation/archiveItems.h"
 #include "Sources/ItemManipulation/finderEvents.h"
 #include "Sources/ItemManipulation/renameItems.h"
 #include "Toolbox/Clock.h"
@@ -24,7 +25,13 @@ bool RefusedInsideArchive(CatalogWindowInfo* info, const DataPtr& spec, const Fi
                           int16_t alert = kAlertArchiveNotWritable) {
     DataPtr archive = spec;
     if (!FindParentArchive(info, entry, archive)) return false;
-    DStandardAlert(kAlertStop, alert, nullptr, nullptr, nullptr, nullptr, kAlertDefault1, nullptr);
+    if (alert == kAlertArchiveNotWritable) {
+        // The archive part answers for what lies inside archives (and names the archive).
+        ACISetStuffItArchiveItemAttributes(info, nullptr, archive, spec, entry, nullptr, nullptr, nullptr, nullptr,
+                                           nullptr, nullptr, nullptr, nullptr);
+    } else {
+        DStandardAlert(kAlertStop, alert, nullptr, nullptr, nullptr, nullptr, kAlertDefault1, nullptr);
+    }
     return true;
 }
 

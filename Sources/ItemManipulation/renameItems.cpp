@@ -19,6 +19,7 @@
 #include "Sources/Drawing/windowComponents_status.h"
 #include "Sources/Interface/clicking.h"
 #include "Sources/Interface/selection.h"
+#include "Sources/ItemManipulation/archiveItems.h"
 #include "Sources/ItemManipulation/copyItems.h"
 #include "Sources/ItemManipulation/finderEvents.h"
 #include "Sources/ItemManipulation/itemAttributes.h"
@@ -43,7 +44,6 @@ namespace {
 
 constexpr int16_t kAlertCannotRename = 24;
 constexpr int16_t kAlertCannotMakeFolder = 43;
-constexpr int16_t kAlertArchiveNotWritable = 42;
 constexpr int16_t kAlertNameUsed = 56;
 constexpr int16_t kAlertBadName = 91;
 constexpr int kPendingSlop = 4;
@@ -451,18 +451,24 @@ void DoNewFolder(WindowInfoHeader* header, WindowRef window) {
     base.resize(tb::UTF8PrefixBytes(base, 31));
     FileDirInfo containerRecord = Read(info, container);
     DataPtr archive = container;
-    if (FindParentArchive(info, containerRecord, archive) || IsArchiveRecord(containerRecord)) {
-        // No archive kind can be written here, so no folder goes inside one.
-        DStandardAlert(kAlertStop, kAlertArchiveNotWritable, nullptr, nullptr, nullptr, nullptr, kAlertDefault1,
-                       nullptr);
-        return;
-    }
-    // A name neither the folder on disk nor the catalog has yet.
+    const bool inArchive = IsArchiveRecord(containerRecord) || FindParentArchive(info, containerRecord, archive);
     tb::FSRef real, made;
     uint8_t cancelAll = 0;
-    const bool found = GetFSpec(info, window, container.volume, container.offset, real, cancelAll) != 0;
     std::string name = base;
-    for (uint32_t n = 1; n < 100000; ++n) {
+    if (inArchive) {
+        // The archive part makes the folder inside the archive and names it.
+        tb::FSRef archiveFile;
+        if (GetFSpec(info, window, archive.volume, archive.offset, archiveFile, cancelAll)) {
+            tb::Str255 madeName;
+            if (ACICreateNewEmptyFolderInArchive(info, archiveFile, archive, container, containerRecord, madeName) !=
+                tb::noErr)
+                return;  // it has told the user
+            name = tb::PStrToUTF8(madeName);
+        }
+    }
+    // A name neither the folder on disk nor the catalog has yet.
+    const bool found = !inArchive && GetFSpec(info, window, container.volume, container.offset, real, cancelAll) != 0;
+    for (uint32_t n = 1; n < 100000 && !inArchive; ++n) {
         if (!RICheckForExistingName(info, container, containerRecord, name)) {
             if (!found) break;
             const tb::OSErr err = tb::FSCreateDirectory(real, tb::UnicodeNameToFileName(name), made);

@@ -14,6 +14,7 @@
 #include "Sources/Interface/selection.h"
 #include "Sources/Palvek/menus.h"
 #include "Toolbox/Clipboard.h"
+#include "tests/support/ArchiveWriter.h"
 #include "tests/support/ClickWindow.h"
 #include "tests/support/ClipboardLock.h"
 #include "tests/support/MountedFolder.h"
@@ -340,6 +341,28 @@ TEST_F(RenameBox, NewFolderDoesNothingWhileAllDisksShow) {
     SelectOnly(w, DataPtr{disk, kRootOffset});
     Menu(kItemsMenuID, 1);
     EXPECT_EQ(FolderEntries(scanned->tree.root()), std::vector<std::string>{"zz"});
+    EXPECT_EQ(riEditBoxControl, nullptr);
+}
+
+TEST_F(RenameBox, NewFolderInsideAnArchiveIsRefusedWithAnAlert) {
+    ArchiveEntrySpec inner;
+    inner.name = "inner.txt";
+    inner.dataLength = inner.storedData = 10;
+    scanned->tree.FileWithBytes("a.sit", StuffIt5Image({inner}).bytes);
+    WindowRef w = OpenScanned();
+    CatalogWindowInfo* c = Catalog(w);
+    const DataPtr archive = Entry(w, "a.sit");
+    SelectOnly(w, archive);
+    DoCmdDownArrow(c, w);
+    RunLoopUntilIdle();
+    ASSERT_NE(c->levelStack, nullptr);
+    ASSERT_TRUE(DataEqual(c->levelStack->spec, archive));
+    const uint32_t children = ScannedTree::Record(c, archive).childCount;
+    AlertScript alerts(42, {1});
+    Menu(kItemsMenuID, 1);
+    EXPECT_EQ(alerts.shown(), std::vector<int16_t>{42});
+    EXPECT_EQ(uint32_t{ScannedTree::Record(c, archive).childCount}, children);
+    EXPECT_EQ(FolderEntries(scanned->tree.root()), std::vector<std::string>{"a.sit"});
     EXPECT_EQ(riEditBoxControl, nullptr);
 }
 
