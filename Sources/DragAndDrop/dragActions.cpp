@@ -319,10 +319,10 @@ bool DADragAsksCopy(tb::DragRef drag) {
     return tb::GetDragDropAction(drag, &action) == tb::noErr && action == tb::kDragActionCopy;
 }
 
-OSErr DACReceiveDrag(CatalogWindowInfo* info, WindowRef window, tb::DragRef drag, const OffscreenEntry* targetEntry) {
+OSErr DACReceiveDrag(CatalogWindowInfo* info, WindowRef window, tb::DragRef drag, const DataPtr* target) {
     if (!drag || !info || CatalogRecordOf(window) != info) return tb::noErr;
-    const DataPtr target = targetEntry ? targetEntry->spec : DataPtr{};
-    return DACReceiveDrop(info, window, DADroppedItems(drag), targetEntry ? &target : nullptr, DADragAsksCopy(drag));
+    return DACReceiveDrop(info, window, DADroppedItems(drag), target && target->volume ? target : nullptr,
+                          DADragAsksCopy(drag));
 }
 
 OSErr DARReceiveDrag(ReportWindowInfo* report, WindowRef window, tb::DragRef drag, int32_t row) {
@@ -616,21 +616,7 @@ bool DADeleteSameNameItems(CatalogWindowInfo* info, WindowRef window, const Data
     return CDeleteItem(info, window, found.volume, found.offset, false, false, false);
 }
 
-bool DAIsDragToTrash(const tb::FSRef& spec) {
-    if (!spec.IsValid()) return false;
-    std::vector<std::string> roots;
-    tb::FSVolumeRefNum volume = 0;
-    tb::FSVolumeInfo volumeInfo;
-    for (int n = 1; tb::FSGetVolumeInfoByIndex(n, volume, volumeInfo) == tb::noErr; ++n)
-        roots.push_back(volumeInfo.root.path);
-    for (const std::string& trash : tb::FinderTrashFolders(roots)) {
-        tb::FSRef folder, files;
-        folder.path = trash;
-        files.path = trash + "/files";
-        if (tb::FSCompareFSRefs(spec, folder) || tb::FSCompareFSRefs(spec, files)) return true;
-    }
-    return false;
-}
+bool DAIsDragToTrash(const tb::FSRef& spec) { return tb::IsTrashFolder(spec); }
 
 // ---- Rows dragged out ----
 

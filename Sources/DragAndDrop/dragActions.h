@@ -68,9 +68,11 @@ struct PendingDrop {
 extern bool daDragActionPending;
 
 // The receive handlers' entries: the drag's items queued for the window, onto
-// the highlighted folder row (`targetEntry`, null none) or row (`row`, -1
-// none). Rows whose window has closed since the drag began are left out. 0.
-OSErr DACReceiveDrag(CatalogWindowInfo* info, WindowRef window, tb::DragRef drag, const OffscreenEntry* targetEntry);
+// the highlighted folder's entry (`target`, null none: the row cache a redraw
+// rebuilds is no place to keep it) or the highlighted row (`row`, -1 none),
+// copied when the drag asks for a copy. Rows whose window has closed since
+// the drag began are left out. 0.
+OSErr DACReceiveDrag(CatalogWindowInfo* info, WindowRef window, tb::DragRef drag, const DataPtr* target);
 OSErr DARReceiveDrag(ReportWindowInfo* report, WindowRef window, tb::DragRef drag, int32_t row);
 // The drag's items as dropped items, and whether it asks for a copy (Alt at
 // the press, or a copy at the drop).
@@ -111,7 +113,7 @@ uint64_t DACheckForSameItemName(CatalogWindowInfo* info, const DataPtr& folder, 
 // Takes the child of `folder` named `name` out of the catalog (its real item
 // is already in the Trash); true when done or when there is none.
 bool DADeleteSameNameItems(CatalogWindowInfo* info, WindowRef window, const DataPtr& folder, const std::string& name);
-// The folder is a Trash folder (the user's or a volume's, or its files folder).
+// The folder is the Trash: the "files" folder of the user's or a volume's Trash.
 bool DAIsDragToTrash(const tb::FSRef& spec);
 // After rows were dragged out onto a real folder: the Trash deletes them as
 // Clear does, any other folder gets their real items copied or moved. 0.

@@ -403,8 +403,7 @@ tb::OSErr DDCReceiveHandler(WindowRef window, void* refCon, tb::DragRef drag) {
     if (state.mouseInList) {
         // The row cache may have reused the highlighted row's entry while the
         // pane scrolled: the drop goes to the folder that was highlighted.
-        OffscreenEntry target{};
-        target.spec = state.hiliteSpec;
+        const DataPtr target = state.hiliteSpec;
         const tb::OSErr err = DACReceiveDrag(info, window, drag, state.hiliteEntry ? &target : nullptr);
         if (RemoveTargetHighlight(info, window, state)) CDrawWindow(window);
         return err;

@@ -16,7 +16,6 @@
 #include <sstream>
 
 #include "Sources/Dialogs/dialogs.h"
-#include "Sources/Drawing/display.h"
 #include "Sources/DragAndDrop/dragAndDrop.h"
 #include "Sources/Interface/selection.h"
 #include "Sources/ItemManipulation/deleteItems.h"
@@ -519,9 +518,9 @@ TEST_F(Drops, TheTrashFoldersAreKnown) {
     };
     const std::string home = std::string(std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "") + "/Trash";
     mkdir(home.c_str(), 0700);
-    for (const Case& c : {Case{tree.Path(".Trash-" + std::to_string(getuid())), true},
-                          Case{tree.Path(".Trash-" + std::to_string(getuid()) + "/files"), true},
-                          Case{tree.Path("Plain"), false}, Case{home, true}}) {
+    mkdir((home + "/files").c_str(), 0700);
+    for (const Case& c : {Case{tree.Path(".Trash-" + std::to_string(getuid()) + "/files"), true},
+                          Case{tree.Path("Plain"), false}, Case{home + "/files", true}}) {
         tb::FSRef ref;
         ASSERT_EQ(tb::FSPathMakeRef(c.path, ref), tb::noErr) << c.path;
         EXPECT_EQ(DAIsDragToTrash(ref), c.trash) << c.path;
@@ -564,8 +563,7 @@ TEST_F(Drops, TheDragsItemsAreQueuedWithTheirCopyRequest) {
     EXPECT_EQ(items[2].finderSpec.path, path);
     EXPECT_TRUE(DADragAsksCopy(drag));
 
-    OffscreenEntry box{};
-    box.spec = Entry(w.first, w.firstDisk, "Box");
+    const DataPtr box = Entry(w.first, w.firstDisk, "Box");
     ASSERT_EQ(DACReceiveDrag(qvtest::Catalog(w.first), w.first, drag, &box), 0);
     EXPECT_EQ(Tick(), 0);
     EXPECT_TRUE(Exists(tree.Path("Box/a.txt")));
