@@ -155,6 +155,7 @@ bool CatalogIntoItself(CatalogWindowInfo* info, PendingDrop& drop, const DataPtr
 
 struct PreFlight {
     tb::FSRef targetSpec;
+    CatalogWindowInfo* archiveSource = nullptr;  // the catalog of the archived items to expand
     std::vector<size_t> requestItems;  // the queue's item of each real item of the request
     uint64_t bytesNeeded = 0;
     uint64_t bytesFreed = 0;
@@ -162,6 +163,12 @@ struct PreFlight {
     int clashes = 0;
     std::string clashName;
 };
+
+// The copy request and the expansion begun are dropped.
+void DiscardRealWork(bool copy) {
+    CIDoFinderCopy(nullptr, nullptr, copy, kFinderDiscard);
+    ACIDoCopyFromArchive(nullptr, tb::FSRef{}, DataPtr{}, DataPtr{}, tb::FSRef{}, kACIStepEnd);
+}
 
 // Sub-steps of one item: false to stop the whole drop (the alert is shown).
 bool PrepareItem(CatalogWindowInfo* info, PendingDragAction& action, const DataPtr& target,
@@ -186,8 +193,15 @@ bool PrepareItem(CatalogWindowInfo* info, PendingDragAction& action, const DataP
         return false;
     }
     if (inArchive) {
-        ACIRefuseArchiveWork(source, archive);
-        return false;
+        // Expanded out of its archive into the target, after the other items.
+        tb::FSRef archiveFile;
+        uint8_t cancelAll = 0;
+        if (!GetFSpec(source, item.sourceWindow, archive.volume, archive.offset, archiveFile, cancelAll)) return false;
+        if (ACIDoCopyFromArchive(source, pre.targetSpec, entry, archive, archiveFile, kACIStepAddItem) != tb::noErr)
+            return false;
+        action.archived = true;
+        pre.archiveSource = source;
+        return true;
     }
     // Within one disk a move; to another disk always a copy, as the catalog does.
     tb::FSRef real;
@@ -396,16 +410,18 @@ tb::FSVolumeRefNum VolumeOfRoot(const tb::FSRef& spec) {
 }
 
 // Entries dropped onto a folder follow their real items: moved within the
-// disk, copied to another; the first item not done ends the drop.
-OSErr FollowItems(CatalogWindowInfo* info, WindowRef window, PendingDrop& drop, bool& changed) {
+// disk, copied to another. An item whose real item did not reach the target
+// stays as it was. An archived entry expanded onto its own disk stays where
+// it is in a catalog window (`leaveArchived`); a report moves it.
+OSErr FollowItems(CatalogWindowInfo* info, WindowRef window, PendingDrop& drop, bool leaveArchived, bool& changed) {
     const DataPtr target = drop.dropTargetItem;
     for (PendingDragAction& action : drop.items) {
         const DADroppedItem& item = action.item;
-        if (item.dropKind != kDropRow || action.state == kDropItemInPlace) continue;
-        if (action.state != kDropItemDone) break;
+        if (item.dropKind != kDropRow || action.state != kDropItemDone) continue;
+        if (action.archived && leaveArchived && item.volume == target.volume) continue;
         const DataPtr entry{item.volume, item.offset};
         // The same-named entry it replaced may have held it.
-        if (!EntryStillThere(item.sourceInfo, entry) || !EntryStillThere(info, target)) break;
+        if (!EntryStillThere(item.sourceInfo, entry) || !EntryStillThere(info, target)) continue;
         OSErr err;
         if (item.volume == target.volume && item.sourceInfo == info)
             err = CIMoveWithinVolume(info, window, entry, target, drop.copy || action.copiedInstead);
@@ -434,7 +450,7 @@ OSErr DACHandlePendingDragAction(PendingDrop& drop) {
             return tb::noErr;
         }
         for (const PendingDragAction& a : drop.items) deleted = deleted || a.replaces;
-        result = FollowItems(info, window, drop, changed);
+        result = FollowItems(info, window, drop, true, changed);
     } else if (drop.dropInBkgnd) {
         for (PendingDragAction& action : drop.items) {
             const DADroppedItem& item = action.item;
@@ -472,7 +488,7 @@ OSErr DARHandlePendingDragAction(PendingDrop& drop) {
             return tb::noErr;
         }
         for (const PendingDragAction& a : drop.items) deleted = deleted || a.replaces;
-        result = FollowItems(info, window, drop, changed);
+        result = FollowItems(info, window, drop, false, changed);
     } else if (drop.dropInBkgnd && drop.info->windowType == labelReportType) {
         bool wholeRedraw = false;
         for (size_t i = 0; i < drop.items.size(); ++i) {
@@ -500,9 +516,10 @@ bool DADoPreCopyMove(CatalogWindowInfo* info, WindowRef window, PendingDrop& dro
         return false;
     }
     if (CatalogIntoItself(info, drop, target)) return false;
-    // Nothing can be put into an archive yet.
+    // No archive kind can be written to here.
     if (targetInArchive) {
-        ACIRefuseArchiveWork(info, targetArchive);
+        ACIDoCopyToArchive(info, window, target, targetArchive, DataPtr{}, kACIStepStart);
+        ACIDoCopyToArchive(info, window, target, targetArchive, DataPtr{}, kACIStepEnd);
         return false;
     }
 
@@ -512,12 +529,13 @@ bool DADoPreCopyMove(CatalogWindowInfo* info, WindowRef window, PendingDrop& dro
         uint8_t cancelAll = 0;
         if (!GetFSpec(info, window, target.volume, target.offset, pre.targetSpec, cancelAll)) return false;
         if (CIDoFinderCopy(&pre.targetSpec, nullptr, copy, kFinderStart) != tb::noErr) return false;
+        ACIDoCopyFromArchive(info, pre.targetSpec, DataPtr{}, DataPtr{}, tb::FSRef{}, kACIStepStart);
         for (size_t i = 0; i < drop.items.size(); ++i) {
             PendingDragAction& action = drop.items[i];
             if (action.item.dropKind != kDropRow) continue;
             const size_t before = CIFinderCopyCount();
             if (!PrepareItem(info, action, target, copy, pre)) {
-                CIDoFinderCopy(nullptr, nullptr, copy, kFinderDiscard);
+                DiscardRealWork(copy);
                 return false;
             }
             if (CIFinderCopyCount() > before) pre.requestItems.push_back(i);
@@ -530,7 +548,7 @@ bool DADoPreCopyMove(CatalogWindowInfo* info, WindowRef window, PendingDrop& dro
         Str255 shortage;
         SizeToString(shortage, needed - freeBytes, false);
         StopAlert(kAlertNotEnoughSpace, NameOf(info, DataPtr{target.volume, kRootOffset}), tb::PStrToUTF8(shortage));
-        CIDoFinderCopy(nullptr, nullptr, copy, kFinderDiscard);
+        DiscardRealWork(copy);
         return false;
     }
     if (pre.clashes > 0) {
@@ -541,11 +559,12 @@ bool DADoPreCopyMove(CatalogWindowInfo* info, WindowRef window, PendingDrop& dro
             DStandardAlert(kAlertCaution, kAlertSameNames, nullptr, nullptr, nullptr, nullptr, kAlertDefault2,
                            &button);
         if (button != 1) {
-            CIDoFinderCopy(nullptr, nullptr, copy, kFinderDiscard);
+            DiscardRealWork(copy);
             return false;
         }
     }
 
+    OSErr sendErr = tb::noErr;
     if (CIFinderCopyCount() == 0) {
         CIDoFinderCopy(nullptr, nullptr, copy, kFinderDiscard);
     } else {
@@ -566,8 +585,15 @@ bool DADoPreCopyMove(CatalogWindowInfo* info, WindowRef window, PendingDrop& dro
             const bool askedToMove = !copy && action.item.volume == target.volume;
             action.copiedInstead = askedToMove && !outcome.moved;
         };
-        CIDoFinderCopy(nullptr, nullptr, copy, kFinderSend, &hooks);
+        sendErr = CIDoFinderCopy(nullptr, nullptr, copy, kFinderSend, &hooks);
     }
+    if (sendErr == tb::noErr && pre.archiveSource &&
+        ACIDoCopyFromArchive(pre.archiveSource, pre.targetSpec, DataPtr{}, DataPtr{}, tb::FSRef{}, kACIStepWork) ==
+            tb::noErr) {
+        for (PendingDragAction& action : drop.items)
+            if (action.archived) action.state = kDropItemDone;
+    }
+    ACIDoCopyFromArchive(info, pre.targetSpec, DataPtr{}, DataPtr{}, tb::FSRef{}, kACIStepEnd);
 
     Str255 title, text;
     Localized("progress bar string copy move title", title);

@@ -50,6 +50,7 @@ struct PendingDragAction {
     tb::FSRef real;                // the real item, once resolved
     bool replaces = false;         // a real item of its name is in the target
     bool copiedInstead = false;    // a move that could only copy (another file system)
+    bool archived = false;         // inside an archive: expanded into the target, not copied
 };
 
 // One drop: its own window, record, kind and target, and its items in drop order.

@@ -435,13 +435,23 @@ bool CIAddDataSpecToFinderCopy(CatalogWindowInfo* info, WindowRef window, const 
 
 namespace {
 
-// The entries to copy out, each checked with the archive part first. Items
-// inside archives cannot be expanded here: the command is refused whole, as
-// it is before anything is copied.
+// The copy request and the expansion begun are dropped.
+void DiscardCopyOut(CatalogWindowInfo* info, const tb::FSRef& target, bool copy) {
+    CIDoFinderCopy(nullptr, nullptr, copy, kFinderDiscard);
+    ACIDoCopyFromArchive(info, target, DataPtr{}, DataPtr{}, tb::FSRef{}, kACIStepEnd);
+}
+
+// The entries to copy out, each checked with the archive part first: real
+// items are copied or moved, archived ones expanded into the folder after.
 tb::OSErr CopyEntriesOut(CatalogWindowInfo* info, WindowRef window, const std::vector<DataPtr>& entries,
                          const tb::FSRef& target, bool copy) {
     ResolutionScope listings;
     if (tb::OSErr err = CIDoFinderCopy(&target, nullptr, copy, kFinderStart)) return err;
+    if (tb::OSErr err = ACIDoCopyFromArchive(info, target, DataPtr{}, DataPtr{}, tb::FSRef{}, kACIStepStart)) {
+        DiscardCopyOut(info, target, copy);
+        return err;
+    }
+    bool expanding = false;
     uint8_t cancelAll = 0;
     for (const DataPtr& entry : entries) {
         const FileDirInfo record = Read(info, entry);
@@ -450,23 +460,30 @@ tb::OSErr CopyEntriesOut(CatalogWindowInfo* info, WindowRef window, const std::v
         if (!ACIArchiveCopyCheck(info, entry, record, false, inArchive, archive)) {
             DStandardAlert(kAlertStop, kAlertCannotCopyOut, nullptr, nullptr, nullptr, nullptr, kAlertDefault1,
                            nullptr);
-            CIDoFinderCopy(nullptr, nullptr, copy, kFinderDiscard);
+            DiscardCopyOut(info, target, copy);
             return tb::noErr;
         }
-        if (inArchive) {
-            CIDoFinderCopy(nullptr, nullptr, copy, kFinderDiscard);
-            return ACIRefuseArchiveWork(info, archive);
-        }
         tb::FSRef spec;
-        if (GetFSpec(info, window, entry.volume, entry.offset, spec, cancelAll)) {
-            CIDoFinderCopy(nullptr, &spec, copy, kFinderAdd);
+        const DataPtr real = inArchive ? archive : entry;
+        if (GetFSpec(info, window, real.volume, real.offset, spec, cancelAll)) {
+            tb::OSErr err = inArchive ? ACIDoCopyFromArchive(info, target, entry, archive, spec, kACIStepAddItem)
+                                      : CIDoFinderCopy(nullptr, &spec, copy, kFinderAdd);
+            if (err != tb::noErr) {
+                DiscardCopyOut(info, target, copy);
+                return err;
+            }
+            expanding = expanding || inArchive;
         } else if (cancelAll) {
-            CIDoFinderCopy(nullptr, nullptr, copy, kFinderDiscard);
+            DiscardCopyOut(info, target, copy);
             return tb::userCanceledErr;
         }
     }
-    if (CIFinderCopyCount() == 0) return CIDoFinderCopy(nullptr, nullptr, copy, kFinderDiscard);
-    return CIDoFinderCopy(nullptr, nullptr, copy, kFinderSend);
+    tb::OSErr err = CIFinderCopyCount() == 0 ? CIDoFinderCopy(nullptr, nullptr, copy, kFinderDiscard)
+                                             : CIDoFinderCopy(nullptr, nullptr, copy, kFinderSend);
+    if (expanding && err == tb::noErr)
+        err = ACIDoCopyFromArchive(info, target, DataPtr{}, DataPtr{}, tb::FSRef{}, kACIStepWork);
+    ACIDoCopyFromArchive(info, target, DataPtr{}, DataPtr{}, tb::FSRef{}, kACIStepEnd);
+    return err;
 }
 
 }  // namespace

@@ -579,4 +579,37 @@ TEST_F(Drops, TheDragsItemsAreQueuedWithTheirCopyRequest) {
     tb::DisposeDrag(drag);
 }
 
+// Entries inside an archive are expanded into the folder: dropped onto a
+// folder of their own disk (the catalog keeps them where they are) or
+// dragged out.
+TEST_F(Drops, ArchivedEntriesAreExpandedIntoTheFolder) {
+    qvtest::TreeBuilder tree = Tree("Disk"), out = Tree("Out");
+    tree.Folder("Box");
+    const std::string script = tree.Path("../make_zip.py");
+    Write(script, "import zipfile, sys\nz = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                  "z.writestr('inner.txt', 'packed')\nz.close()\n");
+    const std::string command = "python3 '" + script + "' '" + tree.Path("pack.zip") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    gScanFlags |= kScanStuffItZipArchives;
+    WindowRef w = NewWindow();
+    VolumeHandle v = Scan(w, Disk(tree));
+    ASSERT_TRUE(v);
+    ASSERT_TRUE(HasEntry(w, v, "pack.zip/inner.txt"));
+
+    DropOn(w, v, "Box", {Row(w, v, "pack.zip/inner.txt")});
+    EXPECT_EQ(Tick(), 0);
+    EXPECT_EQ(Contents(tree.Path("Box/inner.txt")), "packed");
+    EXPECT_TRUE(Exists(tree.Path("pack.zip")));
+    EXPECT_TRUE(HasEntry(w, v, "pack.zip/inner.txt"));
+    EXPECT_FALSE(HasEntry(w, v, "Box/inner.txt"));
+
+    CatalogWindowInfo* c = qvtest::Catalog(w);
+    const DataPtr e = Entry(w, v, "pack.zip/inner.txt");
+    AddASelection(c, w, e, Record(w, e), 1, true, 0, false);
+    tb::FSRef folder;
+    ASSERT_EQ(tb::FSPathMakeRef(out.root(), folder), tb::noErr);
+    EXPECT_EQ(DACDoDragToFSLocation(c, w, folder, true), 0);
+    EXPECT_EQ(Contents(out.Path("inner.txt")), "packed");
+}
+
 }  // namespace
