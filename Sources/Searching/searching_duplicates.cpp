@@ -61,22 +61,32 @@ private:
 
 namespace {
 
+// The partition step around the middle key: afterwards keys first..j sort
+// before it, keys i..last after it, and any key between j and i is in its
+// final place.
+template <class T, class Less>
+void DFBufferSplit(T* keys, int64_t first, int64_t last, const Less& less, int64_t& i, int64_t& j) {
+    const T pivot = keys[first + (last - first) / 2];
+    i = first;
+    j = last;
+    do {
+        while (less(keys[i], pivot)) ++i;
+        while (less(pivot, keys[j])) --j;
+        if (j < i) break;
+        std::swap(keys[i], keys[j]);
+        ++i;
+        --j;
+    } while (i <= j);
+}
+
 // Sorts keys first..last by `less` (a strict order), stepping once for
 // every key that comes to its final place. The smaller part is sorted by
 // recursion, the larger one by the loop. False when stopped.
 template <class T, class Less>
 bool DupQuickSort(T* keys, int64_t first, int64_t last, const Less& less, DupSteps& steps) {
     while (first < last) {
-        const T pivot = keys[first + (last - first) / 2];
-        int64_t i = first, j = last;
-        do {
-            while (less(keys[i], pivot)) ++i;
-            while (less(pivot, keys[j])) --j;
-            if (j < i) break;
-            std::swap(keys[i], keys[j]);
-            ++i;
-            --j;
-        } while (i <= j);
+        int64_t i = 0, j = 0;
+        DFBufferSplit(keys, first, last, less, i, j);
         // The keys strictly between j and i are in their places.
         if (i - j > 1 && steps.Step(uint64_t(i - j - 1))) return false;
         int64_t smallFirst = first, smallLast = j;
