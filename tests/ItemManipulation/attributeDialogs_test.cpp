@@ -288,6 +288,26 @@ TEST_F(AttributeDialogs, AFolderIsRenamedAndGivenItsComment) {
     EXPECT_EQ(GetItemNameUTF8(Catalog(w), spec, Record(w, spec)), "Papers");
 }
 
+TEST_F(AttributeDialogs, ATypeIsPaddedWhenTheFocusLeavesItAndCancelKeepsTheRecord) {
+    scanned->tree.File("a.txt", 2);
+    WindowRef w = OpenScanned();
+    const DataPtr spec = Entry(w, "a.txt");
+    const uint32_t before = Record(w, spec).fileType;
+    Attributes(w, spec,
+               {Expect([](tb::DialogRef d) { tb::SelectDialogItemText(d, kType, 0, -1); }), ExpectSelected(kType),
+                Text(kType, "ab"), Key(0xff09 /* Tab */), ExpectSelected(19), ExpectText(kType, "ab  "), Expect([](tb::DialogRef) {
+                    EXPECT_EQ(uint32_t{adEntry.fileType}, tb::FourCC("ab  "));
+                }),
+                Click(kCancel)});
+    EXPECT_EQ(uint32_t{Record(w, spec).fileType}, before);
+    tb::FSRef ref;
+    ASSERT_EQ(tb::FSPathMakeRef(Path("a.txt"), ref), tb::noErr);
+    tb::FinderInfo finder;
+    bool found = false;
+    tb::ReadFinderInfo(ref, finder, found);
+    EXPECT_FALSE(found) << "nothing written";
+}
+
 // ---- Disks ----
 
 class DiskAttributes : public AttributeDialogs {
