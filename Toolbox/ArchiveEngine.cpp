@@ -1141,7 +1141,10 @@ OSErr RunExpander(const Tree& tree, const std::vector<uint32_t>& chosen, const s
     GInputStream* stream = g_subprocess_get_stdout_pipe(process);
     const int fd = G_IS_UNIX_INPUT_STREAM(stream) ? g_unix_input_stream_get_fd(G_UNIX_INPUT_STREAM(stream)) : -1;
     OSErr err = fd >= 0 ? OSErr(noErr) : OSErr(kArchiveDataDamaged);
+    // News is a line from unar or a change of the free space: a large entry
+    // being written prints nothing until it is done.
     gint64 lastNews = g_get_monotonic_time();
+    uint64_t lastFree = FreeBytes(folderFD);
     size_t outputBytes = 0;
     uint64_t entriesDone = 0;
     bool atLineStart = true, entryLine = false;
@@ -1152,6 +1155,8 @@ OSErr RunExpander(const Tree& tree, const std::vector<uint32_t>& chosen, const s
             err = kArchiveExpansionStopped;
             break;
         }
+        const uint64_t free = FreeBytes(folderFD);
+        if (free != lastFree) lastFree = free, lastNews = g_get_monotonic_time();
         if (g_get_monotonic_time() - lastNews > gint64(kArchiveExpansionStallSeconds) * G_USEC_PER_SEC) {
             err = kArchiveDataDamaged;
             break;

@@ -125,7 +125,8 @@ OSErr GetDataFromContext(ArchiveNotificationContext* context, uint32_t key, void
 // a failure stay.
 OSErr ExpandArchiveObjects(ArchiveEngine* engine, ArchiveObjectList* list, ArchiveFSObject* destination,
                            uint32_t reserved1, uint32_t reserved2);
-// The most time `unar` may go without reporting an entry before it is stopped.
+// The most time `unar` may go without reporting an entry or writing anything
+// before it is stopped.
 constexpr uint32_t kArchiveExpansionStallSeconds = 120;
 
 // Engines, archives, objects and iterators alive now (tests check that a
