@@ -24,6 +24,7 @@
 #include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Palvek/palvek.h"
+#include "Sources/Reports/reportSelection.h"
 #include "Sources/Scanning/scanner_driver.h"
 #include "Sources/Scanning/scanner_progress.h"
 #include "Toolbox/Finder.h"
@@ -31,6 +32,7 @@
 #include "tests/support/AppHarness.h"
 #include "tests/support/ClipboardLock.h"
 #include "tests/support/ListedVolumes.h"
+#include "tests/support/ReportWindow.h"
 #include "tests/support/ScanHarness.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TreeBuilder.h"
@@ -610,6 +612,56 @@ TEST_F(Drops, ArchivedEntriesAreExpandedIntoTheFolder) {
     ASSERT_EQ(tb::FSPathMakeRef(out.root(), folder), tb::noErr);
     EXPECT_EQ(DACDoDragToFSLocation(c, w, folder, true), 0);
     EXPECT_EQ(Contents(out.Path("inner.txt")), "packed");
+}
+
+// Drops on report windows: disks into the label report's background join
+// the list, the search report's background takes nothing, and label report
+// rows dragged to the Trash leave the list.
+class ReportDrops : public qvtest::ReportWindowTest {};
+
+TEST_F(ReportDrops, TheLabelReportTakesDisksAndTheTrashTakesThemOffAgain) {
+    WindowRef catalog =
+        OpenDisks({qvtest::Disk("Alpha", 1, {qvtest::File("a", 1)}), qvtest::Disk("Bravo", 2, {})}, "drops.qvc");
+    CatalogWindowInfo* c = qvtest::Catalog(catalog);
+    VolumeHandle alpha = nullptr, bravo = nullptr;
+    for (VolumeHandle v = c->volumeListHead; v; v = v->nextVolume)
+        (qvtest::ItemName(c, DataPtr{v, kRootOffset}) == "Alpha" ? alpha : bravo) = v;
+    ASSERT_TRUE(alpha && bravo);
+    WindowRef report = OpenLabelReport(catalog, {alpha});
+    ASSERT_NE(report, nullptr);
+    USetFileSavedState(c, catalog, true);
+    auto row = [&](VolumeHandle v, uint32_t offset) {
+        DADroppedItem item;
+        item.sourceInfo = c;
+        item.sourceWindow = catalog;
+        item.volume = v;
+        item.offset = offset;
+        return item;
+    };
+    const uint32_t fileA = qvtest::FindItem(c, alpha, "a").offset;
+    ASSERT_EQ(DARReceiveDrop(Report(report), report, {row(alpha, kRootOffset), row(bravo, kRootOffset), row(alpha, fileA)},
+                             -1, false),
+              0);
+    EXPECT_EQ(DAHandlePendingDragAction(), 0);
+    EXPECT_EQ(c->labelListCount, 2u);  // Alpha was listed; a file is no disk
+    EXPECT_TRUE(bravo->volumeFlags & kOnLabelListFlag);
+    EXPECT_EQ(Report(report)->itemCount, 2);
+    EXPECT_EQ(c->savedState, 0);
+
+    WindowRef search = OpenSearchReport(catalog, qvtest::AllItems(c));
+    ASSERT_NE(search, nullptr);
+    ASSERT_EQ(DARReceiveDrop(Report(search), search, {row(alpha, fileA)}, -1, false), 0);
+    EXPECT_EQ(DAQueuedDropCount(), 0u);
+
+    const std::string trash = std::string(std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "") + "/Trash";
+    mkdir(trash.c_str(), 0700);
+    mkdir((trash + "/files").c_str(), 0700);
+    tb::FSRef files;
+    ASSERT_EQ(tb::FSPathMakeRef(trash + "/files", files), tb::noErr);
+    RSetRowSelected(Report(report), 0, true);
+    EXPECT_EQ(DARDoDragToFSLocation(Report(report), report, files, false), 0);
+    EXPECT_EQ(c->labelListCount, 1u);
+    EXPECT_EQ(Report(report)->itemCount, 1);
 }
 
 }  // namespace
