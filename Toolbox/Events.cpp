@@ -151,6 +151,11 @@ bool WaitMouseMoved(Point start) {
     }
 }
 
+void SetDblTimeForTests(uint32_t ms) {
+    if (GtkSettings* settings = gtk_settings_get_default())
+        g_object_set(settings, "gtk-double-click-time", gint(ms), nullptr);
+}
+
 uint32_t GetDblTime() {
     gint ms = 400;
     if (GtkSettings* settings = gtk_settings_get_default()) g_object_get(settings, "gtk-double-click-time", &ms, nullptr);

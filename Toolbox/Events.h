@@ -131,6 +131,8 @@ bool Button();
 bool WaitMouseMoved(Point start);
 // The desktop's double-click time, in ticks.
 uint32_t GetDblTime();
+// Test seam: the desktop's double-click time, in milliseconds.
+void SetDblTimeForTests(uint32_t ms);
 
 // ---- Carbon events ----
 
@@ -150,6 +152,9 @@ enum : uint32_t {
     kEventMouseMoved = 5,
     kEventMouseDragged = 6,
     kEventMouseWheelMoved = 10,
+    // The press of the window's content lost its pointer grab or the window
+    // its focus before the release: the release may never come.
+    kEventMouseGrabLost = 200,
     // kEventClassKeyboard
     kEventRawKeyDown = 1,
     kEventRawKeyRepeat = 2,

@@ -41,6 +41,7 @@ struct Window {
     int allocatedWidth = 0, allocatedHeight = 0;  // the content's size as GTK last laid it out
     double smoothX = 0, smoothY = 0;  // fine wheel movement not yet sent as whole units
     bool themeBackground = false;     // cleared with a theme brush's colour
+    bool pressed = false;             // a press of the content awaits its release
     ThemeBrush brush = kThemeBrushDialogBackgroundActive;
 };
 
@@ -292,8 +293,32 @@ void ScheduleActivityCheck() {
     if (!sActivityCheck && WindowManagerRuns()) sActivityCheck = g_timeout_add(100, CheckActivity, nullptr);
 }
 
-gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer) {
+// The pointer as the last pointer event placed it, in global coordinates.
+Point sLastPointer{};
+
+// A press whose release will not reach the window: its handlers hear of it
+// so that a gesture ends instead of waiting for the release.
+void SendGrabLost(Window* w) {
+    if (!w->pressed) return;
+    w->pressed = false;
+    Event e;
+    e.eventClass = kEventClassMouse;
+    e.kind = kEventMouseGrabLost;
+    e.window = w;
+    e.where = sLastPointer;
+    e.when = TickCount();
+    std::shared_ptr<EventTarget> keep = w->target;
+    SendEventToEventTarget(&e, keep.get());
+}
+
+gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer data) {
     ScheduleActivityCheck();
+    SendGrabLost(static_cast<Window*>(data));
+    return FALSE;
+}
+
+gboolean OnGrabBroken(GtkWidget*, GdkEventGrabBroken*, gpointer data) {
+    SendGrabLost(static_cast<Window*>(data));
     return FALSE;
 }
 
@@ -326,12 +351,11 @@ Event MouseEvent(Window* w, uint32_t kind, double xRoot, double yRoot, guint sta
     return e;
 }
 
-// The pointer as the last pointer event placed it, in global coordinates.
-Point sLastPointer{};
-
 // A mouse press or release: to the window's handlers, and a press nobody took to the loop.
 void RouteMouse(Window* w, Event& e) {
     sLastPointer = e.where;
+    if (e.kind == kEventMouseDown) w->pressed = true;
+    else if (e.kind == kEventMouseUp) w->pressed = false;
     std::shared_ptr<EventTarget> keep = w->target;
     gui::NoteUserInput(e.modifiers, e.kind == kEventMouseDown || e.kind == kEventMouseDragged);
     OSStatus result = SendEventToEventTarget(&e, keep.get());
@@ -503,6 +527,7 @@ OSStatus CreateNewWindow(WindowClass windowClass, uint32_t attributes, const Rec
     g_signal_connect(w->content, "button-release-event", G_CALLBACK(OnButton), w);
     g_signal_connect(w->content, "motion-notify-event", G_CALLBACK(OnMotion), w);
     g_signal_connect(w->content, "scroll-event", G_CALLBACK(OnScroll), w);
+    g_signal_connect(w->content, "grab-broken-event", G_CALLBACK(OnGrabBroken), w);
     g_signal_connect(w->top, "key-press-event", G_CALLBACK(OnKey), w);
     g_signal_connect(w->top, "key-release-event", G_CALLBACK(OnKey), w);
     g_signal_connect(w->top, "delete-event", G_CALLBACK(OnDelete), w);
@@ -857,13 +882,25 @@ void SimulateWheel(WindowRef window, Point local, WheelMotion motion, double smo
 }
 
 void SimulateMouseMoved(WindowRef window, Point local) {
+    SimulateMouseDragged(window, local, false);
+}
+
+void SimulateMouseDragged(WindowRef window, Point local, bool buttonHeld, uint16_t modifiers) {
     if (!Known(window)) return;
     LocalToGlobal(window, local);
     GdkEventMotion m{};
     m.type = GDK_MOTION_NOTIFY;
     m.x_root = local.h;
     m.y_root = local.v;
+    m.state = (buttonHeld ? GDK_BUTTON1_MASK : 0) | ((modifiers & shiftKey) ? GDK_SHIFT_MASK : 0);
     OnMotion(window->content, &m, window);
+}
+
+void SimulateGrabBroken(WindowRef window) {
+    if (!Known(window)) return;
+    GdkEventGrabBroken g{};
+    g.type = GDK_GRAB_BROKEN;
+    OnGrabBroken(window->content, &g, window);
 }
 
 void GetMouse(WindowRef window, Point& local) {

@@ -186,6 +186,11 @@ void SimulateKey(WindowRef window, uint32_t keyval, uint16_t modifiers = 0);
 // Test seam: the pointer moves to `local` over the window's content without a
 // button held, as GTK reports a motion.
 void SimulateMouseMoved(WindowRef window, Point local);
+// The same with the first button held (a drag), Shift in `modifiers` held too.
+void SimulateMouseDragged(WindowRef window, Point local, bool buttonHeld = true, uint16_t modifiers = 0);
+// Test seam: the window's content loses its pointer grab (another program or
+// the window system takes it) while a press awaits its release.
+void SimulateGrabBroken(WindowRef window);
 
 // Where the pointer is, local to the window's content: the place of the last
 // pointer event the program was told of (a motion, press or release over any
