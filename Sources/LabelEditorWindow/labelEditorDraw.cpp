@@ -13,6 +13,8 @@
 #include "Sources/LabelEditorWindow/labelEditorWindow.h"
 #include "Sources/Labels/labelDrawing.h"
 #include "Sources/LabelEditorWindow/labelEditorClick.h"
+#include "Sources/LabelEditorWindow/labelEditorMouse.h"
+#include "Sources/LabelEditorWindow/labelEditorTools.h"
 #include "Toolbox/Fonts.h"
 #include "Toolbox/Windows.h"
 
@@ -446,7 +448,11 @@ void LEDrawContentInContext(CGContextRef c, CGrafPtr port, const tb::Rect& updat
         }
     }
     LEOffsetItems(int16_t(-o.h), int16_t(-o.v), leItemListStart);
-    // Gesture seam: the selection rectangle while dragged (LEIsSelectingWithBox), filled (0.11, 0.11, 0.11, 0.11).
+    tb::Rect box;
+    if (LEIsSelectingWithBox(&box)) {
+        tb::CGContextSetRGBFillColor(c, 0.11, 0.11, 0.11, 0.11);
+        tb::CGContextFillRect(c, UCGRectOf(box));
+    }
     tb::CGContextRestoreGState(c);
 }
 
@@ -588,13 +594,15 @@ void LECheckMenuItems(const LabelTemplateItem& previous, const LabelTemplateItem
 // Clicks
 
 bool LEDispatchWindowClick(tb::Point where, bool shift) {
-    (void)shift;
     const auto in = [where](const tb::Rect& r) { return UQDPointInQDRect(where, &r); };
     if (in(leDrawingAreaRect)) {
-        // Gesture seam: LEHandleDrawAreaClick(where, shift) (labelEditorMouse).
+        LEHandleDrawAreaClick(where, shift);
         return true;
     }
-    if (in(leToolPaletteRect)) return true;         // Tools seam: LEHandleToolPaletteClick(where) (labelEditorTools).
+    if (in(leToolPaletteRect)) {
+        LEHandleToolPaletteClick(where.v);
+        return true;
+    }
     if (in(leLinePaletteRect)) return true;         // Tools seam: LEHandleLinePaletteClick(where).
     if (in(leForeColorSelectorRect)) return true;   // Tools seam: LEHandleForeColorClick().
     if (in(leBackColorSelectorRect)) return true;   // Tools seam: LEHandleBackColorClick().

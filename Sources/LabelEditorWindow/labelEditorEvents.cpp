@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "Sources/LabelEditorWindow/labelEditorClick.h"
 #include "Sources/LabelEditorWindow/labelEditorDraw.h"
+#include "Sources/LabelEditorWindow/labelEditorMouse.h"
 #include "Sources/LabelEditorWindow/labelEditorWindow.h"
 #include "Sources/Palvek/menus.h"
 #include "Sources/Palvek/palvek.h"
@@ -110,7 +112,14 @@ tb::OSStatus LEWEMouseEventHandler(tb::EventHandlerCallRef next, tb::EventRef ev
             result = tb::noErr;
             break;
         case tb::kEventMouseDragged:
-            // Gesture seam: LEHandleDrawAreaMouseStillDown() (labelEditorMouse).
+            LEHandleDrawAreaMouseStillDown();
+            result = tb::noErr;
+            break;
+        case tb::kEventMouseGrabLost:
+            // The release will not come: the gesture ends here, or every later
+            // click would be taken for part of it.
+            LEEndGestureWithoutRelease();
+            LEWEStopMouseStillDownTimer();
             result = tb::noErr;
             break;
         case tb::kEventMouseMoved: {
@@ -186,9 +195,7 @@ void LEWEStopMouseStillDownTimer() {
 
 bool LEWEMouseStillDownTimerArmed() { return sg_leweMouseStillDownTimer != nullptr; }
 
-void LEWEMouseStillDownTimer() {
-    // Gesture seam: LEHandleDrawAreaMouseStillDown() (labelEditorMouse).
-}
+void LEWEMouseStillDownTimer() { LEHandleDrawAreaMouseStillDown(); }
 
 void LEWEAddEventHandlersForLabelEditorWindow(WindowRef window) {
     tb::EventTargetRef target = tb::GetWindowEventTarget(window);
@@ -198,7 +205,8 @@ void LEWEAddEventHandlersForLabelEditorWindow(WindowRef window) {
     static const tb::EventTypeSpec mouse[] = {{tb::kEventClassMouse, tb::kEventMouseDown},
                                               {tb::kEventClassMouse, tb::kEventMouseUp},
                                               {tb::kEventClassMouse, tb::kEventMouseDragged},
-                                              {tb::kEventClassMouse, tb::kEventMouseMoved}};
+                                              {tb::kEventClassMouse, tb::kEventMouseMoved},
+                                              {tb::kEventClassMouse, tb::kEventMouseGrabLost}};
     static const tb::EventTypeSpec keys[] = {{tb::kEventClassKeyboard, tb::kEventRawKeyDown},
                                              {tb::kEventClassKeyboard, tb::kEventRawKeyRepeat}};
     static const tb::EventTypeSpec activation[] = {{tb::kEventClassWindow, tb::kEventWindowActivated},
@@ -208,7 +216,7 @@ void LEWEAddEventHandlersForLabelEditorWindow(WindowRef window) {
     static const tb::EventTypeSpec command[] = {{tb::kEventClassCommand, tb::kEventCommandProcess}};
     tb::InstallEventHandler(target, LEWEMouseWheelHandler, 1, wheel, window, nullptr);
     tb::InstallEventHandler(target, LEWEDrawWindowHandler, 2, draw, window, nullptr);
-    tb::InstallEventHandler(target, LEWEMouseEventHandler, 4, mouse, window, nullptr);
+    tb::InstallEventHandler(target, LEWEMouseEventHandler, std::size(mouse), mouse, window, nullptr);
     tb::InstallEventHandler(target, LEWEKeyEventHandler, 2, keys, window, nullptr);
     tb::InstallEventHandler(target, LEWEWindowActivatedHandler, 2, activation, window, nullptr);
     tb::InstallEventHandler(target, LEWECloseWindowHandler, 1, close, window, nullptr);
@@ -306,7 +314,7 @@ bool LEHandleMouseDown(const tb::EventRecord& event) {
 }
 
 void LEHandleMouseUp(WindowRef, const tb::EventRecord&) {
-    // Gesture seam: LEHandleDrawAreaMouseUp() while leMouseStillDown (labelEditorMouse).
+    if (leMouseStillDown) LEHandleDrawAreaMouseUp();
 }
 
 void LEHandleKeyPress(const tb::EventRecord& event) {
