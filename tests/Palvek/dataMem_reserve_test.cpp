@@ -21,6 +21,7 @@
 #include "Sources/Palvek/dataMem_undo.h"
 #include "Sources/Palvek/filing_prefs.h"
 #include "Sources/Scanning/scanner_driver.h"
+#include "Sources/Scanning/scanner_progress.h"
 #include "Sources/Windows/windows.h"
 #include "Toolbox/Clock.h"
 #include "Toolbox/Memory.h"
@@ -529,6 +530,9 @@ protected:
         });
     }
     void TearDown() override {
+        // A scan leaves its progress window to its caller; left open, it
+        // would take the input of the tests that follow in this process.
+        CloseScanProgressWindow();
         tb::DisposeHandle(mainBuffer);
         tb::DisposeHandle(emergencyBuffer);
         mainBuffer = emergencyBuffer = nullptr;
