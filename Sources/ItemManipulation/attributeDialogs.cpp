@@ -151,19 +151,6 @@ void ShowDatePopup(tb::DialogRef d, int16_t popup, uint32_t date) {
     tb::SetDialogItemValue(d, popup, 1);
 }
 
-// The date and time dialog over this one: afterwards the menus stay off and
-// the key letters are this dialog's again.
-uint32_t AskDate(CatalogWindowInfo* info, WindowRef window, uint32_t date) {
-    tb::DialogRef outer = dDLOGKeysDialog;
-    tb::Str255 keys;
-    tb::PStrCopy(keys, dDLOGKeysKeys, sizeof keys);
-    const uint32_t result = ADDoDateDialog(HeaderOf(info), window, date);
-    DisableAllMenus();
-    dDLOGKeysDialog = outer;
-    tb::PStrCopy(dDLOGKeysKeys, keys, sizeof dDLOGKeysKeys);
-    return result;
-}
-
 void ProcessDateMenu(CatalogWindowInfo* info, WindowRef window, tb::DialogRef d, int16_t popup, bool creation) {
     // The record is packed: its dates are copied, never referred to.
     const uint32_t before = creation ? adEntry.created : adEntry.modified;
@@ -172,7 +159,7 @@ void ProcessDateMenu(CatalogWindowInfo* info, WindowRef window, tb::DialogRef d,
     switch (tb::GetDialogItemValue(d, popup)) {
         case kDateOther: date = other; break;
         case kDateNow: date = UGetDateTime(); break;
-        case kDateDialog: date = AskDate(info, window, date); break;
+        case kDateDialog: date = ADDoDateDialog(HeaderOf(info), window, date); break;
         default: break;
     }
     if (creation) adEntry.created = date;

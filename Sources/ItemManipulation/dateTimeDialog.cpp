@@ -247,6 +247,8 @@ uint32_t ADDoDateDialog(WindowInfoHeader* info, WindowRef window, uint32_t secon
     SetFebruary(adDateRec.year);
     ModalSpec spec;
     spec.number = kADDateDialog;
+    // It opens over an attribute dialog, whose menus and key letters stay.
+    spec.nested = true;
     spec.setUp = [](tb::DialogRef d) {
         tb::SetDialogUserItemProc(d, kADDate, ADChangeDateProc, nullptr);
         tb::SetDialogUserItemProc(d, kADTime, ADChangeTimeProc, nullptr);
