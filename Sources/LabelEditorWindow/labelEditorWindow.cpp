@@ -10,6 +10,7 @@
 
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/LabelEditorWindow/labelEditorClick.h"
+#include "Sources/LabelEditorWindow/labelEditorDialogs.h"
 #include "Sources/LabelEditorWindow/labelEditorDraw.h"
 #include "Sources/LabelEditorWindow/labelEditorEvents.h"
 #include "Sources/Labels/labelDialogs.h"
@@ -637,7 +638,15 @@ bool DoControlCommand(uint32_t commandID) {
             // Tools seam: LEHandleInfoFieldMenu() (labelEditorTools).
             return true;
         case kLabelEditorWindowControlCommandIdFileListPrefsButton:
-            // Dialogs seam: the prefix text dialog or the file list settings dialog (labelEditorDialogs).
+            if (leSelectedItem && leSelectionCount > 0 && LItem(leSelectedItem).infoFieldKind != kInfoFileList) {
+                Str255 prompt;
+                UGetLocalizedPString("dialog box string preceed LTE field with prompt", prompt);
+                if (DoLETextDialog(leSelectedItem, prompt)) {
+                    leTemplateHasBeenSaved = 0;
+                    LEDrawRefreshWindowContent();
+                }
+            }
+            // Dialogs seam: otherwise the file list settings dialog (labelEditorDialogs).
             Invalidate();
             return false;
         case kLabelEditorWindowControlCommandIdTemplateNameMenu: LEDoOpenLabel(); return true;

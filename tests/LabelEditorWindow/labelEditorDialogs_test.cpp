@@ -102,4 +102,30 @@ TEST_F(LabelEditorTextDialog, TakesAtMost250MacRomanCharacters) {
     EXPECT_EQ(stored.back(), 'x');
 }
 
+// The prefix button of the editor edits the selected info field's prefix.
+TEST_F(LabelEditorTextDialog, ThePrefixButtonEditsTheSelectedInfoFieldsPrefix) {
+    ASSERT_NE(Open(), nullptr);
+    LabelTemplateItem field = MakeItem(kLabelInfoField, {0, 0, 20, 80});
+    field.infoFieldKind = kInfoName;
+    LabelItemHandle h = LEAddItemToList(field);
+    LESelectItem(h, true);
+    leTemplateHasBeenSaved = 1;
+    {
+        DialogRun run({ExpectText(4, "Name: "), Text(4, "Called "), Click(1)});
+        Press(leFileListPrefBtn);
+        EXPECT_EQ(run.done(), 3u);
+    }
+    EXPECT_EQ(Stored(h), "Called ");
+    EXPECT_EQ(leTemplateHasBeenSaved, 0);
+    // Cancel leaves the prefix and the saved state alone.
+    leTemplateHasBeenSaved = 1;
+    {
+        DialogRun run({Text(4, "other"), Click(2)});
+        Press(leFileListPrefBtn);
+        EXPECT_EQ(run.done(), 2u);
+    }
+    EXPECT_EQ(Stored(h), "Called ");
+    EXPECT_EQ(leTemplateHasBeenSaved, 1);
+}
+
 }  // namespace
