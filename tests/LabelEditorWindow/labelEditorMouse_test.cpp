@@ -17,6 +17,7 @@
 #include "tests/support/DialogRun.h"
 #include "tests/support/LabelEditor.h"
 #include "tests/support/LabelItems.h"
+#include "tests/support/MemoryBudget.h"
 
 using namespace qvtest;
 
@@ -212,6 +213,25 @@ TEST_F(EditorMouse, ANewShapeWithoutMovementOrWithShiftFollowsTheMouse) {
     EXPECT_EQ(InWindow(leItemListStart), (tb::Rect{60, 90, 101, 111}));
     EXPECT_EQ(LItem(leItemListStart).itemKind, kLabelOval);
     EXPECT_EQ(LItem(leItemListStart).fillPattern, leCurrentState.fillPattern);
+}
+
+TEST_F(EditorMouse, ANewItemWithoutMemoryIsRefusedAndStartsNoGesture) {
+    Answer({{19, {1}}});
+    Tool(kLabelRectangle);
+    {
+        MemoryBudgetGuard budget;
+        budget.StartWithBudget(0, false);
+        Press({60, 90});
+        EXPECT_EQ(leMouseStillDown, 0);
+        Release({60, 90});
+    }
+    EXPECT_EQ(ItemCount(), 0u);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].number, 19);
+    EXPECT_EQ(leCurrentState.itemKind, kLabelRectangle);
+    // With memory again the same click draws.
+    Click({60, 90});
+    EXPECT_EQ(ItemCount(), 1u);
 }
 
 TEST_F(EditorMouse, ANewTextAsksForItsTextAndADoubleClickOpensItAgain) {
