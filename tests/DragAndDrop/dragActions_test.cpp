@@ -379,6 +379,28 @@ TEST_F(SameNames, ANameThatDiffersInCaseIsNoClashWhereTheDiskTellsCase) {
     EXPECT_EQ(Contents(tree.Path("Box/A.TXT")), "upper");
 }
 
+TEST_F(SameNames, RowsDraggedOutToTheTrashGoThereAndLeaveTheCatalog) {
+    qvtest::TreeBuilder tree = Tree("Disk");
+    Write(tree.File("Docs/gone.txt", 0), "bye");
+    tree.File("Docs/kept.txt", 1);
+    WindowRef w = NewWindow();
+    VolumeHandle v = Scan(w, Disk(tree));
+    CatalogWindowInfo* c = qvtest::Catalog(w);
+    const DataPtr gone = Entry(w, v, "Docs/gone.txt");
+    AddASelection(c, w, gone, Record(w, gone), 1, true, 0, false);
+    const std::string trash = std::string(std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "") + "/Trash";
+    mkdir(trash.c_str(), 0700);
+    mkdir((trash + "/files").c_str(), 0700);
+    tb::FSRef files;
+    ASSERT_EQ(tb::FSPathMakeRef(trash + "/files", files), tb::noErr);
+    EXPECT_EQ(DACDoDragToFSLocation(c, w, files, false), 0);
+    EXPECT_FALSE(Exists(tree.Path("Docs/gone.txt")));
+    EXPECT_TRUE(Exists(tree.Path("Docs/kept.txt")));
+    EXPECT_FALSE(HasEntry(w, v, "Docs/gone.txt"));
+    EXPECT_TRUE(HasEntry(w, v, "Docs/kept.txt"));
+    EXPECT_EQ(InTrash(tree.root(), "gone.txt", "bye"), 1);
+}
+
 TEST_F(Drops, OneByteTooFewRefusesTheCopy) {
     qvtest::TreeBuilder one = Tree("One"), two = Tree("Two");
     one.File("big.bin", 100);
