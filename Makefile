@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS := $(shell nproc)
 MAKEFLAGS += --no-print-directory
 # Test groups that parse outside input, run again under the sanitizers.
-SANITIZED_TESTS ?= *Text*:*Label*:*Endian*:*FinderInfo*:*AppleDouble*:*Malformed*:*Codec*:*Document*:*Ident*
+SANITIZED_TESTS ?= *Text*:*Label*:*Endian*:*FinderInfo*:*AppleDouble*:*Malformed*:*Codec*:*Document*:*Ident*:*Expansion*:*DragItems*:*Duplicate*:*AutoFilter*:*FilterRows*
 
 .PHONY: deps build run test test-asan bench clean
 
