@@ -603,14 +603,14 @@ bool LEDispatchWindowClick(tb::Point where, bool shift) {
         LEHandleToolPaletteClick(where.v);
         return true;
     }
-    if (in(leLinePaletteRect)) return true;         // Tools seam: LEHandleLinePaletteClick(where).
-    if (in(leForeColorSelectorRect)) return true;   // Tools seam: LEHandleForeColorClick().
-    if (in(leBackColorSelectorRect)) return true;   // Tools seam: LEHandleBackColorClick().
-    if (in(leLinePatternRect)) return true;         // Tools seam: LEHandleLinePatternClick().
-    if (in(leAreaPatternRect)) return true;         // Tools seam: LEHandleAreaPatternClick().
-    if (in(leNoneButtonRect)) return true;          // Tools seam: LEHandleNonePatternClick().
-    if (in(lePatternPaletteRect)) return true;      // Tools seam: LEHandlePatternPaletteClick(where).
-    if (in(leFontMenuRect)) return true;            // Tools seam: LEHandleFontMenuClick().
+    if (in(leLinePaletteRect)) return LEHandleLinePaletteClick(where.v), true;
+    if (in(leForeColorSelectorRect)) return LEHandleForeColorClick(), true;
+    if (in(leBackColorSelectorRect)) return LEHandleBackColorClick(), true;
+    if (in(leLinePatternRect)) return LEHandleLinePatternClick(), true;
+    if (in(leAreaPatternRect)) return LEHandleAreaPatternClick(), true;
+    if (in(leNoneButtonRect)) return LEHandleNoneButtonClick(), true;
+    if (in(lePatternPaletteRect)) return LEHandlePatternPaletteClick(where), true;
+    if (in(leFontMenuRect)) return LEHandleFontMenuClick(), true;
     if (in(leArrangementMenuRect)) {
         LEHandleArrangementMenuClick();
         return true;

@@ -4,6 +4,8 @@
 // the template's changes would be lost.
 #include "Sources/LabelEditorWindow/labelEditorWindow.h"
 
+#include "Sources/LabelEditorWindow/labelEditorTools.h"
+
 #include <new>
 #include <string>
 #include <vector>
@@ -635,7 +637,7 @@ namespace {
 bool DoControlCommand(uint32_t commandID) {
     switch (commandID) {
         case kLabelEditorWindowControlCommandIdInfoFieldMenu:
-            // Tools seam: LEHandleInfoFieldMenu() (labelEditorTools).
+            LEHandleInfoFieldMenu();
             return true;
         case kLabelEditorWindowControlCommandIdFileListPrefsButton:
             if (leSelectedItem && leSelectionCount > 0 && LItem(leSelectedItem).infoFieldKind != kInfoFileList) {
