@@ -14,6 +14,9 @@ using namespace qvtest;
 
 namespace {
 
+// Drawings other test programs' windows on the shared display may cause.
+constexpr uint32_t kForeignExposures = 3;
+
 class LabelEditorEvents : public LabelEditorTest {
 protected:
     // The editor with a 6-inch square template: both bars have room to move.
@@ -110,17 +113,22 @@ TEST_F(LabelEditorEvents, AScrollStepDrawsTheWindowAndThenItRests) {
     const tb::Point after = LETemplateToWindowOffset();
     EXPECT_EQ(after.h, before.h - 14);
     EXPECT_EQ(after.v, before.v);
+    // At rest it stops drawing. A redraw loop draws on every pass of the loop
+    // (hundreds here); the test programs share one display, so another's
+    // window may still expose a few.
     const uint32_t settled = leWindowDrawCount;
     for (int pass = 0; pass < 3; ++pass) RunLoopUntilIdle();
-    EXPECT_LE(leWindowDrawCount - settled, 1u);
+    EXPECT_LE(leWindowDrawCount - settled, kForeignExposures);
     // A step at the end of the range changes nothing and draws nothing.
     LEWCSetViewHScrollBarCurrentValue(tb::GetControlMaximum(sg_lewcViewHScrollBar));
     RunLoopUntilIdle();
     RunLoopUntilIdle();
     const uint32_t atEnd = leWindowDrawCount;
+    const tb::Point endOffset = LETemplateToWindowOffset();
     Bar(sg_lewcViewHScrollBar, tb::kControlDownButtonPart);
     RunLoopUntilIdle();
-    EXPECT_LE(leWindowDrawCount - atEnd, 1u);
+    EXPECT_EQ(LETemplateToWindowOffset().h, endOffset.h);
+    EXPECT_LE(leWindowDrawCount - atEnd, kForeignExposures);
 }
 
 TEST_F(LabelEditorEvents, TheWindowKeepsAtLeastItsSmallestSize) {
