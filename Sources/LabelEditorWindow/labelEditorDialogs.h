@@ -14,3 +14,8 @@ constexpr int16_t kLETextDialogMaxChars = 250;
 // dialog headed by `prompt`; line breaks are stored as CR. True on OK (when
 // memory for the new text is short the old text stays), false on Cancel.
 bool DoLETextDialog(LabelItemHandle item, const unsigned char* prompt);
+
+// The template's file list settings (columns, indent, underline, a saved
+// filter that picks the items listed). True on OK, when the settings were
+// stored into leFileListPrefs; Cancel changes nothing.
+bool DoLEFileListPrefDialog();

@@ -647,8 +647,9 @@ bool DoControlCommand(uint32_t commandID) {
                     leTemplateHasBeenSaved = 0;
                     LEDrawRefreshWindowContent();
                 }
+            } else if (DoLEFileListPrefDialog()) {
+                leTemplateHasBeenSaved = 0;
             }
-            // Dialogs seam: otherwise the file list settings dialog (labelEditorDialogs).
             Invalidate();
             return false;
         case kLabelEditorWindowControlCommandIdTemplateNameMenu: LEDoOpenLabel(); return true;

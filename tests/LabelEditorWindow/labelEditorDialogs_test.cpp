@@ -129,3 +129,62 @@ TEST_F(LabelEditorTextDialog, ThePrefixButtonEditsTheSelectedInfoFieldsPrefix) {
 }
 
 }  // namespace
+
+namespace {
+
+class FileListSettings : public LabelEditorTest {
+protected:
+    void SetUp() override {
+        LabelEditorTest::SetUp();
+        ASSERT_NE(Open(), nullptr);
+        leFileListPrefs = FileListPrefs{};
+        leFileListPrefs.listFlags = kFLIndentByDepth;
+        leTemplateHasBeenSaved = 1;
+    }
+    void TearDown() override {
+        leTemplateHasBeenSaved = 1;
+        LabelEditorTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(FileListSettings, OKStoresTheColumnsAndBoxesAndCancelChangesNothing) {
+    {
+        DialogRun run({Text(4, "1a"), Click(1), Text(4, "12"), Click(7), Click(8), Click(1)});
+        // Through the editor's button, as the user reaches it (nothing selected, a file list field).
+        leCurrentState.infoFieldKind = kInfoFileList;
+        Press(leFileListPrefBtn);
+    }
+    EXPECT_EQ(leFileListPrefs.listColumns, 12);
+    EXPECT_EQ(leFileListPrefs.listFlags, kFLUnderlineFolders);
+    EXPECT_EQ(leFileListPrefs.useFilter, 0);
+    EXPECT_EQ(leTemplateHasBeenSaved, 0);
+
+    const FileListPrefs before = leFileListPrefs;
+    {
+        DialogRun run({Text(4, "3"), Click(7), Click(2)});
+        EXPECT_FALSE(DoLEFileListPrefDialog());
+    }
+    EXPECT_EQ(leFileListPrefs.listColumns, before.listColumns);
+    EXPECT_EQ(leFileListPrefs.listFlags, before.listFlags);
+}
+
+// Ticking the filter box with no filter named asks for one; cancelling that
+// choice unticks the box again.
+TEST_F(FileListSettings, AFilterBoxWithoutAFilterAsksForOneAndItsCancelUnticksIt) {
+    bool asked = false, unticked = false;
+    {
+        DialogRun run({Click(9), Expect([&](tb::DialogRef d) {
+                           // The saved-filters choice is up over the settings (it has more items).
+                           asked = tb::CountDITL(d) > 11;
+                           tb::DialogTestClickItem(d, 2);
+                       }),
+                       Expect([&](tb::DialogRef d) { unticked = tb::GetDialogItemValue(d, 9) == 0; }), Click(1)});
+        EXPECT_TRUE(DoLEFileListPrefDialog());
+    }
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(unticked);
+    EXPECT_EQ(leFileListPrefs.useFilter, 0);
+    EXPECT_EQ(leFileListPrefs.filterName[0], 0);
+}
