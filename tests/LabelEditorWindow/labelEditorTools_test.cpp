@@ -7,6 +7,8 @@
 #include "Sources/LabelEditorWindow/labelEditorWindow.h"
 #include "Toolbox/ColorPicker.h"
 #include "Toolbox/Events.h"
+#include "Toolbox/Menus.h"
+#include "Sources/Palvek/utilities_draw.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/LabelEditor.h"
 #include "tests/support/LabelItems.h"
@@ -163,4 +165,17 @@ TEST_F(EditorPalettes, ColoursComeFromTheChooserAndACancelChangesNothing) {
     EXPECT_EQ(LItem(b).fillBackColor.blue, 3);
     EXPECT_EQ(LItem(a).fillBackColor.blue, 0xFFFF);
     EXPECT_EQ(leTemplateHasBeenSaved, 1);
+}
+
+TEST_F(EditorPalettes, AFontChosenByNameKeepsItsRegistryNumberAndIsTicked) {
+    LabelItemHandle a = Selected(1);
+    tb::MenuRef fonts = tb::GetMenuHandle(kLEFontNameMenuID);
+    ASSERT_NE(fonts, nullptr);
+    ASSERT_GE(tb::CountMenuItems(fonts), 2);
+    const uint16_t item = 2;
+    const std::string name = tb::GetMenuItemTextUTF8(fonts, item);
+    LEHandleFontMenu((int32_t(kLEFontNameMenuID) << 16) | item);
+    EXPECT_EQ(LItem(a).textFont, UQDFontNumberForFontName(name));
+    EXPECT_NE(tb::GetItemMark(fonts, item), 0);
+    EXPECT_EQ(leTemplateHasBeenSaved, 0);
 }
