@@ -39,6 +39,7 @@ enum : OSErr {
     unimpErr = -4,
     rfNumErr = -51,
     nsvErr = -35,
+    noTypeErr = -102,  // the clipboard has no data of that kind
     memFullErr = -108,
     nilHandleErr = -109,
     dirNFErr = -120,

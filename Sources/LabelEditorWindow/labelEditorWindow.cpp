@@ -12,6 +12,7 @@
 
 #include "Sources/Dialogs/dialogs.h"
 #include "Sources/LabelEditorWindow/labelEditorClick.h"
+#include "Sources/LabelEditorWindow/labelEditorClipboard.h"
 #include "Sources/LabelEditorWindow/labelEditorDialogs.h"
 #include "Sources/LabelEditorWindow/labelEditorDraw.h"
 #include "Sources/LabelEditorWindow/labelEditorEvents.h"
@@ -691,8 +692,8 @@ void LEAdjustMenusForLabelEditorWindow() {
             if (leSelectionCount != 0) tb::EnableMenuItem(edit, i);
             else tb::DisableMenuItem(edit, i);
         }
-        // The editor's own clipboard flavours come with its clipboard; until then nothing pastes here.
-        tb::DisableMenuItem(edit, 5);
+        if (LECanPaste()) tb::EnableMenuItem(edit, 5);
+        else tb::DisableMenuItem(edit, 5);
         tb::DisableMenuItem(edit, 8);
         if (leItemListStart && leCurrentState.itemKind == kLabelArrow) tb::EnableMenuItem(edit, 10);
         else tb::DisableMenuItem(edit, 10);

@@ -122,6 +122,10 @@ bool LabelFileName(const unsigned char* name, std::string& out) {
              out.find('/') != std::string::npos);
 }
 
+bool LabelTextBlockIsSound(const uint8_t* data, uint32_t length) {
+    return length >= 1 && length <= kMaxTextBlock && uint32_t(data[0]) + 1 <= length;
+}
+
 void ByteSwapLabelTemplateItemForRead(const uint8_t* p, LabelTemplateItem& item, uint32_t& dataLength) {
     item.itemKind = int16_t(tb::GetBE16(p));
     item.itemBounds.top = int16_t(tb::GetBE16(p + 2));
@@ -232,8 +236,7 @@ tb::OSErr DecodeLabelTemplate(const uint8_t* bytes, size_t length, bool version1
         // Every length is checked before a block of that size is made.
         if (dataLength > length - pos) return tb::eofErr;
         const uint8_t* data = bytes + pos;
-        if (IsTextKind(item.itemKind) && dataLength != 0 &&
-            (dataLength > kMaxTextBlock || uint32_t(data[0]) + 1 > dataLength))
+        if (IsTextKind(item.itemKind) && dataLength != 0 && !LabelTextBlockIsSound(data, dataLength))
             return tb::paramErr;
         item.itemData = nullptr;
         if (dataLength) {

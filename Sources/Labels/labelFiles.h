@@ -39,6 +39,10 @@ bool LabelFileName(const unsigned char* name, std::string& out);
 void ByteSwapLabelTemplateItemForRead(const uint8_t* record, LabelTemplateItem& item, uint32_t& dataLength);
 void ByteSwapLabelTemplateItemForWrite(const LabelTemplateItem& item, uint32_t dataLength, uint8_t* record);
 
+// A text item's or info field's data block: a length byte and that many
+// characters within the block, the block at most 256 bytes.
+bool LabelTextBlockIsSound(const uint8_t* data, uint32_t length);
+
 // A whole template file's bytes: the header and the items from `first`
 // through nextItem.
 void EncodeLabelTemplate(const LabelTemplateItem& current, LabelItemHandle first, const LabelTemplateDimensions& dim,

@@ -15,6 +15,7 @@
 #include "Sources/Drawing/drawData.h"
 #include "Sources/Scanning/scanner_batch.h"
 #include "Sources/LabelEditorWindow/labelEditorClick.h"
+#include "Sources/LabelEditorWindow/labelEditorClipboard.h"
 #include "Sources/LabelEditorWindow/labelEditorWindow.h"
 #include "Sources/Labels/labelDialogs.h"
 #include "Sources/Labels/labelSheetDialogs.h"
@@ -302,9 +303,9 @@ void HandleFileCommand(CatalogWindowInfo* c, uint16_t item, bool shift, bool opt
 // Backspace key) deletes the selected items.
 void HandleLabelEditorEditCommand(uint16_t item) {
     switch (item) {
-        case 3:  // Clipboard seam: LEDoCopySelection() (labelEditorClipboard), then Clear's LEDeleteSelection().
-        case 4:  // Clipboard seam: LEDoCopySelection() (labelEditorClipboard).
-        case 5:  // Clipboard seam: LEDoPasteItem() (labelEditorClipboard).
+        case 3: LEDoCutSelection(); break;
+        case 4: LEDoCopySelection(); break;
+        case 5: LEDoPasteItem(); break;
         case 6: LEDeleteSelection(); break;
         case 10: LEDoSelectAll(); break;
         default: break;
