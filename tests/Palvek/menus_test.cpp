@@ -129,8 +129,8 @@ TEST_F(MenuRules, ScanVolumeScansTheChosenVolumesIntoTheFrontCatalog) {
     RunLoopUntilIdle();
     EXPECT_EQ(listed.size(), 2u);
     CatalogWindowInfo* c = Catalog(w);
-    EXPECT_EQ(c->volumeCount, 2u);
-    EXPECT_EQ(c->savedState, 0);
+    EXPECT_EQ(+c->volumeCount, 2u);
+    EXPECT_EQ(+c->savedState, 0);
 
     // The first volume is selected when the dialog opens: Return scans it alone.
     ASSERT_TRUE(OpenNewUntitledWindow());
@@ -231,14 +231,14 @@ TEST_F(MenuRules, AContextMenuChoiceRunsTheCommandItStandsFor) {
     PostKey(tb::kReturnCharCode);
     DoContextMenu(tb::Point{300, 300});
     RunLoopUntilIdle();
-    EXPECT_EQ(c->volumeCount, 1u);
+    EXPECT_EQ(+c->volumeCount, 1u);
     // Dismissed: nothing runs.
     SelectDisks(c, w, {0});
     MAdjustMenus();
     PostKey(tb::kEscapeCharCode);
     DoContextMenu(tb::Point{300, 300});
     RunLoopUntilIdle();
-    EXPECT_EQ(c->volumeCount, 1u);
+    EXPECT_EQ(+c->volumeCount, 1u);
 }
 
 TEST_F(MenuRules, TheFinderLabelSubmenuChecksTheLabelOfTheOneSelectedItem) {
