@@ -302,17 +302,7 @@ void RunRecorder(Recorder* recorder) {
         g_dbus_connection_register_object(recorder->bus, kFileManagerPath, node->interfaces[0], &vtable, recorder,
                                           nullptr, nullptr);
         g_dbus_node_info_unref(node);
-        GVariant* reply = g_dbus_connection_call_sync(recorder->bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                      "org.freedesktop.DBus", "RequestName",
-                                                      g_variant_new("(su)", kFileManagerName, 4u /* do not queue */),
-                                                      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-                                                      nullptr);
-        guint32 result = 0;
-        if (reply) {
-            g_variant_get(reply, "(u)", &result);
-            g_variant_unref(reply);
-        }
-        owned = result == 1;
+        owned = RequestBusName(recorder->bus, kFileManagerName);
     }
     {
         std::lock_guard<std::mutex> lock(recorder->mutex);

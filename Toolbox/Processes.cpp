@@ -23,8 +23,8 @@ unsigned WorkerThreadsForThisMachine(unsigned most) {
     return std::clamp(cpus > 1 ? cpus - 1 : 1u, 1u, std::max(most, 1u));
 }
 
-GDBusConnection* OpenSessionBus() {
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+GDBusConnection* OpenBus(GBusType type) {
+    gchar* address = g_dbus_address_get_for_bus_sync(type, nullptr, nullptr);
     if (!address) return nullptr;
     GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
         address,
@@ -35,9 +35,22 @@ GDBusConnection* OpenSessionBus() {
     return bus;
 }
 
-void CloseSessionBus(GDBusConnection* bus) {
+void CloseBus(GDBusConnection* bus) {
     g_dbus_connection_close_sync(bus, nullptr, nullptr);
     g_object_unref(bus);
+}
+
+bool RequestBusName(GDBusConnection* bus, const char* name) {
+    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "RequestName",
+                                                  g_variant_new("(su)", name, 4u /* do not queue */),
+                                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    guint32 result = 0;
+    if (reply) {
+        g_variant_get(reply, "(u)", &result);
+        g_variant_unref(reply);
+    }
+    return result == 1;  // the primary owner
 }
 
 bool SessionBusNameHasOwner(GDBusConnection* bus, const char* name) {
@@ -118,17 +131,7 @@ OSErr GetProcessInformation(const ProcessSerialNumber& psn, ProcessInfoRec& info
 bool OwnBusNameForTests(const char* name) {
     ReleaseBusNameForTests();
     sTestOwner = OpenSessionBus();
-    if (!sTestOwner) return false;
-    GVariant* reply = g_dbus_connection_call_sync(sTestOwner, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "RequestName",
-                                                  g_variant_new("(su)", name, 4u /* do not queue */),
-                                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-    guint32 result = 0;
-    if (reply) {
-        g_variant_get(reply, "(u)", &result);
-        g_variant_unref(reply);
-    }
-    return result == 1;  // the primary owner
+    return sTestOwner && RequestBusName(sTestOwner, name);
 }
 
 void ReleaseBusNameForTests() {

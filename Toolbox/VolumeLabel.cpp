@@ -14,6 +14,8 @@
 #include <mutex>
 #include <thread>
 
+#include "Toolbox/SessionBus.h"
+
 namespace tb {
 
 namespace {
@@ -25,24 +27,7 @@ constexpr const char* kFilesystemInterface = "org.freedesktop.UDisks2.Filesystem
 // Long enough for the user to answer the authentication agent.
 constexpr int kSetLabelTimeout = 5 * 60 * 1000;
 
-// A connection of its own, so that the address in the environment is read
-// each time.
-GDBusConnection* OpenSystemBus() {
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
-    if (!address) return nullptr;
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        address,
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
-    g_free(address);
-    return bus;
-}
-
-void CloseSystemBus(GDBusConnection* bus) {
-    g_dbus_connection_close_sync(bus, nullptr, nullptr);
-    g_object_unref(bus);
-}
+GDBusConnection* OpenSystemBus() { return OpenBus(G_BUS_TYPE_SYSTEM); }
 
 std::string RealPath(const std::string& path) {
     char real[PATH_MAX];
@@ -135,7 +120,7 @@ OSErr SetBlockDeviceLabel(const std::string& device, const std::string& utf8) {
         g_free(owner);
         g_object_unref(manager);
     }
-    CloseSystemBus(bus);
+    CloseBus(bus);
     return err;
 }
 
@@ -229,17 +214,7 @@ void RunDiskService(DiskService* service) {
         g_dbus_connection_register_object(service->bus, kBlockPath, node->interfaces[1], &vtable, service, nullptr,
                                           nullptr);
         g_dbus_node_info_unref(node);
-        GVariant* reply = g_dbus_connection_call_sync(service->bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                      "org.freedesktop.DBus", "RequestName",
-                                                      g_variant_new("(su)", kServiceName, 4u /* do not queue */),
-                                                      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-                                                      nullptr);
-        guint32 result = 0;
-        if (reply) {
-            g_variant_get(reply, "(u)", &result);
-            g_variant_unref(reply);
-        }
-        owned = result == 1;
+        owned = RequestBusName(service->bus, kServiceName);
     }
     {
         std::lock_guard<std::mutex> lock(service->mutex);
@@ -248,7 +223,7 @@ void RunDiskService(DiskService* service) {
     }
     service->ready.notify_all();
     if (owned) g_main_loop_run(service->loop);
-    if (service->bus) CloseSystemBus(service->bus);
+    if (service->bus) CloseBus(service->bus);
     service->bus = nullptr;
     g_main_context_pop_thread_default(service->context);
 }
