@@ -429,14 +429,21 @@ OSErr SetDropLocationForTests(DragRef drag, const FSRef& location, bool isTrash)
     return noErr;
 }
 
+namespace {
+
+// The window's handlers, made (and the window made a drop target) at the first.
+WindowHandlers* HandlersFor(WindowRef window) {
+    if (WindowHandlers* h = HandlersOf(window)) return h;
+    sHandlers.push_back(WindowHandlers{window});
+    drag::MakeWindowDropTarget(window);
+    return &sHandlers.back();
+}
+
+}  // namespace
+
 OSErr InstallTrackingHandler(DragTrackingHandlerProcPtr handler, WindowRef window, void* refCon) {
     if (!handler || !IsValidWindowPtr(window)) return paramErr;
-    WindowHandlers* h = HandlersOf(window);
-    if (!h) {
-        sHandlers.push_back(WindowHandlers{window});
-        h = &sHandlers.back();
-        drag::MakeWindowDropTarget(window);
-    }
+    WindowHandlers* h = HandlersFor(window);
     h->tracking = handler;
     h->trackingRefCon = refCon;
     return noErr;
@@ -444,12 +451,7 @@ OSErr InstallTrackingHandler(DragTrackingHandlerProcPtr handler, WindowRef windo
 
 OSErr InstallReceiveHandler(DragReceiveHandlerProcPtr handler, WindowRef window, void* refCon) {
     if (!handler || !IsValidWindowPtr(window)) return paramErr;
-    WindowHandlers* h = HandlersOf(window);
-    if (!h) {
-        sHandlers.push_back(WindowHandlers{window});
-        h = &sHandlers.back();
-        drag::MakeWindowDropTarget(window);
-    }
+    WindowHandlers* h = HandlersFor(window);
     h->receive = handler;
     h->receiveRefCon = refCon;
     return noErr;
