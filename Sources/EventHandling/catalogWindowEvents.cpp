@@ -24,6 +24,7 @@
 #include "Sources/Palvek/menus.h"
 #include "Sources/Palvek/palvek.h"
 #include "Sources/Palvek/utilities_scroll.h"
+#include "Sources/Palvek/utilities_windows.h"
 #include "Toolbox/Controls.h"
 #include "Toolbox/Drawing.h"
 #include "Toolbox/Windows.h"
@@ -342,12 +343,7 @@ void CWEStartMouseStillDownTimer() {
                                   &sg_cMouseStillDownTimer);
 }
 
-void CWEStopMouseStillDownTimer() {
-    if (!sg_cMouseStillDownTimer) return;
-    const tb::OSStatus err = tb::RemoveEventLoopTimer(sg_cMouseStillDownTimer);
-    if (err != tb::noErr) std::printf("fail remove mouse still down timer (%ld)\n", long(err));
-    sg_cMouseStillDownTimer = nullptr;
-}
+void CWEStopMouseStillDownTimer() { UStopMouseStillDownTimer(sg_cMouseStillDownTimer, "mouse still down timer"); }
 
 void CWEAddEventHandlersForCatalogWindow(WindowRef window) {
     tb::EventTargetRef target = tb::GetWindowEventTarget(window);

@@ -15,6 +15,7 @@
 #include "Sources/LabelEditorWindow/labelEditorWindow.h"
 #include "Sources/Palvek/menus.h"
 #include "Sources/Palvek/palvek.h"
+#include "Sources/Palvek/utilities_windows.h"
 #include "Toolbox/Dialogs.h"
 #include "Toolbox/Menus.h"
 #include "Toolbox/Windows.h"
@@ -175,23 +176,12 @@ tb::OSStatus LEWECommandHandler(tb::EventHandlerCallRef, tb::EventRef event, voi
 void MouseStillDownTimerProc(tb::EventLoopTimerRef, void*) { LEWEMouseStillDownTimer(); }
 
 void StartMouseStillDownTimer() {
-    if (sg_leweMouseStillDownTimer) return;
-    const tb::OSStatus err = tb::InstallEventLoopIdleTimer(tb::GetMainEventLoop(), 0.1, 0.1, MouseStillDownTimerProc,
-                                                           nullptr, &sg_leweMouseStillDownTimer);
-    if (err != tb::noErr) {
-        std::printf("fail install mouse still down timer (%ld)\n", long(err));
-        sg_leweMouseStillDownTimer = nullptr;
-    }
+    UStartMouseStillDownTimer(sg_leweMouseStillDownTimer, MouseStillDownTimerProc, "mouse still down timer");
 }
 
 }  // namespace
 
-void LEWEStopMouseStillDownTimer() {
-    if (!sg_leweMouseStillDownTimer) return;
-    const tb::OSStatus err = tb::RemoveEventLoopTimer(sg_leweMouseStillDownTimer);
-    if (err != tb::noErr) std::printf("fail remove mouse still down timer (%ld)\n", long(err));
-    sg_leweMouseStillDownTimer = nullptr;
-}
+void LEWEStopMouseStillDownTimer() { UStopMouseStillDownTimer(sg_leweMouseStillDownTimer, "mouse still down timer"); }
 
 bool LEWEMouseStillDownTimerArmed() { return sg_leweMouseStillDownTimer != nullptr; }
 

@@ -1,6 +1,8 @@
 // Window and dialog-item helpers.
 #include "Sources/Palvek/utilities_windows.h"
 
+#include <cstdio>
+
 int32_t gActiveForce = 0;
 
 void USetActiveForce(int32_t force) { gActiveForce = force; }
@@ -38,3 +40,19 @@ void SetDialogItemEnable(tb::DialogRef dialog, int16_t item, bool enable) {
 void FlashDialogItem(tb::DialogRef dialog, int16_t item) { tb::FlashDialogItem(dialog, item, 7); }
 
 void DoBeep() { tb::SysBeep(); }
+
+void UStartMouseStillDownTimer(tb::EventLoopTimerRef& timer, tb::EventLoopIdleTimerProcPtr proc, const char* what) {
+    if (timer) return;
+    const tb::OSStatus err = tb::InstallEventLoopIdleTimer(tb::GetMainEventLoop(), 0.1, 0.1, proc, nullptr, &timer);
+    if (err != tb::noErr) {
+        std::printf("fail install %s (%ld)\n", what, long(err));
+        timer = nullptr;
+    }
+}
+
+void UStopMouseStillDownTimer(tb::EventLoopTimerRef& timer, const char* what) {
+    if (!timer) return;
+    const tb::OSStatus err = tb::RemoveEventLoopTimer(timer);
+    if (err != tb::noErr) std::printf("fail remove %s (%ld)\n", what, long(err));
+    timer = nullptr;
+}

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Toolbox/Dialogs.h"
+#include "Toolbox/Events.h"
 #include "Toolbox/Windows.h"
 
 // The active look every window takes: 0 as the window manager says, 1 every
@@ -33,3 +34,9 @@ void SetDialogItemEnable(tb::DialogRef dialog, int16_t item, bool enable);
 // Highlights the item for 7 ticks, as a key standing for a button does.
 void FlashDialogItem(tb::DialogRef dialog, int16_t item);
 void DoBeep();
+
+// The 0.1 s timer of a mouse button held down in a window: started once
+// (nothing when it runs already), stopped and forgotten; `what` names it in
+// the diagnostics of a timer that cannot be made or removed.
+void UStartMouseStillDownTimer(tb::EventLoopTimerRef& timer, tb::EventLoopIdleTimerProcPtr proc, const char* what);
+void UStopMouseStillDownTimer(tb::EventLoopTimerRef& timer, const char* what);

@@ -14,6 +14,7 @@
 #include "Sources/Reports/reportLayout.h"
 #include "Sources/Reports/reportSelection.h"
 #include "Sources/Reports/reportWindowControls.h"
+#include "Sources/Palvek/utilities_windows.h"
 #include "Toolbox/Controls.h"
 #include "Toolbox/Events.h"
 #include "Toolbox/Windows.h"
@@ -144,22 +145,13 @@ void RWEMouseStillDownTimer(tb::EventLoopTimerRef, void*) {
 }
 
 void StartMouseStillDownTimer() {
-    if (sg_rMouseStillDownTimer) return;
-    const tb::OSStatus err = tb::InstallEventLoopIdleTimer(tb::GetMainEventLoop(), 0.1, 0.1, RWEMouseStillDownTimer,
-                                                           nullptr, &sg_rMouseStillDownTimer);
-    if (err != tb::noErr) {
-        std::printf("fail install report mouse still down timer (%ld)\n", long(err));
-        sg_rMouseStillDownTimer = nullptr;
-    }
+    UStartMouseStillDownTimer(sg_rMouseStillDownTimer, RWEMouseStillDownTimer, "report mouse still down timer");
 }
 
 }  // namespace
 
 void RWEStopMouseStillDownTimer() {
-    if (!sg_rMouseStillDownTimer) return;
-    const tb::OSStatus err = tb::RemoveEventLoopTimer(sg_rMouseStillDownTimer);
-    if (err != tb::noErr) std::printf("fail remove report mouse still down timer (%ld)\n", long(err));
-    sg_rMouseStillDownTimer = nullptr;
+    UStopMouseStillDownTimer(sg_rMouseStillDownTimer, "report mouse still down timer");
 }
 
 bool RWEMouseStillDownTimerArmed() { return sg_rMouseStillDownTimer != nullptr; }
